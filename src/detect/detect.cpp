@@ -1,0 +1,155 @@
+// Kind detection from the first 32 bytes of a file (and, for PC64
+// containers, the name), and dispatch to the readers.
+#include "detect/detect.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "detect/reader_io.h"
+#include "detect/readers.h"
+
+namespace {
+
+const size_t probe_size = 32;
+
+struct signature {
+    size_t offset;
+    const char* bytes;
+    size_t length;
+    archive_kind kind;
+};
+
+#define SIG(offset, text, kind) {offset, text, sizeof(text) - 1, kind}
+
+// The BASIC lines in front of a self-dissolving archive's 6502 code: SYS
+// with its address, the end of the line and the program's zero link.
+const signature sys_2063 = SIG(6, "\x9E(2063)\0\0\0", KIND_UNKNOWN);
+const signature sys_7183 = SIG(6, "\x9E(7183)\0\0\0", KIND_UNKNOWN);
+
+// The three C64 stubs, told apart by their first instructions. The tests are
+// independent and the last match wins.
+const signature c64_stubs[] = {
+    SIG(18, "\x85\xFD\xA9", KIND_SDA_C64_A),
+    SIG(28, "\x85\x2F\xA9", KIND_SDA_C64_B),
+    SIG(23, "\x8D\x21\xD0\x4C", KIND_SDA_C64_C),
+};
+
+const signature c128_stub = SIG(16, "\x4C", KIND_SDA_C128);
+
+// Every other content signature, in the order in which they are tried: the
+// first match settles the kind. The ARC magic byte comes first, so it wins
+// over the later and longer texts.
+const signature content_signatures[] = {
+    SIG(0, "\x02", KIND_ARC),
+    // POKE 20,0:IF PEEK(2 -- the LHA self-extractor's BASIC line.
+    SIG(6, "\x97" "20,0:\x8B\xC2(2", KIND_LHA_SFX),
+    SIG(2, "-lh", KIND_LHA),
+    SIG(0, " 1   LYNX ", KIND_LYNX),
+    // Line 10: POKE 53280,0:POKE 53281,0:POKE 646,PEEK( -- the Lynx loader.
+    SIG(4, "\x0A\x00\x97" "53280,0:\x97" "53281,0:\x97" "646,\xC2(", KIND_LYNX_BASIC),
+    SIG(0, "C64 tape image file", KIND_T64),
+    // Most tape images in circulation carry one of these two instead.
+    SIG(0, "C64S tape image file", KIND_T64),
+    SIG(0, "C64S tape file", KIND_T64),
+    SIG(0, "CBM", KIND_D64),
+    SIG(0, "\x43\x15\x41\x64", KIND_X64),
+};
+
+const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
+
+#undef SIG
+
+// Sizes of D64 images of 35, 40 and 42 tracks, each without and with the
+// error bytes; most images carry no signature and are known by these.
+const long d64_sizes[] = {174848, 175531, 196608, 197376, 205312, 206114};
+
+bool matches(const uint8_t* probe, const signature& sig) {
+    return memcmp(probe + sig.offset, sig.bytes, sig.length) == 0;
+}
+
+// The type letter after the last '.' of the whole name, directory included.
+archive_kind pc64_kind(const char* name) {
+    const char* dot = name ? strrchr(name, '.') : nullptr;
+    if (!dot) return KIND_PC64_OTHER;
+    char letter = dot[1];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    switch (letter) {
+        case 'P': return KIND_P00;
+        case 'S': return KIND_S00;
+        case 'U': return KIND_U00;
+        case 'R': return KIND_R00;
+        case 'D': return KIND_D00;
+        default: return KIND_PC64_OTHER;
+    }
+}
+
+bool has_d64_size(FILE* f) {
+    const long size = file_size(f);
+    for (long d64_size : d64_sizes) {
+        if (size == d64_size) return true;
+    }
+    return false;
+}
+
+archive_kind unknown() {
+    fprintf(stderr, "%s: Not a known Commodore archive\n", progname);
+    return KIND_UNKNOWN;
+}
+
+}  // namespace
+
+archive_kind detect_kind(FILE* f, const char* name) {
+    uint8_t probe[probe_size];
+    if (!read_exact(f, probe, probe_size)) return unknown();
+
+    // A self-dissolving archive is settled by its BASIC line and stub alone;
+    // a stub of no known variant is no archive lumbo can list.
+    if (matches(probe, sys_2063)) {
+        archive_kind kind = KIND_UNKNOWN;
+        for (const signature& stub : c64_stubs) {
+            if (matches(probe, stub)) kind = stub.kind;
+        }
+        return kind == KIND_UNKNOWN ? unknown() : kind;
+    }
+    if (matches(probe, sys_7183)) {
+        return matches(probe, c128_stub) ? KIND_SDA_C128 : unknown();
+    }
+    for (const signature& sig : content_signatures) {
+        if (matches(probe, sig)) return sig.kind;
+    }
+    if (matches(probe, pc64_header)) return pc64_kind(name);
+    if (has_d64_size(f)) return KIND_D64;
+    return unknown();
+}
+
+int list_directory(FILE* f, archive_kind kind, listing_summary& summary,
+                   entry_fn entry) {
+    switch (kind) {
+        case KIND_ARC:
+        case KIND_SDA_C64_A:
+        case KIND_SDA_C64_B:
+        case KIND_SDA_C64_C:
+        case KIND_SDA_C128:
+            return read_arc_dir(f, kind, summary, entry);
+        case KIND_LHA_SFX:
+        case KIND_LHA:
+            return read_lha_dir(f, kind, summary, entry);
+        case KIND_LYNX:
+        case KIND_LYNX_BASIC:
+            return read_lynx_dir(f, kind, summary, entry);
+        case KIND_T64:
+            return read_t64_dir(f, kind, summary, entry);
+        case KIND_D64:
+        case KIND_X64:
+            return read_disk_dir(f, kind, summary, entry);
+        case KIND_P00:
+        case KIND_S00:
+        case KIND_U00:
+        case KIND_R00:
+        case KIND_D00:
+        case KIND_PC64_OTHER:
+            return read_pc64_dir(f, kind, summary, entry);
+        default:
+            return 3;
+    }
+}

@@ -1,0 +1,25 @@
+// The kinds of file that lumbo recognises. Detection returns one, dispatch
+// switches on it, every reader receives it and the totals line names it.
+#pragma once
+
+enum archive_kind {
+    KIND_ARC = 0,
+    KIND_SDA_C64_A = 1,
+    KIND_SDA_C64_B = 2,
+    KIND_SDA_C64_C = 3,
+    KIND_SDA_C128 = 4,
+    KIND_LHA_SFX = 5,
+    KIND_LHA = 6,
+    KIND_LYNX = 7,
+    KIND_LYNX_BASIC = 8,
+    KIND_T64 = 9,
+    KIND_D64 = 10,
+    KIND_X64 = 11,
+    KIND_P00 = 12,
+    KIND_S00 = 13,
+    KIND_U00 = 14,
+    KIND_R00 = 15,
+    KIND_D00 = 16,
+    KIND_PC64_OTHER = 17,
+    KIND_UNKNOWN = 18,
+};

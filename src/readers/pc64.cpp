@@ -1,0 +1,69 @@
+// PC64 containers (P00, S00, U00, R00, D00): one C64 file behind a 26-byte
+// header. The file's type is not stored; it comes from the name's extension.
+//
+// Header (offset 0, 26 bytes)
+//   0   8  "C64File" and a zero byte (tested by detection)
+//   8  16  the C64 name, padded with zero bytes
+//  24   1  not used
+//  25   1  record size of a relative file
+//  26  ..  the file's bytes (only counted)
+#include <cstdint>
+#include <cstring>
+
+#include "detect/names.h"
+#include "detect/reader_io.h"
+#include "detect/readers.h"
+
+namespace {
+
+const size_t header_size = 26;
+const size_t header_name = 8;
+const size_t name_size = 16;
+const size_t header_record_size = 25;
+
+const size_t block_bytes = 254;
+
+const char* pc64_type_name(archive_kind kind) {
+    switch (kind) {
+        case KIND_P00: return "PRG";
+        case KIND_S00: return "SEQ";
+        case KIND_U00: return "USR";
+        case KIND_R00: return "REL";
+        case KIND_D00: return "DEL";
+        default: return "???";
+    }
+}
+
+}  // namespace
+
+int read_pc64_dir(FILE* f, archive_kind kind, listing_summary& summary,
+                  entry_fn entry) {
+    summary = listing_summary{};
+    uint8_t header[header_size];
+    if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
+        report_io_failure(f);
+        return 2;
+    }
+    // The driver hands every file over seekable, so its size is known; were
+    // it not, the entry is listed as empty rather than with a negative size.
+    const long size = file_size(f);
+    const int32_t length = size >= static_cast<long>(header_size)
+                               ? static_cast<int32_t>(size - header_size)
+                               : 0;
+
+    char name[name_size + 1];
+    memcpy(name, header + header_name, name_size);
+    name[name_size] = '\0';
+
+    // Only a container of no known extension is judged by its record size.
+    if (kind == KIND_PC64_OTHER && header[header_record_size] != 0) kind = KIND_R00;
+
+    const uint16_t blocks = static_cast<uint16_t>(length / int32_t{block_bytes} + 1);
+    entry(clean_name(name), pc64_type_name(kind), static_cast<uint32_t>(length),
+          blocks, "Stored", 0, blocks, -1);
+    summary.files = 1;
+    summary.length = static_cast<uint32_t>(length);
+    summary.blocks = blocks;
+    summary.blocks_now = blocks;
+    return 0;
+}

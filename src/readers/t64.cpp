@@ -1,0 +1,77 @@
+// T64 tape images: a 64-byte header, then a directory of 32-byte records,
+// then the data of the files (never read here).
+//
+// Header (offset 0, 64 bytes)        Record (offset 64 + 32 * k, 32 bytes)
+//   0  32  signature text              0   1  entry type (not examined)
+//  32   1  minor version               1   1  file type number
+//  33   1  major version               2   2  start address
+//  34   2  entry count                 4   2  end address
+//  36  28  not read                    6  10  not used
+//                                     16  16  name, padded
+#include <cstdint>
+#include <cstring>
+
+#include "detect/names.h"
+#include "detect/reader_io.h"
+#include "detect/readers.h"
+
+namespace {
+
+const size_t header_size = 64;
+const size_t header_minor = 32;
+const size_t header_major = 33;
+const size_t header_count = 34;
+
+const size_t record_size = 32;
+const size_t record_file_type = 1;
+const size_t record_start = 2;
+const size_t record_end = 4;
+const size_t record_name = 16;
+const size_t name_size = 16;
+
+const size_t block_bytes = 254;
+
+const char* const t64_type_names[8] = {"SEQ", "PRG", "?2?", "?3?",
+                                       "?4?", "?5?", "?6?", "?7?"};
+
+// Many tools store the disk directory's type byte (0x82 for a program)
+// instead of a tape type number; bit 7 tells them apart.
+const char* t64_type_name(uint8_t number) {
+    if (number < 8) return t64_type_names[number];
+    if (number & 0x80) return cbm_type_names[number & 7];
+    return "???";
+}
+
+}  // namespace
+
+int read_t64_dir(FILE* f, archive_kind, listing_summary& summary, entry_fn entry) {
+    summary = listing_summary{};
+    uint8_t header[header_size];
+    if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
+        report_io_failure(f);
+        return 2;
+    }
+    summary.version = static_cast<int16_t>(
+        -(header[header_major] * 10 + header[header_minor]));
+    // The count is shown as the number of files even when fewer records are
+    // present; the walk below ends silently at the end of the directory.
+    uint16_t remaining = le16(header + header_count);
+    summary.files = remaining;
+
+    uint8_t record[record_size];
+    char name[name_size + 1];
+    while (remaining != 0 && read_exact(f, record, record_size)) {
+        memcpy(name, record + record_name, name_size);
+        name[name_size] = '\0';
+        const uint16_t length = static_cast<uint16_t>(
+            le16(record + record_end) - le16(record + record_start) + 2);
+        const uint16_t blocks = static_cast<uint16_t>(length / block_bytes + 1);
+        entry(clean_name(name), t64_type_name(record[record_file_type]), length,
+              blocks, "Stored", 0, blocks, -1);
+        summary.length += length;
+        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
+        --remaining;
+    }
+    summary.blocks_now = summary.blocks;
+    return 0;
+}

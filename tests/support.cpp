@@ -1,0 +1,93 @@
+#include "support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+std::string scratch_dir() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    fs::path dir = fs::temp_directory_path() / "lumbo-tests" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void write_file(const std::string& path, const bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+}
+
+void write_file(const std::string& path, const std::string& data) {
+    write_file(path, bytes(data.begin(), data.end()));
+}
+
+bytes read_file(const std::string& path) {
+    std::string s = slurp(path);
+    return bytes(s.begin(), s.end());
+}
+
+void put_le(bytes& out, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void put_text(bytes& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+int run_shell(const std::string& command) {
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+run_result run_lumbo(const std::vector<std::string>& args, const std::string& dir,
+                     input_mode mode, const std::string& input) {
+    const std::string out_path = dir + "/.stdout";
+    const std::string err_path = dir + "/.stderr";
+    std::ostringstream cmd;
+    cmd << "cd " << quote(dir) << " && ";
+    if (mode == input_mode::pipe) cmd << "cat " << quote(input) << " | ";
+    cmd << quote(LUMBO_BINARY);
+    for (const std::string& a : args) cmd << ' ' << quote(a);
+    if (mode == input_mode::redirect) cmd << " < " << quote(input);
+    if (mode == input_mode::none) cmd << " < /dev/null";
+    cmd << " > " << quote(out_path) << " 2> " << quote(err_path);
+    run_result r;
+    r.status = run_shell(cmd.str());
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return r;
+}
