@@ -19,7 +19,7 @@ demo: build
 	if [ -z "$$files" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
 
 examples:
-	python3 tools/make_examples.py examples
+	for s in tools/examples/make_*.py; do python3 "$$s" examples; done
 
 clean:
 	rm -rf $(BUILD)

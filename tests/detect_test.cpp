@@ -1,0 +1,140 @@
+// Kind detection: every signature, their order, the PC64 name rule and the
+// disk image sizes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "detect/detect.h"
+#include "support.h"
+
+namespace {
+
+// A probe of `size` bytes of 0x55 with `text` laid over it at `offset`.
+bytes probe(std::initializer_list<std::pair<size_t, std::string>> parts, size_t size = 32) {
+    bytes b(size, 0x55);
+    for (const auto& [offset, text] : parts) {
+        std::copy(text.begin(), text.end(), b.begin() + static_cast<long>(offset));
+    }
+    return b;
+}
+
+archive_kind detect_bytes(const bytes& data, const char* name, std::string* err = nullptr) {
+    FILE* f = tmpfile();
+    fwrite(data.data(), 1, data.size(), f);
+    rewind(f);
+    testing::internal::CaptureStderr();
+    const archive_kind kind = detect_kind(f, name);
+    const std::string message = testing::internal::GetCapturedStderr();
+    if (err) *err = message;
+    fclose(f);
+    return kind;
+}
+
+const std::string sys2063("\x9E(2063)\0\0\0", 10);
+const std::string sys7183("\x9E(7183)\0\0\0", 10);
+const std::string stub_a = "\x85\xFD\xA9";
+const std::string stub_b = "\x85\x2F\xA9";
+const std::string stub_c = "\x8D\x21\xD0\x4C";
+const std::string lha_sfx = "\x97" "20,0:\x8B\xC2(2";
+const std::string lynx_loader("\x0A\x00\x97" "53280,0:\x97" "53281,0:\x97" "646,\xC2(", 27);
+const std::string pc64("C64File\0", 8);
+
+struct detect_case {
+    const char* what;
+    bytes data;
+    archive_kind kind;
+};
+
+TEST(Detect, SignaturesAndTheirOrder) {
+    const detect_case cases[] = {
+        {"31 bytes", probe({{0, "\x02"}}, 31), KIND_UNKNOWN},
+        {"empty", bytes{}, KIND_UNKNOWN},
+        {"arc byte", probe({{0, "\x02"}}), KIND_ARC},
+        {"sda a", probe({{6, sys2063}, {18, stub_a}}), KIND_SDA_C64_A},
+        {"sda b", probe({{6, sys2063}, {28, stub_b}}), KIND_SDA_C64_B},
+        {"sda c", probe({{6, sys2063}, {23, stub_c}}), KIND_SDA_C64_C},
+        {"sda a and b: the later test wins", probe({{6, sys2063}, {18, stub_a}, {28, stub_b}}),
+         KIND_SDA_C64_B},
+        {"sda a and c", probe({{6, sys2063}, {18, stub_a}, {23, stub_c}}), KIND_SDA_C64_C},
+        {"sda line with no known stub", probe({{6, sys2063}}), KIND_UNKNOWN},
+        {"sda line is never an arc", probe({{0, "\x02"}, {6, sys2063}}), KIND_UNKNOWN},
+        {"c128", probe({{6, sys7183}, {16, "\x4C"}}), KIND_SDA_C128},
+        {"c128 line without its jump", probe({{0, "\x02"}, {6, sys7183}}), KIND_UNKNOWN},
+        {"arc wins over -lh", probe({{0, "\x02"}, {2, "-lh"}}), KIND_ARC},
+        {"lha sfx", probe({{2, "-lh"}, {6, lha_sfx}}), KIND_LHA_SFX},
+        {"lha", probe({{2, "-lh"}}), KIND_LHA},
+        {"lha is case-sensitive", probe({{2, "-LH"}}), KIND_UNKNOWN},
+        {"lynx", probe({{0, " 1   LYNX "}}), KIND_LYNX},
+        {"lynx loader", probe({{4, lynx_loader}}), KIND_LYNX_BASIC},
+        {"t64", probe({{0, "C64 tape image file"}}), KIND_T64},
+        {"t64 C64S image", probe({{0, "C64S tape image file"}}), KIND_T64},
+        {"t64 C64S file", probe({{0, "C64S tape file"}}), KIND_T64},
+        {"t64 lower case", probe({{0, "c64 tape image file"}}), KIND_UNKNOWN},
+        {"t64 cut short", probe({{0, "C64S tape image fil"}}), KIND_UNKNOWN},
+        {"cbm", probe({{0, "CBM"}}), KIND_D64},
+        {"cbm lower case", probe({{0, "cbm"}}), KIND_UNKNOWN},
+        {"x64", probe({{0, "\x43\x15\x41\x64"}}), KIND_X64},
+        {"pc64", probe({{0, pc64}}), KIND_P00},
+        {"C64File without its zero", probe({{0, "C64File!"}}), KIND_UNKNOWN},
+        {"nothing", probe({}), KIND_UNKNOWN},
+    };
+    for (const detect_case& c : cases) {
+        std::string err;
+        EXPECT_EQ(detect_bytes(c.data, "x.p00", &err), c.kind) << c.what;
+        EXPECT_EQ(err, c.kind == KIND_UNKNOWN ? "lumbo: Not a known Commodore archive\n" : "")
+            << c.what;
+    }
+}
+
+TEST(Detect, Pc64KindFromTheLetterAfterTheLastDot) {
+    const std::pair<const char*, archive_kind> cases[] = {
+        {"GAME.P00", KIND_P00},    {"game.p00", KIND_P00},
+        {"X.S01", KIND_S00},       {"f.u00", KIND_U00},
+        {"a.d64.r00", KIND_R00},   {"old.dir/game", KIND_D00},
+        {"NOEXT", KIND_PC64_OTHER}, {"name.", KIND_PC64_OTHER},
+        {"-", KIND_PC64_OTHER},    {"x.Q00", KIND_PC64_OTHER},
+        {"x.1", KIND_PC64_OTHER},  {nullptr, KIND_PC64_OTHER},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(detect_bytes(probe({{0, pc64}}), name), kind) << (name ? name : "(none)");
+    }
+    // The name alone makes nothing a container.
+    EXPECT_EQ(detect_bytes(probe({}), "x.p00"), KIND_UNKNOWN);
+}
+
+TEST(Detect, StandardDiskImageSizes) {
+    for (size_t size : {174848, 175531, 196608, 197376, 205312, 206114}) {
+        EXPECT_EQ(detect_bytes(probe({}, size), "x"), KIND_D64) << size;
+    }
+    for (size_t size : {174847, 174849, 100000}) {
+        EXPECT_EQ(detect_bytes(probe({}, size), "x"), KIND_UNKNOWN) << size;
+    }
+    // A signature that matches comes first.
+    EXPECT_EQ(detect_bytes(probe({{0, pc64}}, 174848), "x.p00"), KIND_P00);
+    EXPECT_EQ(detect_bytes(probe({{0, "C64 tape image file"}}, 174848), "x"), KIND_T64);
+}
+
+TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
+    FILE* f = tmpfile();
+    const bytes data = probe({{8, "\x02"}}, 40);
+    fwrite(data.data(), 1, data.size(), f);
+    fseek(f, 8, SEEK_SET);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(detect_kind(f, "x"), KIND_ARC);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ftell(f), 40);
+    fclose(f);
+}
+
+TEST(Dispatch, UnknownKindReturnsThreeSilently) {
+    listing_summary s{7, 7, 7, 7, 7, 7};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list_directory(stdin, KIND_UNKNOWN, s, print_entry), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(s.files, 7);
+}
+
+}  // namespace

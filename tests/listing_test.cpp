@@ -1,0 +1,106 @@
+// Entry and totals lines of both listing styles, printed in-process.
+#include <gtest/gtest.h>
+
+#include "cli/listing.h"
+
+namespace {
+
+struct style_guard {
+    explicit style_guard(int full) { full_listing = full; }
+    ~style_guard() { full_listing = 1; }
+};
+
+std::string entry_line(const char* name, uint32_t length, uint16_t blocks, int16_t sf,
+                       uint16_t now, int32_t check) {
+    testing::internal::CaptureStdout();
+    print_entry(name, "PRG", length, blocks, "Stored", sf, now, check);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string totals_line(archive_kind kind, listing_summary s) {
+    testing::internal::CaptureStdout();
+    print_totals(kind, s);
+    return testing::internal::GetCapturedStdout();
+}
+
+const std::string rule =
+    "================  ====  ======  ====  ========  ====  ====  =====\n";
+
+TEST(ListingFull, EntryLineAndCheckColumn) {
+    style_guard full(1);
+    EXPECT_EQ(entry_line("GAME", 1234567, 4861, -50, 300, -1),
+              "GAME              PRG  1234567  4861  Stored    -50%   300\n");
+    EXPECT_EQ(entry_line("GAME", 0, 1, 100, 0, 0),
+              "GAME              PRG        0     1  Stored    100%     0   0000\n");
+    EXPECT_EQ(entry_line("SIXTEEN CHARS..!", 7, 1, 0, 1, 0x1ABCD),
+              "SIXTEEN CHARS..!  PRG        7     1  Stored      0%     1   ABCD\n");
+}
+
+TEST(ListingFull, HeaderText) {
+    style_guard full(1);
+    testing::internal::CaptureStdout();
+    print_header();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule);
+}
+
+struct totals_case {
+    listing_summary summary;
+    archive_kind kind;
+    const char* tail;  // the line after the kind name
+};
+
+TEST(ListingFull, TotalsLine) {
+    style_guard full(1);
+    const totals_case cases[] = {
+        // files, blocks, blocks_now, length, stub_blocks, version
+        {{0, 0, 0, 0, 0, 0}, KIND_ARC, " ARC        0%     0\n"},
+        {{2, 10, 7, 2540, 0, 7}, KIND_LYNX, "Lynx  7    30%     7\n"},
+        {{3, 160, 95, 40000, 0, -25}, KIND_SDA_C64_A, " C64 2.5   41%    95\n"},
+        {{1, 4, 9, 1000, 3, -100}, KIND_SDA_C128, "C12810.0 -125%     9+3\n"},
+        {{1, 4, 4, 1000, 15, 0}, KIND_LHA_SFX, " LHA        0%     4+15\n"},
+        {{1, 4, 4, 1000, -2, 0}, KIND_PC64_OTHER, "P00?        0%     4\n"},
+        // blocks and blocks_now are signed 16-bit in the saving factor.
+        {{1, 0xFFFF, 1, 0, 0, 0}, KIND_T64, " T64      200%     1\n"},
+    };
+    for (const totals_case& c : cases) {
+        char head[80];
+        snprintf(head, sizeof head, "*total %5u           %7lu  %4d  ",
+                 unsigned{c.summary.files}, static_cast<unsigned long>(c.summary.length),
+                 int{static_cast<int16_t>(c.summary.blocks)});
+        EXPECT_EQ(totals_line(c.kind, c.summary), rule + head + c.tail) << c.tail;
+    }
+}
+
+TEST(ListingFull, SavingFactorSubtractsIn16Bits) {
+    style_guard full(1);
+    // 100 - 32767 * 100 / 1 = -3276600, which is 200 modulo 65536.
+    const std::string line = totals_line(KIND_T64, {1, 1, 32767, 0, 0, 0});
+    EXPECT_NE(line.find(" T64      200%  32767\n"), std::string::npos) << line;
+}
+
+TEST(ListingC64, EntryAndTotals) {
+    style_guard c64(0);
+    EXPECT_EQ(entry_line("SIXTEEN CHARS..!", 7, 12, 0, 1, 0), "12   \"SIXTEEN CHARS..!\" PRG\n");
+    EXPECT_EQ(entry_line("", 0, 0, 0, 0, -1), "0    \"\"                 PRG\n");
+    // A longer name widens its field; nothing is cut.
+    EXPECT_EQ(entry_line("A NAME OF EIGHTEEN", 1, 65535, 0, 1, -1),
+              "65535\"A NAME OF EIGHTEEN\" PRG\n");
+    EXPECT_EQ(totals_line(KIND_SDA_C128, {1, 0xFFFF, 3, 9, 4, -15}), "65535 BLOCKS USED.\n");
+    testing::internal::CaptureStdout();
+    print_header();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+}
+
+TEST(ListingNames, ControlBytesMaskedOnlyOnATerminal) {
+    style_guard full(1);
+    const char name[] = "A\x1b[2J\x7f\tZ";
+    EXPECT_EQ(entry_line(name, 1, 1, 0, 1, -1),
+              std::string(name) + "          PRG        1     1  Stored      0%     1\n");
+    mask_controls = 1;
+    const std::string masked = entry_line(name, 1, 1, 0, 1, -1);
+    mask_controls = 0;
+    EXPECT_EQ(masked, "A?[2J??Z          PRG        1     1  Stored      0%     1\n");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Tape images end to end: entry values, versions, short directories and
+// headers, type numbers, both listing styles and a pipe.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "support.h"
+
+namespace {
+
+const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
+const std::string header =
+    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+
+std::string line(const std::string& name, const char* type, unsigned length, unsigned blocks) {
+    char buffer[100];
+    snprintf(buffer, sizeof buffer, "%-16s  %s  %7u  %4u  Stored      0%%  %4u\n", name.c_str(),
+             type, length, blocks, blocks);
+    return buffer;
+}
+
+class T64 : public testing::Test {
+protected:
+    void SetUp() override { dir = scratch_dir(); }
+    run_result list(const bytes& image, std::vector<std::string> options = {}) {
+        write_file(dir + "/x.t64", image);
+        options.push_back("x.t64");
+        return run_lumbo(options, dir);
+    }
+    std::string dir;
+};
+
+TEST_F(T64, LengthsFromAddresses) {
+    struct {
+        uint16_t start, end;
+        unsigned length, blocks;
+    } cases[] = {
+        {0x0801, 0x0801, 2, 1},     {0x0801, 0x08FF, 256, 2},
+        {0x0801, 0x07FF, 0, 1},     {0x0801, 0x0000, 63489, 250},
+        {0x0000, 0xFFFF, 1, 1},     {0x0801, 0x08FB, 252, 1},
+        {0x0801, 0x08FD, 254, 2},
+    };
+    std::vector<t64_record> records;
+    std::string expected;
+    unsigned total_length = 0, total_blocks = 0;
+    for (const auto& c : cases) {
+        records.push_back({"F", 1, c.start, c.end});
+        expected += line("F", "PRG", c.length, c.blocks);
+        total_length += c.length;
+        total_blocks += c.blocks;
+    }
+    const run_result r = list(make_t64(records));
+    char totals[100];
+    snprintf(totals, sizeof totals, "*total %5zu           %7u  %4u   T64 1.0    0%%  %4u\n",
+             records.size(), total_length, total_blocks, total_blocks);
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + expected + rule + totals);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(T64, VersionColumn) {
+    const std::tuple<uint8_t, uint8_t, const char*> cases[] = {
+        {0, 1, " T64 1.0"}, {1, 1, " T64 1.1"}, {0, 0, " T64    "}, {16, 1, " T64 2.6"},
+    };
+    for (const auto& [minor, major, shown] : cases) {
+        const run_result r = list(make_t64({}, minor, major));
+        EXPECT_NE(r.out.find(std::string("*total     0                 0     0  ") + shown +
+                             "    0%     0\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+TEST_F(T64, TypeNumbers) {
+    const std::pair<uint8_t, const char*> cases[] = {
+        {0, "SEQ"}, {1, "PRG"}, {2, "?2?"}, {7, "?7?"}, {8, "???"},
+        {0x7F, "???"}, {0x80, "DEL"}, {0x81, "SEQ"}, {0x82, "PRG"}, {0x84, "REL"},
+        {0x87, "?7?"}, {0xC2, "PRG"},
+    };
+    std::vector<t64_record> records;
+    std::string expected;
+    for (const auto& [number, type] : cases) {
+        records.push_back({"T", number, 0x1000, 0x1000});
+        expected += line("T", type, 2, 1);
+    }
+    const run_result r = list(make_t64(records));
+    EXPECT_EQ(r.out.substr(0, r.out.find(rule + "*total")), "Archive: x.t64\n" + header + expected);
+}
+
+TEST_F(T64, NamesAndPadding) {
+    const run_result r = list(make_t64({{"BLANKS", 1, 0, 0, 0x20},
+                                        {"SHIFTED", 1, 0, 0, 0xA0},
+                                        {"IN\xA0SIDE", 1, 0, 0, 0xA0},
+                                        {"SIXTEEN LETTERS!", 1, 0, 0},
+                                        {std::string("CUT\0HERE", 8), 1, 0, 0}}));
+    EXPECT_NE(r.out.find("\nBLANKS            PRG"), std::string::npos);
+    EXPECT_NE(r.out.find("\nSHIFTED           PRG"), std::string::npos);
+    EXPECT_NE(r.out.find("\nIN SIDE           PRG"), std::string::npos);
+    EXPECT_NE(r.out.find("\nSIXTEEN LETTERS!  PRG"), std::string::npos);
+    EXPECT_NE(r.out.find("\nCUT               PRG"), std::string::npos);
+}
+
+TEST_F(T64, CountBeyondTheRecordsPresent) {
+    // Two whole records and half a third; the header promises 65535.
+    bytes image = make_t64({{"ONE", 1, 0x0801, 0x0900}, {"TWO", 1, 0x0801, 0x0900},
+                            {"HALF", 1, 0x0801, 0x0900}},
+                           0, 1, 65535);
+    image.resize(image.size() - 16);
+    const run_result r = list(image);
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + line("ONE", "PRG", 257, 2) +
+                         line("TWO", "PRG", 257, 2) + rule +
+                         "*total 65535               514     4   T64 1.0    0%     4\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(T64, ShortHeaderSaysUnexpectedEnd) {
+    bytes image = make_t64({}, 0, 1);
+    image.resize(40);
+    // The missing ".sda" file of the retry must not leave its text behind.
+    write_file(dir + "/h.t64", image);
+    const run_result r = run_lumbo({"h"}, dir);
+    EXPECT_EQ(r.err, "h.sda: No such file or directory\n");
+    const run_result s = list(image);
+    EXPECT_EQ(s.out, "Archive: x.t64\n" + header + rule +
+                         "*total     0                 0     0   T64        0%     0\n");
+    EXPECT_EQ(s.err, "lumbo: Unexpected end of file\n");
+    EXPECT_EQ(s.status, 2);
+}
+
+TEST_F(T64, AllThreeSignaturesInBothStylesAndFromAPipe) {
+    for (const char* signature : {"C64 tape image file", "C64S tape image file", "C64S tape file"}) {
+        const bytes image = make_t64({{"GAME", 0x82, 0x0801, 0x1000}}, 0, 1, -1, signature);
+        run_result r = list(image);
+        EXPECT_EQ(r.out, "Archive: x.t64\n" + header + line("GAME", "PRG", 2049, 9) + rule +
+                             "*total     1              2049     9   T64 1.0    0%     9\n")
+            << signature;
+        r = list(image, {"-d"});
+        EXPECT_EQ(r.out, "Archive: x.t64\n\n9    \"GAME\"             PRG\n9 BLOCKS USED.\n");
+        r = run_lumbo({"-d", "-"}, dir, input_mode::pipe, dir + "/x.t64");
+        EXPECT_EQ(r.out, "Archive: -\n\n9    \"GAME\"             PRG\n9 BLOCKS USED.\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+}  // namespace
