@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean examples
+.PHONY: all build test demo clean examples sanitize fuzz bench install
 
 all: build
 
@@ -23,3 +23,32 @@ examples:
 
 clean:
 	rm -rf $(BUILD)
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMBO_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# Coverage-guided fuzzing for FUZZ_SECONDS from the examples and the tests'
+# fixtures; whatever it finds lands in tests/data/fuzz as a regression case.
+FUZZ_SECONDS ?= 60
+FUZZ_MAX_LEN ?= 210000
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target lumbo_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/seed build-fuzz/findings
+	cp examples/* build-fuzz/seed/
+	find tests/data -type f -exec cp {} build-fuzz/seed/ \;
+	-[ -d /tmp/lumbo-tests ] && find /tmp/lumbo-tests -type f -size -210k ! -name '.std*' \
+	  -exec sh -c 'cp "$$1" "build-fuzz/seed/$$(cksum < "$$1" | cut -d" " -f1)"' _ {} \;
+	build-fuzz/lumbo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
+	  -timeout=10 -rss_limit_mb=512 -close_fd_mask=2 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus build-fuzz/seed; \
+	  status=$$?; cp build-fuzz/findings/* tests/data/fuzz/ 2>/dev/null; exit $$status
+
+# Installs the binary and the man page under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
