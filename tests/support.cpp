@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,8 @@ std::string scratch_dir() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    fs::path dir = fs::temp_directory_path() / "lumbo-tests" / name;
+    // The process id keeps builds that run the same tests at once apart.
+    fs::path dir = fs::temp_directory_path() / "lumbo-tests" / (name + "." + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

@@ -1,7 +1,206 @@
-// Placeholder until this reader family lands: lists nothing.
-#include "detect/readers.h"
+// Lynx archives: a directory written as lines of text, each ended by a CR,
+// then the files' data in 254-byte CBM blocks. The directory is read with the
+// formatted-input matcher; the data is never read.
+//
+// File                                  Directory text, one line each
+//   0      95  BASIC loader (only in      signature   first word, "LYNX" or "*LYNX",
+//              the loader kind)                       the version word (a Roman
+//   0 / 95 ..  directory text                         numeral), any text
+//   k * 254 .. the files' data, B blocks  file count  N, any text
+//              each in directory order,   N times:    name: its first 16 characters
+//              k the first multiple of                B: the entry's blocks of data
+//              254 not before the end of              type: one CBM type letter
+//              the directory text                     L: the last block holds L - 1
+//                                                     bytes; missing on the last
+//                                                     entry below version X
+#include <cstdint>
 
-int read_lynx_dir(FILE*, archive_kind, listing_summary& summary, entry_fn) {
+#include "detect/names.h"
+#include "detect/reader_io.h"
+#include "detect/readers.h"
+#include "readers/lynx.h"
+#include "readers/text_scan.h"
+
+namespace {
+
+const uint32_t loader_size = 95;
+const int32_t block_bytes = 254;
+
+// Only the first 9 characters of a longer version word count.
+const size_t version_word_size = 9;
+// The name pattern below keeps the same 16 characters.
+const size_t name_size = 16;
+const size_t type_size = 1;
+
+// From this version on, the last entry carries its own last-block line too.
+const int16_t last_line_version = 10;
+
+// The signature line, in the order tried for the plain kind; the loader kind
+// tries its own star form first. Archives of either kind carry either form,
+// and some a third one of another packer.
+const char* const plain_signature = " %*s LYNX %s %*[^\r]";
+const char* const loader_signature = " %*s *LYNX %s %*[^\r]";
+const char* const star_signature = " %*s *STAR LYNX %s %*[^\r]";
+const size_t signature_tries = 3;
+
+const char* const number_line = "%d%*[^\r]\r";
+const char* const name_line = "%16[^\r]%*[^\r]\r";
+const char* const type_line = "%1s%*[^\r]";
+
+int16_t low16(int32_t value) {
+    const uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(value));
+    return low <= INT16_MAX ? static_cast<int16_t>(low)
+                            : static_cast<int16_t>(int32_t{low} - 65536);
+}
+
+// The signed reading of a 32-bit pattern, for sums that may wrap.
+int32_t as_int32(uint32_t pattern) {
+    return pattern <= static_cast<uint32_t>(INT32_MAX)
+               ? static_cast<int32_t>(pattern)
+               : -static_cast<int32_t>(~pattern) - 1;
+}
+
+int numeral_value(char c) {
+    switch (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) {
+        case 'C': return 100;
+        case 'I': return 1;
+        case 'L': return 50;
+        case 'V': return 5;
+        case 'X': return 10;
+        default: return 0;
+    }
+}
+
+int scan_number(FILE* f, const char* pattern, int16_t& number) {
+    const scan_target target = number_target(&number);
+    return scan_text(f, pattern, &target, 1);
+}
+
+int scan_word(FILE* f, const char* pattern, char* text, size_t size) {
+    const scan_target target = text_target(text, size);
+    return scan_text(f, pattern, &target, 1);
+}
+
+// A read that stopped early: at the end of the file or on a stream error the
+// shared helper tells which; otherwise the text itself is at fault.
+int directory_fault(FILE* f) {
+    if (feof(f) || ferror(f)) {
+        report_io_failure(f);
+    } else {
+        fprintf(stderr, "%s: Damaged Lynx directory\n", progname);
+    }
+    return 2;
+}
+
+// Reads the signature line up to its CR and keeps the version word. Each try
+// starts again from the beginning of the directory text; the first that
+// yields the word wins, and the last one's failure is the one told.
+int read_signature(FILE* f, archive_kind kind, char* word, size_t size) {
+    const bool loader = kind == KIND_LYNX_BASIC;
+    const uint32_t start = loader ? loader_size : 0;
+    const char* const tries[signature_tries] = {
+        loader ? loader_signature : plain_signature,
+        loader ? plain_signature : loader_signature,
+        star_signature,
+    };
+    for (size_t i = 0; i < signature_tries; ++i) {
+        if (!seek_to(f, start)) {
+            report_io_failure(f);
+            return 2;
+        }
+        if (scan_word(f, tries[i], word, size) == 1) return 0;
+    }
+    return directory_fault(f);
+}
+
+// The length of the last entry of an archive below version X: everything
+// behind the block-aligned directory text and the earlier entries' data.
+int last_entry_length(FILE* f, uint16_t blocks_before, int32_t& length) {
+    const long position = ftell(f);
+    const long size = position < 0 ? -1 : file_size(f);
+    if (size < 0) {
+        report_io_failure(f);
+        return 2;
+    }
+    const int32_t text_blocks = as_int32(static_cast<uint32_t>(position) - 1) / block_bytes;
+    const int32_t earlier = int32_t{static_cast<int16_t>(blocks_before)} * block_bytes;
+    length = as_int32(static_cast<uint32_t>(size) - static_cast<uint32_t>(earlier) -
+                      static_cast<uint32_t>(text_blocks * block_bytes) -
+                      static_cast<uint32_t>(block_bytes));
+    return 0;
+}
+
+}  // namespace
+
+int16_t roman_value(const char* word) {
+    // Runs of strictly rising values: each run is worth its last value less
+    // the run before it (IX is 9, XIV is 10 + 4), and the runs add up.
+    int32_t total = 0;
+    int32_t run = 0;
+    int previous = 0;
+    for (const char* p = word; *p != '\0'; ++p) {
+        const int value = numeral_value(*p);
+        if (value == 0) continue;
+        if (previous < value) {
+            run = value - run;
+        } else {
+            total += run;
+            run = value;
+        }
+        previous = value;
+    }
+    return low16(total + run);
+}
+
+int read_lynx_dir(FILE* f, archive_kind kind, listing_summary& summary,
+                  entry_fn entry) {
     summary = listing_summary{};
-    return 3;
+    char version_word[version_word_size + 1];
+    const int status = read_signature(f, kind, version_word, sizeof version_word);
+    if (status != 0) return status;
+    getc(f);  // the CR that ends the signature line
+
+    const int16_t version = roman_value(version_word);
+    summary.version = version;
+    const bool last_has_line = version >= last_line_version;
+
+    int16_t count = 0;
+    if (scan_number(f, number_line, count) != 1) return directory_fault(f);
+
+    // A negative count runs on through the 16-bit wrap. Every entry takes at
+    // least the one character of its name, so the walk moves forward and ends
+    // at the end of the text at the latest.
+    uint16_t remaining = static_cast<uint16_t>(count);
+    char name[name_size + 1];
+    char type[type_size + 1];
+    while (remaining-- != 0) {
+        int16_t blocks = 0;
+        const int got = scan_word(f, name_line, name, sizeof name) +
+                        scan_number(f, number_line, blocks) +
+                        scan_word(f, type_line, type, sizeof type);
+        if (got != 3) return directory_fault(f);
+        getc(f);  // the CR that ends the type line
+
+        int32_t length = 0;
+        if (remaining != 0 || last_has_line) {
+            int16_t last = 0;
+            if (scan_number(f, number_line, last) != 1) return directory_fault(f);
+            length = int32_t{low16(int32_t{blocks} - 1)} * block_bytes + last - 1;
+        } else if (last_entry_length(f, summary.blocks_now, length) != 0) {
+            return 2;
+        }
+
+        const uint16_t shown_blocks = static_cast<uint16_t>(blocks);
+        entry(clean_name(name), type_letter_name(static_cast<uint8_t>(type[0])),
+              static_cast<uint32_t>(length), shown_blocks, "Stored", 0,
+              shown_blocks, -1);
+        const int32_t whole_blocks =
+            as_int32(static_cast<uint32_t>(length) - 1) / block_bytes;
+        summary.files = static_cast<uint16_t>(summary.files + 1);
+        summary.length += static_cast<uint32_t>(length);
+        summary.blocks = static_cast<uint16_t>(
+            summary.blocks + static_cast<uint16_t>(whole_blocks) + 1);
+        summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + shown_blocks);
+    }
+    return 0;
 }
