@@ -1,0 +1,276 @@
+// LHA archives and the C64 self-extractor, listed end to end by the built
+// binary in both styles from archives built here byte by byte.
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+const size_t header_block = 86;  // the reader's first read of every header
+const size_t loader_length = 3721;
+
+struct member {
+    std::string field;  // the name field, type letter and all
+    char method;
+    uint32_t packed;
+    uint32_t unpacked;
+    uint16_t check;
+    uint8_t level;
+};
+
+// A level-0 header as C64 archivers write it; H counts the bytes from
+// offset 2 to the end of the check value.
+bytes header_of(const member& m) {
+    bytes h;
+    h.push_back(static_cast<uint8_t>(22 + m.field.size()));
+    h.push_back(0);  // header checksum, not examined
+    put_text(h, "-lh");
+    h.push_back(static_cast<uint8_t>(m.method));
+    h.push_back('-');
+    put_le(h, m.packed, 4);
+    put_le(h, m.unpacked, 4);
+    put_le(h, 0, 4);  // time stamp
+    h.push_back(0x20);
+    h.push_back(m.level);
+    h.push_back(static_cast<uint8_t>(m.field.size()));
+    put_text(h, m.field);
+    put_le(h, m.check, 2);
+    return h;
+}
+
+void append(bytes& out, const bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// Members with their data, the closing zero byte and zero fill after it, so
+// that the last header has its 86 readable bytes. The data of a member too
+// large to write is left out: the file then ends inside it.
+bytes archive_of(const std::vector<member>& members) {
+    bytes out;
+    for (const member& m : members) {
+        append(out, header_of(m));
+        if (m.packed < 0x10000) out.insert(out.end(), m.packed, 0xE5);
+    }
+    out.push_back(0);
+    out.insert(out.end(), header_block, 0);
+    return out;
+}
+
+// The loader's load address, link, line number and the start of its line
+// "POKE 20,0:IF PEEK(2", cut to `length` bytes or zero-filled to it.
+bytes sfx_loader(size_t length = loader_length) {
+    bytes out = {0x01, 0x08, 0x1A, 0x08, 0x01, 0x00};
+    put_text(out, "\x97" "20,0:\x8B\xC2(20)=0");
+    out.resize(length, 0);
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The entry lines of a one-file listing: after the header (four lines in
+// the full table, two in the C64 style) and before the totals (two lines,
+// one).
+std::vector<std::string> entry_lines(const std::string& out, bool full) {
+    std::vector<std::string> lines = lines_of(out);
+    const size_t head = full ? 4 : 2;
+    const size_t tail = full ? 2 : 1;
+    if (lines.size() < head + tail) return {"<listing too short>"};
+    return {lines.begin() + head, lines.end() - tail};
+}
+
+std::string full_line(const std::string& name, const char* type, unsigned long length,
+                      unsigned blocks, const char* method, int sf, unsigned now,
+                      unsigned check) {
+    char line[200];
+    snprintf(line, sizeof line, "%-16s  %s  %7lu  %4u  %-8s %4d%%  %4u   %04X",
+             name.c_str(), type, length, blocks, method, sf, now, check);
+    return line;
+}
+
+std::string c64_line(const std::string& name, unsigned blocks, const char* type) {
+    char line[200];
+    snprintf(line, sizeof line, "%-5u%-18s %s", blocks, ("\"" + name + "\"").c_str(), type);
+    return line;
+}
+
+run_result list(const bytes& file, const std::string& file_name, bool full) {
+    const std::string dir = scratch_dir();
+    write_file(dir + "/" + file_name, file);
+    if (full) return run_lumbo({file_name}, dir);
+    return run_lumbo({"-d", file_name}, dir);
+}
+
+struct entry_case {
+    const char* what;
+    member m;
+    std::string name;
+    const char* type;
+    unsigned blocks;
+    const char* method;
+    int sf;
+    unsigned now;
+};
+
+const std::string name68(68, 'N');
+const std::string name79(79, 'L');
+
+const entry_case entry_cases[] = {
+    {"254 bytes fill one block", {std::string("S254\0P", 6), '0', 254, 254, 0x1234, 0},
+     "S254", "PRG", 1, "Stored", 0, 1},
+    {"255 bytes take two", {std::string("S255\0P", 6), '0', 255, 255, 0x1234, 0},
+     "S255", "PRG", 2, "Stored", 0, 2},
+    {"unpacked size 0: no blocks, factor 100", {std::string("EMPTY\0S", 7), '0', 0, 0, 0xBEEF, 0},
+     "EMPTY", "SEQ", 0, "Stored", 100, 0},
+    {"packed size 0: now 0", {std::string("ZERO\0P", 6), '5', 0, 500, 0x0001, 0},
+     "ZERO", "PRG", 2, "lh5", 100, 0},
+    {"1000 of 3000 saves 67", {std::string("SF67\0P", 6), '5', 1000, 3000, 0xABCD, 0},
+     "SF67", "PRG", 12, "lh5", 67, 4},
+    {"2000 of 1999 saves 0", {std::string("SF0\0P", 5), '5', 2000, 1999, 0xABCD, 0},
+     "SF0", "PRG", 8, "lh5", 0, 8},
+    {"2100 of 2000 saves -5", {std::string("SF-5\0P", 6), '5', 2100, 2000, 0xABCD, 0},
+     "SF-5", "PRG", 8, "lh5", -5, 9},
+    {"the saving product wraps at 32 bits",
+     {std::string("WRAP\0P", 6), '5', 50000000, 1000000, 0x0202, 0},
+     "WRAP", "PRG", 3938, "lh5", -605, 243},
+    {"HELLO, zero byte, P", {std::string("HELLO\0P", 7), '0', 30, 30, 0x0000, 0},
+     "HELLO", "PRG", 1, "Stored", 0, 1},
+    {"no type letter in the field", {"README.TXT", '0', 30, 30, 0x1D0F, 0},
+     "README.TXT", "   ", 1, "Stored", 0, 1},
+    {"n 0 at level 0: the letter is n itself", {"", '0', 30, 30, 0x1D0F, 0},
+     "", "???", 1, "Stored", 0, 1},
+    {"n 0 at level 1: the level byte is no zero", {"", '0', 30, 30, 0x1D0F, 1},
+     "", "   ", 1, "Stored", 0, 1},
+    {"n 1: the length byte is no zero", {"X", '0', 30, 30, 0x1D0F, 0},
+     "X", "   ", 1, "Stored", 0, 1},
+    {"n 70: the letter and check value lie past the first read",
+     {name68 + std::string("\0S", 2), '0', 30, 30, 0xC0DE, 0},
+     name68, "SEQ", 1, "Stored", 0, 1},
+    {"n 90: the name keeps 79 characters",
+     {name79 + "LLLLLLLLL" + std::string("\0U", 2), '0', 30, 30, 0xC0DF, 0},
+     name79, "USR", 1, "Stored", 0, 1},
+    {"method A", {std::string("MA\0P", 4), 'A', 30, 30, 1, 0}, "MA", "PRG", 1, "lhA", 0, 1},
+    {"method B", {std::string("MB\0P", 4), 'B', 30, 30, 1, 0}, "MB", "PRG", 1, "lhB", 0, 1},
+    {"a directory member", {std::string("MD\0P", 4), 'd', 30, 30, 1, 0}, "MD", "PRG", 1, "lhd", 0, 1},
+    {"method blank", {std::string("MS\0P", 4), ' ', 30, 30, 1, 0}, "MS", "PRG", 1, "lh?", 0, 1},
+    {"method 0x7F", {std::string("MX\0P", 4), '\x7F', 30, 30, 1, 0}, "MX", "PRG", 1, "lh?", 0, 1},
+    {"method shifted A", {std::string("MH\0P", 4), '\xC1', 30, 30, 1, 0}, "MH", "PRG", 1, "lh?", 0, 1},
+};
+
+TEST(LhaEntry, ValuesInBothStyles) {
+    for (const entry_case& c : entry_cases) {
+        SCOPED_TRACE(c.what);
+        const bytes file = archive_of({c.m});
+        const run_result full = list(file, "a.lha", true);
+        EXPECT_EQ(full.status, 0);
+        EXPECT_EQ(full.err, "");
+        EXPECT_EQ(entry_lines(full.out, true),
+                  std::vector<std::string>{full_line(c.name, c.type, c.m.unpacked, c.blocks,
+                                                     c.method, c.sf, c.now, c.m.check)});
+        const run_result c64 = list(file, "a.lha", false);
+        EXPECT_EQ(c64.status, 0);
+        EXPECT_EQ(c64.err, "");
+        EXPECT_EQ(entry_lines(c64.out, false),
+                  std::vector<std::string>{c64_line(c.name, c.blocks, c.type)});
+        EXPECT_NE(c64.out.find("\n" + std::to_string(c.blocks) + " BLOCKS USED.\n"),
+                  std::string::npos);
+    }
+}
+
+// A header that the first read holds but whose name field runs on, cut
+// `keep` bytes into it.
+bytes cut_long_header(size_t keep) {
+    bytes h = header_of({std::string(68, 'C') + std::string("\0P", 2), '0', 0, 0, 0, 0});
+    h.resize(keep);
+    return h;
+}
+
+const member hello = {std::string("HELLO\0P", 7), '0', 40, 40, 0x1D0F, 0};
+
+// The first member's data holds a header that a 32-bit wrap of the second
+// member's advance would land on: 71 + 30 + packed = 2^32 + 31.
+bytes wrap_onto_ghost() {
+    bytes out = header_of(hello);
+    bytes data = header_of({std::string("GHOST\0P", 7), '0', 0x100000, 1, 0, 0});
+    data.resize(hello.packed, 0);
+    append(out, data);
+    append(out, header_of({std::string("HUGE\0P", 6), '5', 0xFFFFFFBA, 5000, 0x2222, 0}));
+    out.push_back(0);
+    out.insert(out.end(), header_block, 0);
+    return out;
+}
+
+bytes joined(std::vector<bytes> parts) {
+    bytes out;
+    for (const bytes& p : parts) append(out, p);
+    return out;
+}
+
+struct walk_case {
+    const char* what;
+    const char* file_name;
+    bytes file;
+    std::vector<std::string> names;
+    std::string totals;
+    unsigned blocks;
+};
+
+TEST(LhaWalk, EndsQuietlyWhereNoHeaderFollows) {
+    const bytes two = archive_of({hello, {std::string("TWO\0S", 5), '5', 500, 1000, 2, 0}});
+    const walk_case cases[] = {
+        {"two members and the closing zero byte", "two.lha", two, {"HELLO", "TWO"},
+         "*total     2              1040     5   LHA       40%     3", 5},
+        {"bytes after the closing zero byte are no member", "tail.lha",
+         joined({two, header_of(hello)}), {"HELLO", "TWO"},
+         "*total     2              1040     5   LHA       40%     3", 5},
+        {"a last header with fewer than 86 bytes to the end", "short.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5),
+                 header_of({std::string("T\0P", 3), '0', 3, 3, 0, 0}), {1, 2, 3, 0}}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"n 70 and the file ends before its check value", "cut.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), cut_long_header(93)}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"n 70 and the header ends the file", "whole.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), cut_long_header(94)}),
+         {"HELLO", std::string(68, 'C')},
+         "*total     2                40     1   LHA        0%     1", 1},
+        {"a packed size that passes the last 32-bit offset", "huge.lha", wrap_onto_ghost(),
+         {"HELLO", "HUGE"}, "*total     2              5040    21   LHA     -4819%  1033", 21},
+        {"a self-extractor", "four.sfx", joined({sfx_loader(), two}), {"HELLO", "TWO"},
+         "*total     2              1040     5   LHA       40%     3+15", 5},
+        {"a self-extractor of its closing zero byte only", "zero.sfx",
+         joined({sfx_loader(), {0}}), {},
+         "*total     0                 0     0   LHA        0%     0+15", 0},
+        {"a self-extractor shorter than its loader", "cut.sfx", sfx_loader(1000), {},
+         "*total     0                 0     0   LHA        0%     0+15", 0},
+        {"a self-extractor whose archive begins one byte late", "late.sfx",
+         joined({sfx_loader(loader_length + 1), two}), {},
+         "*total     0                 0     0   LHA        0%     0+15", 0},
+    };
+    for (const walk_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const run_result full = list(c.file, c.file_name, true);
+        EXPECT_EQ(full.status, 0);
+        EXPECT_EQ(full.err, "");
+        const std::vector<std::string> lines = entry_lines(full.out, true);
+        std::vector<std::string> names;
+        for (const std::string& line : lines) names.push_back(line.substr(0, line.find("  ")));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(lines_of(full.out).back(), c.totals);
+
+        const run_result c64 = list(c.file, c.file_name, false);
+        EXPECT_EQ(c64.status, 0);
+        EXPECT_EQ(c64.err, "");
+        EXPECT_EQ(entry_lines(c64.out, false).size(), c.names.size());
+        EXPECT_EQ(lines_of(c64.out).back(), std::to_string(c.blocks) + " BLOCKS USED.");
+    }
+}
+
+}  // namespace
