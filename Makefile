@@ -52,3 +52,9 @@ fuzz:
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Times lumbo against lhasa, cc1541 and cat on generated inputs and reports
+# peak memory; the inputs are made once in build-bench/.
+BENCH_ROUNDS ?= 7
+bench: build
+	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/reader_io.h"
 #include "detect/readers.h"
 #include "readers/disk.h"
 #include "support.h"
@@ -141,6 +142,7 @@ uint32_t measure(const std::string& path, const bytes& image, ts first, int& sta
     FILE* f = fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (!f) return 0;
+    begin_input(f);
     testing::internal::CaptureStderr();
     const uint32_t length = chain_length(f, 0, static_cast<uint8_t>(first.first),
                                          static_cast<uint8_t>(first.second), status);

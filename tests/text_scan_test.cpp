@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/reader_io.h"
 #include "readers/text_scan.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST_P(TextScanRules, YieldsStoresAndLeavesTheRest) {
     ASSERT_NE(f, nullptr);
     fwrite(c.input.data(), 1, c.input.size(), f);
     rewind(f);
+    begin_input(f);
 
     int16_t number = unset_number;
     char text[text_size];
@@ -93,7 +95,7 @@ TEST_P(TextScanRules, YieldsStoresAndLeavesTheRest) {
     EXPECT_EQ(scan_text(f, c.pattern, targets, count), c.result);
     EXPECT_EQ(number, c.number);
     EXPECT_STREQ(text, c.text);
-    EXPECT_EQ(getc(f), c.next);
+    EXPECT_EQ(read_byte(f), c.next);
     fclose(f);
 }
 
@@ -115,6 +117,7 @@ TEST(TextScanStream, NextReadStartsAtTheOffendingCharacter) {
     ASSERT_NE(f, nullptr);
     fputs("12X 34\r", f);
     rewind(f);
+    begin_input(f);
     int16_t number = 0;
     const scan_target target = number_target(&number);
     EXPECT_EQ(scan_text(f, "%d %d", &target, 1), 1);

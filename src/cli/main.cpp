@@ -51,6 +51,7 @@ FILE* open_standard_input() {
         return nullptr;
     }
     fclose(stdin);
+    setvbuf(copy, nullptr, _IONBF, 0);
     return copy;
 }
 
@@ -78,10 +79,16 @@ FILE* open_archive(const char* arg, char* name, bool& stdin_used) {
     if (length + 5 <= name_capacity) {
         memcpy(name, arg, length + 1);
         f = fopen(name, "rb");
-        if (f) return f;
-        memcpy(name + length, ".sda", 5);
-        f = fopen(name, "rb");
-        if (f) return f;
+        if (!f) {
+            memcpy(name + length, ".sda", 5);
+            f = fopen(name, "rb");
+        }
+        // The readers keep their own cache of the file: a stream buffer
+        // would only copy the bytes twice and read ahead on every seek.
+        if (f) {
+            setvbuf(f, nullptr, _IONBF, 0);
+            return f;
+        }
         fprintf(stderr, "%s: %s\n", name, strerror(errno));
     } else {
         // Longer than any path the system opens: report what it would say.

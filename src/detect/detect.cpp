@@ -100,6 +100,7 @@ archive_kind unknown() {
 
 archive_kind detect_kind(FILE* f, const char* name) {
     uint8_t probe[probe_size];
+    begin_input(f);
     if (!read_exact(f, probe, probe_size)) return unknown();
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;

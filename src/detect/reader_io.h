@@ -1,5 +1,12 @@
-// Byte-level helpers that every reader shares: little-endian fields, exact
-// reads, absolute positioning and the one place where read failures are told.
+// Byte-level input that every reader shares: little-endian fields, exact
+// reads at absolute positions, and the one place where read failures are
+// told.
+//
+// The readers jump about (a disk image's block chains, an archive's member
+// headers), so positioning is served from a small cache of the file's
+// windows instead of a system call per jump: a seek only moves the read
+// position, and a read touches the file only when its bytes are not cached.
+// One file is read at a time; begin_input starts on a new one.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +28,13 @@ inline uint32_t le32(const uint8_t* p) {
     return le24(p) | uint32_t{p[3]} << 24;
 }
 
-// Positions the file at an absolute offset; false when that fails.
+// Forgets what was cached and reads `f` from its current position on. Every
+// reader and detection call it first; a stream that another one has closed
+// may come back at the same address.
+void begin_input(FILE* f);
+
+// Moves the read position to an absolute offset. Reading past the end is
+// told by the read, as for a file positioned past its end.
 bool seek_to(FILE* f, uint32_t offset);
 
 // Reads exactly n bytes; false when fewer arrive. A half-filled buffer is
@@ -31,9 +44,21 @@ bool read_exact(FILE* f, void* buffer, size_t n);
 // Reads up to n bytes and returns how many arrived.
 size_t read_some(FILE* f, void* buffer, size_t n);
 
+// The next byte, or EOF at the end of the file or on an error.
+int read_byte(FILE* f);
+
+// Steps back over the byte just read.
+void unread_byte(FILE* f);
+
+// The read position.
+uint32_t read_position(FILE* f);
+
+// True when a read since the last seek came up short.
+bool input_ended(FILE* f);
+
 // The total size of the open file, or -1 when the platform cannot tell.
 long file_size(FILE* f);
 
-// Reports a failed seek or read on standard error: "Unexpected end of file"
-// when the file simply ended, the system's error text otherwise.
+// Reports a failed read on standard error: "Unexpected end of file" when the
+// file simply ended, the system's error text otherwise.
 void report_io_failure(FILE* f);

@@ -1,7 +1,182 @@
-// Placeholder until this reader family lands: lists nothing.
+// C64 ARC archives, plain or behind a self-dissolving (SDA) stub for the C64
+// or the C128. The stub is a one-line BASIC program, SYS into 6502 code that
+// knows the address where the ARC data begins.
+//
+// Stub (offset 0 of an SDA file; the 32 bytes are read again as the probe)
+//   0   2  load address: the memory address of file offset 2
+//   2   2  BASIC link (not read)
+//   4   2  BASIC line number, shown as the version
+//   6  10  SYS(2063) or SYS(7183) and the end of the program
+//  16  16  the first bytes of the 6502 code:
+//            C64, first stub:  16 A9 lo  18 85 FD  20 A9 hi
+//            C64, second stub: 26 A9 lo  28 85 2F  30 A9 hi
+//            C64, third stub:  26 4C jump address (27..28)
+//            C128 stub:        16 4C jump address (17..18)
+//          the code at a jump address begins A9 lo xx xx A9 hi
+//
+// Entry (at the ARC data, then blocks * 254 bytes further on each)
+//   0   1  magic, 02
+//   1   1  method
+//   2   2  checksum
+//   4   3  length before packing
+//   7   1  blocks the entry fills inside the archive, header included
+//   8   1  not read
+//   9   1  CBM type letter
+//  10   1  name length n
+//  11   n  name, no terminator
+#include <cstdint>
+#include <cstdio>
+
+#include "detect/names.h"
+#include "detect/reader_io.h"
 #include "detect/readers.h"
 
-int read_arc_dir(FILE*, archive_kind, listing_summary& summary, entry_fn) {
+namespace {
+
+const size_t probe_size = 32;
+const size_t probe_load_address = 0;
+const size_t probe_line_number = 4;
+// The load address is the memory address of this file offset.
+const uint16_t program_offset = 2;
+
+// Where the stub keeps the two address bytes: either in the probe itself or
+// in the code at the address of a jump whose operand the probe holds.
+struct stub_layout {
+    archive_kind kind;
+    bool through_jump;
+    size_t jump_operand;  // probe offset of the jump address
+    size_t low;           // offset of the low byte, in the probe or the code
+    size_t high;          // offset of the high byte, likewise
+};
+
+// The code at a jump address: LDA #lo, a two-byte store, LDA #hi.
+const size_t jump_code_size = 6;
+const size_t jump_code_low = 1;
+const size_t jump_code_high = 5;
+
+const stub_layout stub_layouts[] = {
+    {KIND_SDA_C64_A, false, 0, 17, 21},
+    {KIND_SDA_C64_B, false, 0, 27, 31},
+    {KIND_SDA_C64_C, true, 27, jump_code_low, jump_code_high},
+    {KIND_SDA_C128, true, 17, jump_code_low, jump_code_high},
+};
+
+const size_t header_size = 11;
+const size_t header_magic = 0;
+const size_t header_method = 1;
+const size_t header_checksum = 2;
+const size_t header_length = 4;
+const size_t header_blocks = 7;
+const size_t header_type = 9;
+const size_t header_name_length = 10;
+const uint8_t arc_magic = 0x02;
+
+// Longer names are cut; where the next entry lies does not depend on it.
+const size_t name_size = 16;
+
+const int32_t block_bytes = 254;
+
+const char* const arc_method_names[] = {
+    "Stored", "Packed", "Squeezed", "Crunched", "Squashed", "?5", "?6", "?7", "?8",
+};
+const unsigned method_count = sizeof arc_method_names / sizeof arc_method_names[0];
+
+// Room for "?" and a method byte of up to three digits.
+const size_t method_text_size = 5;
+
+// The file offset of a stub address. The wrap modulo 65536 is deliberate:
+// it is what the C64 does with the same sum.
+uint16_t stub_offset(uint16_t address, uint16_t load_address) {
+    return static_cast<uint16_t>(address - load_address + program_offset);
+}
+
+// The file offset of the first entry header; 0 for a plain archive.
+uint16_t find_start_offset(FILE* f, archive_kind kind, const uint8_t* probe) {
+    const stub_layout* layout = nullptr;
+    for (const stub_layout& l : stub_layouts) {
+        if (l.kind == kind) layout = &l;
+    }
+    if (!layout) return 0;
+
+    const uint16_t load_address = le16(probe + probe_load_address);
+    const uint8_t* operands = probe;
+    // Bytes at the jump address that cannot be read count as 0.
+    uint8_t code[jump_code_size] = {};
+    if (layout->through_jump) {
+        const uint16_t jump = le16(probe + layout->jump_operand);
+        if (seek_to(f, stub_offset(jump, load_address))) {
+            read_some(f, code, jump_code_size);
+        }
+        operands = code;
+    }
+    const uint8_t address[2] = {operands[layout->low], operands[layout->high]};
+    return stub_offset(le16(address), load_address);
+}
+
+const char* method_name(uint8_t method, char* text) {
+    if (method < method_count) return arc_method_names[method];
+    snprintf(text, method_text_size, "?%u", unsigned{method});
+    return text;
+}
+
+}  // namespace
+
+int read_arc_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn entry) {
     summary = listing_summary{};
-    return 3;
+    begin_input(f);
+    uint8_t probe[probe_size];
+    if (!seek_to(f, 0) || !read_exact(f, probe, probe_size)) {
+        report_io_failure(f);
+        return 2;
+    }
+    const uint16_t start_offset = find_start_offset(f, kind, probe);
+    if (kind != KIND_ARC) {
+        summary.version = static_cast<int16_t>(-le16(probe + probe_line_number));
+        summary.stub_blocks =
+            static_cast<int16_t>((int32_t{start_offset} - 1) / block_bytes + 1);
+    }
+    if (!seek_to(f, start_offset)) {
+        report_io_failure(f);
+        return 2;
+    }
+
+    // Every step moves at least one block forward, and positions stay inside
+    // what a signed 32-bit offset can name; the end of the file ends the walk
+    // long before that.
+    const int32_t last_position = INT32_MAX;
+    int32_t position = start_offset;
+    uint8_t header[header_size];
+    char name[name_size + 1];
+    char method_text[method_text_size];
+    while (read_exact(f, header, header_size) && header[header_magic] == arc_magic) {
+        size_t name_length = header[header_name_length];
+        if (name_length > name_size) name_length = name_size;
+        // A name cut short by the end of the file is what could be read.
+        name[read_some(f, name, name_length)] = '\0';
+
+        const uint32_t length = le24(header + header_length);
+        const int32_t whole = static_cast<int32_t>(length);
+        const uint16_t blocks = static_cast<uint16_t>((whole - 1) / block_bytes + 1);
+        const uint8_t now = header[header_blocks];
+        // The divisor rounds down plus one, so whole multiples of 254 count
+        // one block more here than in `blocks`.
+        const int16_t sf = static_cast<int16_t>(
+            100 - int32_t{now} * 100 / (whole / block_bytes + 1));
+        entry(clean_name(name), type_letter_name(header[header_type]), length,
+              blocks, method_name(header[header_method], method_text), sf, now,
+              int32_t{le16(header + header_checksum)});
+
+        ++summary.files;
+        summary.length += length;
+        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
+        summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + now);
+
+        // A block count of 0 would leave the walk on the same header.
+        const int32_t step = int32_t{now} * block_bytes;
+        if (step == 0 || position > last_position - step) break;
+        position += step;
+        // A failed seek ends the walk as a failed header read would.
+        if (!seek_to(f, static_cast<uint32_t>(position))) break;
+    }
+    return 0;
 }

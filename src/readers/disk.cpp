@@ -171,6 +171,7 @@ uint32_t chain_length(FILE* f, uint32_t image_offset, uint8_t track,
 int read_disk_dir(FILE* f, archive_kind kind, listing_summary& summary,
                   entry_fn entry) {
     summary = listing_summary{};
+    begin_input(f);
     uint32_t image_offset = 0;
     if (kind == KIND_X64) {
         uint8_t x64[x64_read_size];

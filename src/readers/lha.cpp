@@ -98,6 +98,7 @@ int16_t saving_factor(uint32_t packed, uint32_t unpacked) {
 
 int read_lha_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn entry) {
     summary = listing_summary{};
+    begin_input(f);
     uint32_t position = 0;
     if (kind == KIND_LHA_SFX) {
         summary.stub_blocks = sfx_stub_blocks;

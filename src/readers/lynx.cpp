@@ -84,7 +84,7 @@ int scan_word(FILE* f, const char* pattern, char* text, size_t size) {
 // A read that stopped early: at the end of the file or on a stream error the
 // shared helper tells which; otherwise the text itself is at fault.
 int directory_fault(FILE* f) {
-    if (feof(f) || ferror(f)) {
+    if (input_ended(f)) {
         report_io_failure(f);
     } else {
         fprintf(stderr, "%s: Damaged Lynx directory\n", progname);
@@ -116,13 +116,13 @@ int read_signature(FILE* f, archive_kind kind, char* word, size_t size) {
 // The length of the last entry of an archive below version X: everything
 // behind the block-aligned directory text and the earlier entries' data.
 int last_entry_length(FILE* f, uint16_t blocks_before, int32_t& length) {
-    const long position = ftell(f);
-    const long size = position < 0 ? -1 : file_size(f);
+    const uint32_t position = read_position(f);
+    const long size = file_size(f);
     if (size < 0) {
         report_io_failure(f);
         return 2;
     }
-    const int32_t text_blocks = as_int32(static_cast<uint32_t>(position) - 1) / block_bytes;
+    const int32_t text_blocks = as_int32(position - 1) / block_bytes;
     const int32_t earlier = int32_t{static_cast<int16_t>(blocks_before)} * block_bytes;
     length = as_int32(static_cast<uint32_t>(size) - static_cast<uint32_t>(earlier) -
                       static_cast<uint32_t>(text_blocks * block_bytes) -
@@ -155,10 +155,11 @@ int16_t roman_value(const char* word) {
 int read_lynx_dir(FILE* f, archive_kind kind, listing_summary& summary,
                   entry_fn entry) {
     summary = listing_summary{};
+    begin_input(f);
     char version_word[version_word_size + 1];
     const int status = read_signature(f, kind, version_word, sizeof version_word);
     if (status != 0) return status;
-    getc(f);  // the CR that ends the signature line
+    read_byte(f);  // the CR that ends the signature line
 
     const int16_t version = roman_value(version_word);
     summary.version = version;
@@ -179,7 +180,7 @@ int read_lynx_dir(FILE* f, archive_kind kind, listing_summary& summary,
                         scan_number(f, number_line, blocks) +
                         scan_word(f, type_line, type, sizeof type);
         if (got != 3) return directory_fault(f);
-        getc(f);  // the CR that ends the type line
+        read_byte(f);  // the CR that ends the type line
 
         int32_t length = 0;
         if (remaining != 0 || last_has_line) {

@@ -39,6 +39,7 @@ const char* pc64_type_name(archive_kind kind) {
 int read_pc64_dir(FILE* f, archive_kind kind, listing_summary& summary,
                   entry_fn entry) {
     summary = listing_summary{};
+    begin_input(f);
     uint8_t header[header_size];
     if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
         report_io_failure(f);

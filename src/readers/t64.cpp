@@ -46,6 +46,7 @@ const char* t64_type_name(uint8_t number) {
 
 int read_t64_dir(FILE* f, archive_kind, listing_summary& summary, entry_fn entry) {
     summary = listing_summary{};
+    begin_input(f);
     uint8_t header[header_size];
     if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
         report_io_failure(f);

@@ -1,7 +1,9 @@
 // Formatted text input: one pass over the pattern, one byte at a time through
-// the stream's own buffer, with a single byte of push-back for the character
+// the shared input cache, with a single byte of push-back for the character
 // that ends a piece.
 #include "readers/text_scan.h"
+
+#include "detect/reader_io.h"
 
 #include <cstdint>
 
@@ -31,13 +33,13 @@ struct scan_input {
 };
 
 int next_char(scan_input& in) {
-    const int c = getc(in.f);
+    const int c = read_byte(in.f);
     if (c == EOF) in.ended = true;
     return c;
 }
 
 void put_back(scan_input& in, int c) {
-    if (c != EOF) ungetc(c, in.f);
+    if (c != EOF) unread_byte(in.f);
 }
 
 void skip_blanks(scan_input& in) {

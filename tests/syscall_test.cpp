@@ -1,0 +1,117 @@
+// The readers jump through a file without a system call per jump: a disk
+// image's block chains and an archive's member headers are served from the
+// input cache. Counted with strace, when it is installed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support.h"
+
+namespace {
+
+struct call_counts {
+    long reads = 0;
+    long seeks = 0;
+};
+
+// Runs lumbo on `file` under strace -c and returns its read and lseek counts.
+call_counts count_calls(const std::string& dir, const std::string& file) {
+    const std::string report = dir + "/strace.txt";
+    const int status = run_shell("cd '" + dir + "' && strace -c -o strace.txt '" LUMBO_BINARY
+                                 "' " + file + " > /dev/null");
+    EXPECT_EQ(status, 0);
+    call_counts counts;
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        if (f.size() < 5) continue;
+        if (f.back() == "read") counts.reads = std::stol(f[3]);
+        if (f.back() == "lseek") counts.seeks = std::stol(f[3]);
+    }
+    return counts;
+}
+
+size_t sector_at(int track, int sector) {
+    size_t before = 0;
+    for (int t = 1; t < track; ++t) before += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+    return (before + static_cast<size_t>(sector)) * 256;
+}
+
+class SystemCalls : public testing::Test {
+protected:
+    void SetUp() override {
+        if (run_shell("command -v strace > /dev/null") != 0) GTEST_SKIP() << "strace not installed";
+        dir = scratch_dir();
+    }
+    std::string dir;
+};
+
+TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
+    // One file over every sector outside the directory track: 664 blocks.
+    bytes d(sector_at(36, 0), 0);
+    d[sector_at(18, 0)] = 18;
+    d[sector_at(18, 0) + 1] = 1;
+    d[sector_at(18, 0) + 2] = 0x41;
+    const size_t entry = sector_at(18, 1) + 2;
+    d[entry] = 0x82;
+    d[entry + 1] = 1;
+    d[entry + 2] = 0;
+    for (size_t i = 0; i < 16; ++i) d[entry + 3 + i] = i < 4 ? "LONG"[i] : 0xA0;
+    d[entry + 28] = 664 & 0xFF;
+    d[entry + 29] = 664 >> 8;
+    std::vector<std::pair<int, int>> chain;
+    for (int t = 1; t <= 35; ++t) {
+        if (t == 18) continue;
+        const int sectors = t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+        for (int s = 0; s < sectors; ++s) chain.push_back({t, s});
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        d[sector_at(chain[i].first, chain[i].second)] = static_cast<uint8_t>(chain[i + 1].first);
+        d[sector_at(chain[i].first, chain[i].second) + 1] = static_cast<uint8_t>(chain[i + 1].second);
+    }
+    d[sector_at(chain.back().first, chain.back().second) + 1] = 255;
+    write_file(dir + "/long.d64", d);
+
+    const run_result r = run_lumbo({"long.d64"}, dir);
+    ASSERT_NE(r.out.find("LONG              PRG   168656   664"), std::string::npos) << r.out;
+    const call_counts counts = count_calls(dir, "long.d64");
+    // 175 KB in 4 KB windows, read once each, and the start-up's own reads.
+    EXPECT_LT(counts.reads + counts.seeks, 80) << counts.reads << " reads, " << counts.seeks
+                                               << " seeks for 664 blocks";
+}
+
+TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
+    bytes a;
+    const int members = 3000;
+    for (int i = 0; i < members; ++i) {
+        const std::string field = "M" + std::to_string(100000 + i) + std::string(1, '\0') + "P";
+        bytes h;
+        put_text(h, "-lh0-");
+        put_le(h, 100, 4);
+        put_le(h, 100, 4);
+        put_le(h, 0, 4);
+        h.push_back(0x20);
+        h.push_back(0);
+        h.push_back(static_cast<uint8_t>(field.size()));
+        put_text(h, field);
+        put_le(h, 0, 2);
+        a.push_back(static_cast<uint8_t>(h.size()));
+        a.push_back(0);
+        a.insert(a.end(), h.begin(), h.end());
+        a.resize(a.size() + 100, 0x55);
+    }
+    a.push_back(0);
+    write_file(dir + "/many.lha", a);
+
+    const run_result r = run_lumbo({"many.lha"}, dir);
+    ASSERT_NE(r.out.find("*total  3000"), std::string::npos) << r.out.substr(0, 400);
+    const call_counts counts = count_calls(dir, "many.lha");
+    EXPECT_LT(counts.seeks, 10) << counts.seeks << " seeks for " << members << " members";
+    EXPECT_LT(counts.reads, static_cast<long>(a.size() / 4096 + 20));
+}
+
+}  // namespace
