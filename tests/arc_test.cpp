@@ -161,7 +161,7 @@ unit_result read_stream(FILE* f, archive_kind kind) {
 unit_result read_bytes(const bytes& data, archive_kind kind) {
     FILE* f = tmpfile();
     EXPECT_NE(f, nullptr);
-    fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     rewind(f);
     return read_stream(f, kind);
 }

@@ -21,7 +21,7 @@ bytes probe(std::initializer_list<std::pair<size_t, std::string>> parts, size_t 
 
 archive_kind detect_bytes(const bytes& data, const char* name, std::string* err = nullptr) {
     FILE* f = tmpfile();
-    fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     rewind(f);
     testing::internal::CaptureStderr();
     const archive_kind kind = detect_kind(f, name);
@@ -118,7 +118,7 @@ TEST(Detect, StandardDiskImageSizes) {
 TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
     FILE* f = tmpfile();
     const bytes data = probe({{8, "\x02"}}, 40);
-    fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     fseek(f, 8, SEEK_SET);
     testing::internal::CaptureStderr();
     EXPECT_EQ(detect_kind(f, "x"), KIND_ARC);

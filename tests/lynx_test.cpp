@@ -200,7 +200,7 @@ TEST_P(LynxReader, EntriesAndTotals) {
     const reader_case& c = GetParam();
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
-    fwrite(c.file.data(), 1, c.file.size(), f);
+    if (!c.file.empty()) fwrite(c.file.data(), 1, c.file.size(), f);
     seen.clear();
     listing_summary summary{};
     summary.stub_blocks = 7;  // the reader zeroes what it is given

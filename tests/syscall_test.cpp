@@ -16,9 +16,10 @@ struct call_counts {
 };
 
 // Runs lumbo on `file` under strace -c and returns its read and lseek counts.
-call_counts count_calls(const std::string& dir, const std::string& file) {
+call_counts count_calls_raw(const std::string& dir, const std::string& file) {
     const std::string report = dir + "/strace.txt";
-    const int status = run_shell("cd '" + dir + "' && strace -c -o strace.txt '" LUMBO_BINARY
+    // Leak checking cannot run under strace; it has its own run elsewhere.
+    const int status = run_shell("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 strace -c -o strace.txt '" LUMBO_BINARY
                                  "' " + file + " > /dev/null");
     EXPECT_EQ(status, 0);
     call_counts counts;
@@ -32,6 +33,20 @@ call_counts count_calls(const std::string& dir, const std::string& file) {
         if (f.back() == "read") counts.reads = std::stol(f[3]);
         if (f.back() == "lseek") counts.seeks = std::stol(f[3]);
     }
+    return counts;
+}
+
+// The calls for `file` beyond those for listing a one-entry file: what the
+// program needs to start (more under a sanitizer) is not the reader's.
+call_counts count_calls(const std::string& dir, const std::string& file) {
+    bytes tiny;
+    put_text(tiny, std::string("C64File", 7));
+    tiny.resize(40, 0);
+    write_file(dir + "/tiny.p00", tiny);
+    const call_counts base = count_calls_raw(dir, "tiny.p00");
+    call_counts counts = count_calls_raw(dir, file);
+    counts.reads -= base.reads;
+    counts.seeks -= base.seeks;
     return counts;
 }
 
@@ -79,8 +94,8 @@ TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     const run_result r = run_lumbo({"long.d64"}, dir);
     ASSERT_NE(r.out.find("LONG              PRG   168656   664"), std::string::npos) << r.out;
     const call_counts counts = count_calls(dir, "long.d64");
-    // 175 KB in 4 KB windows, read once each, and the start-up's own reads.
-    EXPECT_LT(counts.reads + counts.seeks, 80) << counts.reads << " reads, " << counts.seeks
+    // 175 KB in 4 KB windows, each read about once: not one call per block.
+    EXPECT_LT(counts.reads + counts.seeks, 70) << counts.reads << " reads, " << counts.seeks
                                                << " seeks for 664 blocks";
 }
 

@@ -77,7 +77,7 @@ TEST_P(TextScanRules, YieldsStoresAndLeavesTheRest) {
     const scan_case& c = GetParam();
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
-    fwrite(c.input.data(), 1, c.input.size(), f);
+    if (!c.input.empty()) fwrite(c.input.data(), 1, c.input.size(), f);
     rewind(f);
     begin_input(f);
 
