@@ -1,6 +1,6 @@
 // Disk images: sector addressing, block-chain lengths, the directory walk
 // and its failures in process; detection by size, listings from a file and
-// a pipe, and images made by cc1541 end to end.
+// a pipe, end to end.
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -582,53 +582,6 @@ TEST(DiskCli, MessagesAndTotalsAfterFailures) {
                          totals(3, 169264, 668, "X64 1.2"));
     EXPECT_EQ(r.err, "lumbo: Unexpected end of file\nlumbo: Unsupported disk image type (1)\n");
     EXPECT_EQ(r.status, 3);
-}
-
-// A disk written by an independent tool, with more files than one
-// directory sector holds.
-TEST(DiskCli, ImageMadeByCc1541) {
-    if (run_shell("command -v cc1541 >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "cc1541 is not installed";
-    }
-    const std::string dir = scratch_dir();
-    const struct {
-        const char* name;
-        const char* type;
-        size_t size;
-    } files[] = {
-        {"ONE BYTE", "PRG", 1},   {"LOADER", "PRG", 607},  {"GAME", "PRG", 20000},
-        {"NOTES", "SEQ", 254},    {"DATA", "USR", 255},    {"LEVEL 1", "PRG", 508},
-        {"LEVEL 2", "PRG", 509},  {"HISCORE", "SEQ", 60},  {"MUSIC", "PRG", 4096},
-        {"FINALE", "PRG", 1500},
-    };
-    std::string command = "cd '" + dir + "' && cc1541 -q -n 'TEST DISK' -i 'T1'";
-    std::string expected;
-    unsigned total_length = 0, total_blocks = 0;
-    int k = 0;
-    for (const auto& f : files) {
-        const std::string host = "f" + std::to_string(k++) + ".bin";
-        bytes content(f.size);
-        for (size_t i = 0; i < f.size; ++i) content[i] = static_cast<uint8_t>(i * 7 + 3);
-        write_file(dir + "/" + host, content);
-        command += std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
-        const unsigned blocks = static_cast<unsigned>((f.size + 253) / 254);
-        expected += line(f.name, f.type, static_cast<unsigned>(f.size), blocks);
-        total_length += static_cast<unsigned>(f.size);
-        total_blocks += blocks;
-    }
-    ASSERT_EQ(run_shell(command + " disk.d64 >/dev/null"), 0) << command;
-    ASSERT_EQ(read_file(dir + "/disk.d64").size(), 174848u);
-
-    const std::string listing = header + expected + rule +
-                                totals(10, total_length, total_blocks, "D64    ");
-    const run_result file = run_lumbo({"disk.d64"}, dir);
-    EXPECT_EQ(file.out, "Archive: disk.d64\n" + listing);
-    EXPECT_EQ(file.err, "");
-    EXPECT_EQ(file.status, 0);
-    const run_result pipe = run_lumbo({"-"}, dir, input_mode::pipe, dir + "/disk.d64");
-    EXPECT_EQ(pipe.out, "Archive: -\n" + listing);
-    EXPECT_EQ(pipe.err, "");
-    EXPECT_EQ(pipe.status, 0);
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// Damaged and crafted files: the worst case of every format finishes
+// promptly with its status, every example cut at any length lists without a
+// fault, and every input the fuzzer ever found stays a regression case.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/listing.h"
+#include "detect/detect.h"
+#include "fixtures.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t sector_at(int track, int sector) {
+    size_t before = 0;
+    for (int t = 1; t < track; ++t) before += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+    return (before + static_cast<size_t>(sector)) * 256;
+}
+
+// A 35-track image whose directory is 18/1 holding one file at 1/0.
+bytes disk_with_file() {
+    bytes d(sector_at(36, 0), 0);
+    d[sector_at(18, 0)] = 18;
+    d[sector_at(18, 0) + 1] = 1;
+    d[sector_at(18, 0) + 2] = 0x41;
+    d[sector_at(18, 1) + 1] = 0xFF;
+    const size_t e = sector_at(18, 1) + 2;
+    d[e] = 0x82;
+    d[e + 1] = 1;
+    d[e + 2] = 0;
+    for (size_t i = 0; i < 16; ++i) d[e + 3 + i] = i < 4 ? "FILE"[i] : 0xA0;
+    d[e + 28] = 1;
+    d[sector_at(1, 0) + 1] = 10;
+    return d;
+}
+
+bytes looping_directory() {
+    bytes d = disk_with_file();
+    d[sector_at(18, 1)] = 18;  // 18/1 links to itself
+    d[sector_at(18, 1) + 1] = 1;
+    return d;
+}
+
+bytes looping_file_chain() {
+    bytes d = disk_with_file();
+    d[sector_at(1, 0)] = 1;  // 1/0 -> 1/1 -> 1/0
+    d[sector_at(1, 0) + 1] = 1;
+    d[sector_at(1, 1)] = 1;
+    d[sector_at(1, 1) + 1] = 0;
+    return d;
+}
+
+bytes arc_entry(uint8_t blocks, const std::string& name) {
+    bytes e{0x02, 0, 0, 0};
+    put_le(e, 1000, 3);
+    e.push_back(blocks);
+    e.push_back(0);
+    e.push_back('P');
+    e.push_back(static_cast<uint8_t>(name.size()));
+    put_text(e, name);
+    return e;
+}
+
+bytes arc_zero_blocks() {
+    bytes a = arc_entry(0, "STUCK");
+    a.resize(254, 0x55);
+    bytes next = arc_entry(1, "NEVER");
+    a.insert(a.end(), next.begin(), next.end());
+    return a;
+}
+
+bytes lha_member(uint32_t packed, const std::string& name) {
+    bytes h;
+    put_text(h, "-lh0-");
+    put_le(h, packed, 4);
+    put_le(h, 100, 4);
+    put_le(h, 0, 4);
+    h.push_back(0x20);
+    h.push_back(0);
+    const std::string field = name + std::string(1, '\0') + "P";
+    h.push_back(static_cast<uint8_t>(field.size()));
+    put_text(h, field);
+    put_le(h, 0, 2);
+    bytes m{static_cast<uint8_t>(h.size()), 0};
+    m.insert(m.end(), h.begin(), h.end());
+    return m;
+}
+
+bytes lha_near_4gib() {
+    bytes a = lha_member(0xFFFFFF00u, "HUGE");
+    a.resize(a.size() + 200, 0);
+    return a;
+}
+
+std::string lynx(const std::string& count) {
+    std::string t = " 1   LYNX IX  BY SOMEONE\r" + count + "\r";
+    t += "ONE\r 1\rP\r 100\r";
+    t += "TWO\r 1\rP\r 50\r";
+    t.resize(t.size() < 254 ? 254 : t.size(), '\0');
+    return t + std::string(254 * 2, 'x');
+}
+
+struct worst_case {
+    const char* what;
+    const char* file;
+    bytes data;
+    int status;
+    const char* err;
+};
+
+TEST(Hostile, WorstCasesFinishPromptly) {
+    const std::string dir = scratch_dir();
+    bytes short_t64 = make_t64({{"ONLY", 1, 0x0801, 0x0900}}, 0, 1, 65535);
+    const std::string lynx_minus_one = lynx("-1");
+    const std::string lynx_far = lynx("30000");
+    const worst_case cases[] = {
+        {"directory sector linking to itself", "loop.d64", looping_directory(), 2,
+         "lumbo: Sector chain loops (18,1)\n"},
+        {"file chain in a loop", "chain.d64", looping_file_chain(), 2,
+         "lumbo: Sector chain loops (1,0)\n"},
+        {"ARC entry of no blocks", "zero.arc", arc_zero_blocks(), 0, ""},
+        {"LHA packed size near 4 GiB", "huge.lha", lha_near_4gib(), 0, ""},
+        {"T64 count of 65535 on a short file", "short.t64", short_t64, 0, ""},
+        {"Lynx count of -1", "minus.lnx", bytes(lynx_minus_one.begin(), lynx_minus_one.end()), 2,
+         "lumbo: Unexpected end of file\n"},
+        {"Lynx count far beyond its entries", "far.lnx", bytes(lynx_far.begin(), lynx_far.end()),
+         2, "lumbo: Unexpected end of file\n"},
+    };
+    for (const worst_case& c : cases) {
+        write_file(dir + "/" + c.file, c.data);
+        const auto start = std::chrono::steady_clock::now();
+        const run_result r = run_lumbo({"-d", c.file}, dir);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_LT(took, std::chrono::seconds(2)) << c.what;
+    }
+}
+
+// Lists `data` in process, under `name`, with standard output sent away.
+int list_in_process(const bytes& data, const char* name) {
+    FILE* f = data.empty() ? tmpfile()
+                           : fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb");
+    if (!f) return -1;
+    const archive_kind kind = detect_kind(f, name);
+    int status = 3;
+    if (kind != KIND_UNKNOWN) {
+        listing_summary summary{};
+        print_header();
+        status = list_directory(f, kind, summary, print_entry);
+        print_totals(kind, summary);
+    }
+    fclose(f);
+    return status;
+}
+
+// Sends standard output and standard error to /dev/null while it lives.
+struct quiet_output {
+    quiet_output() {
+        fflush(stdout);
+        fflush(stderr);
+        saved_out = dup(1);
+        saved_err = dup(2);
+        FILE* null = fopen("/dev/null", "w");
+        dup2(fileno(null), 1);
+        dup2(fileno(null), 2);
+        fclose(null);
+    }
+    ~quiet_output() {
+        fflush(stdout);
+        fflush(stderr);
+        dup2(saved_out, 1);
+        dup2(saved_err, 2);
+        close(saved_out);
+        close(saved_err);
+    }
+    int saved_out;
+    int saved_err;
+};
+
+TEST(Hostile, EveryExampleCutAtAnyLength) {
+    const fs::path examples = fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples";
+    size_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(examples)) {
+        const bytes whole = read_file(e.path().string());
+        const std::string name = e.path().filename().string();
+        ++files;
+        // Every length near the start and the directory structures, then a
+        // stride through the rest of the big images.
+        for (size_t length = 0; length <= whole.size();
+             length += length < 8192 ? 1 : 61) {
+            const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
+            int status;
+            {
+                quiet_output quiet;
+                status = list_in_process(cut, name.c_str());
+            }
+            ASSERT_TRUE(status == 0 || status == 2 || status == 3) << name << " cut at " << length;
+            if (length < 32) {
+                ASSERT_EQ(status, 3) << name << " cut at " << length;
+            }
+        }
+        quiet_output quiet;
+        const int status = list_in_process(whole, name.c_str());
+        fflush(stdout);
+        EXPECT_EQ(status, 0) << name;
+    }
+    EXPECT_GE(files, 10u);
+}
+
+TEST(Hostile, FuzzFindingsStayFixed) {
+    const fs::path findings = fs::path(LUMBO_TEST_DATA) / "fuzz";
+    std::vector<fs::path> inputs;
+    if (fs::exists(findings)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(findings)) {
+            if (e.is_regular_file()) inputs.push_back(e.path());
+        }
+    }
+    if (inputs.empty()) GTEST_SKIP() << "the fuzzer has found nothing yet";
+    const std::string dir = scratch_dir();
+    for (const fs::path& input : inputs) {
+        for (const char* name : {"x.p00", "x.s00", "x"}) {
+            fs::copy_file(input, dir + "/" + name, fs::copy_options::overwrite_existing);
+            for (bool c64_style : {false, true}) {
+                std::vector<std::string> args{name};
+                if (c64_style) args.insert(args.begin(), "-d");
+                const run_result r = run_lumbo(args, dir);
+                EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3)
+                    << input << " status " << r.status;
+            }
+        }
+    }
+}
+
+}  // namespace
