@@ -220,7 +220,9 @@ TEST(Hostile, FuzzFindingsStayFixed) {
     std::vector<fs::path> inputs;
     if (fs::exists(findings)) {
         for (const fs::directory_entry& e : fs::directory_iterator(findings)) {
-            if (e.is_regular_file()) inputs.push_back(e.path());
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.') {
+                inputs.push_back(e.path());
+            }
         }
     }
     if (inputs.empty()) GTEST_SKIP() << "the fuzzer has found nothing yet";
