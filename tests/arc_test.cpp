@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "detect/readers.h"
+#include "fixtures.h"
 #include "support.h"
 
 namespace {
 
 const size_t block = 254;
 
-const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
-const std::string header =
-    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+const std::string& rule = listing_rule;
+const std::string& header = listing_header;
 
 struct arc_member {
     std::string name;

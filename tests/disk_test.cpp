@@ -13,23 +13,15 @@
 #include "detect/reader_io.h"
 #include "detect/readers.h"
 #include "readers/disk.h"
+#include "fixtures.h"
 #include "support.h"
 
 namespace {
 
 using ts = std::pair<int, int>;
 
-// Addressing of the fixtures, counted here from the zones and not taken from
-// the reader's table.
-int sectors_on(int track) {
-    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
-}
-
-size_t at(int track, int sector) {
-    size_t before = 0;
-    for (int t = 1; t < track; ++t) before += static_cast<size_t>(sectors_on(t));
-    return (before + static_cast<size_t>(sector)) * 256;
-}
+// Addressing of the fixtures, independent of the reader's table.
+size_t at(int track, int sector) { return d64_offset(track, sector); }
 
 size_t image_size(int tracks) { return at(tracks + 1, 0); }
 
@@ -81,7 +73,7 @@ std::vector<ts> sectors_of(int first, int last) {
     std::vector<ts> out;
     for (int t = first; t <= last; ++t) {
         if (t == 18) continue;
-        for (int s = 0; s < sectors_on(t); ++s) out.push_back({t, s});
+        for (int s = 0; s < d64_sectors_on(t); ++s) out.push_back({t, s});
     }
     return out;
 }
@@ -507,16 +499,9 @@ TEST(DiskRead, CutAtEveryReadBoundary) {
     }
 }
 
-const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
-const std::string header =
-    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+const std::string& rule = listing_rule;
+const std::string& header = listing_header;
 
-std::string line(const std::string& name, const char* type, unsigned length, unsigned blocks) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "%-16s  %s  %7u  %4u  Stored      0%%  %4u\n", name.c_str(),
-             type, length, blocks, blocks);
-    return buffer;
-}
 
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
     char buffer[100];
@@ -530,7 +515,7 @@ std::string totals(unsigned files, unsigned length, unsigned blocks, const char*
 TEST(DiskCli, StandardSizesListFromAFileAndAPipe) {
     const std::string dir = scratch_dir();
     const std::string listing =
-        header + line("HELLO", "PRG", 14, 1) + rule + totals(1, 14, 1, "D64    ");
+        header + stored_line("HELLO", "PRG", 14, 1) + rule + totals(1, 14, 1, "D64    ");
     for (int tracks : {35, 40, 42}) {
         for (bool error_bytes : {false, true}) {
             bytes d = blank_disk(tracks);
@@ -573,12 +558,12 @@ TEST(DiskCli, MessagesAndTotalsAfterFailures) {
     write_file(dir + "/version.x64", version);
 
     const run_result r = run_lumbo({"broken.d64", "device.x64", "version.x64"}, dir);
-    EXPECT_EQ(r.out, "Archive: broken.d64\n" + header + line("BROKEN", "PRG", 0, 7) +
-                         line("GOOD", "PRG", 50, 1) + rule + totals(2, 50, 8, "D64    ") +
+    EXPECT_EQ(r.out, "Archive: broken.d64\n" + header + stored_line("BROKEN", "PRG", 0, 7) +
+                         stored_line("GOOD", "PRG", 50, 1) + rule + totals(2, 50, 8, "D64    ") +
                          "\nArchive: device.x64\n" + header + rule +
                          "*total     0                 0     0   X64        0%     0\n" +
-                         "\nArchive: version.x64\n" + header + line("HELLO", "PRG", 1, 1) +
-                         line("LOADER", "SEQ", 607, 3) + line("BIG", "PRG", 168656, 664) + rule +
+                         "\nArchive: version.x64\n" + header + stored_line("HELLO", "PRG", 1, 1) +
+                         stored_line("LOADER", "SEQ", 607, 3) + stored_line("BIG", "PRG", 168656, 664) + rule +
                          totals(3, 169264, 668, "X64 1.2"));
     EXPECT_EQ(r.err, "lumbo: Unexpected end of file\nlumbo: Unsupported disk image type (1)\n");
     EXPECT_EQ(r.status, 3);

@@ -1,5 +1,30 @@
 #include "fixtures.h"
 
+#include <cstdio>
+
+const std::string listing_rule =
+    "================  ====  ======  ====  ========  ====  ====  =====\n";
+const std::string listing_header =
+    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + listing_rule;
+
+std::string stored_line(const std::string& name, const char* type, unsigned length,
+                        unsigned blocks) {
+    char buffer[100];
+    snprintf(buffer, sizeof buffer, "%-16s  %s  %7u  %4u  Stored      0%%  %4u\n", name.c_str(),
+             type, length, blocks, blocks);
+    return buffer;
+}
+
+int d64_sectors_on(int track) {
+    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
+}
+
+size_t d64_offset(int track, int sector) {
+    size_t before = 0;
+    for (int t = 1; t < track; ++t) before += static_cast<size_t>(d64_sectors_on(t));
+    return (before + static_cast<size_t>(sector)) * 256;
+}
+
 bytes make_t64(const std::vector<t64_record>& records, uint8_t minor, uint8_t major,
                int count, const std::string& signature) {
     bytes out(64, 0);

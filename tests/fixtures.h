@@ -20,5 +20,19 @@ bytes make_t64(const std::vector<t64_record>& records, uint8_t minor = 0,
                uint8_t major = 1, int count = -1,
                const std::string& signature = "C64 tape image file");
 
+// The rule line and the header of the full table, as lumbo prints them.
+extern const std::string listing_rule;
+extern const std::string listing_header;
+
+// A full-table entry line of an uncompressed entry without a checksum.
+std::string stored_line(const std::string& name, const char* type, unsigned length,
+                        unsigned blocks);
+
+// Disk addressing, counted here from the disk's zones and not taken from the
+// reader's table: the sectors on a track, and a sector's byte offset from
+// track 1, sector 0.
+int d64_sectors_on(int track);
+size_t d64_offset(int track, int sector);
+
 // A PC64 container of `total_size` bytes (at least 26).
 bytes make_pc64(const std::string& name, uint8_t record_size, size_t total_size);

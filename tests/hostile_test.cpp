@@ -18,42 +18,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t sector_at(int track, int sector) {
-    size_t before = 0;
-    for (int t = 1; t < track; ++t) before += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-    return (before + static_cast<size_t>(sector)) * 256;
-}
 
 // A 35-track image whose directory is 18/1 holding one file at 1/0.
 bytes disk_with_file() {
-    bytes d(sector_at(36, 0), 0);
-    d[sector_at(18, 0)] = 18;
-    d[sector_at(18, 0) + 1] = 1;
-    d[sector_at(18, 0) + 2] = 0x41;
-    d[sector_at(18, 1) + 1] = 0xFF;
-    const size_t e = sector_at(18, 1) + 2;
+    bytes d(d64_offset(36, 0), 0);
+    d[d64_offset(18, 0)] = 18;
+    d[d64_offset(18, 0) + 1] = 1;
+    d[d64_offset(18, 0) + 2] = 0x41;
+    d[d64_offset(18, 1) + 1] = 0xFF;
+    const size_t e = d64_offset(18, 1) + 2;
     d[e] = 0x82;
     d[e + 1] = 1;
     d[e + 2] = 0;
     for (size_t i = 0; i < 16; ++i) d[e + 3 + i] = i < 4 ? "FILE"[i] : 0xA0;
     d[e + 28] = 1;
-    d[sector_at(1, 0) + 1] = 10;
+    d[d64_offset(1, 0) + 1] = 10;
     return d;
 }
 
 bytes looping_directory() {
     bytes d = disk_with_file();
-    d[sector_at(18, 1)] = 18;  // 18/1 links to itself
-    d[sector_at(18, 1) + 1] = 1;
+    d[d64_offset(18, 1)] = 18;  // 18/1 links to itself
+    d[d64_offset(18, 1) + 1] = 1;
     return d;
 }
 
 bytes looping_file_chain() {
     bytes d = disk_with_file();
-    d[sector_at(1, 0)] = 1;  // 1/0 -> 1/1 -> 1/0
-    d[sector_at(1, 0) + 1] = 1;
-    d[sector_at(1, 1)] = 1;
-    d[sector_at(1, 1) + 1] = 0;
+    d[d64_offset(1, 0)] = 1;  // 1/0 -> 1/1 -> 1/0
+    d[d64_offset(1, 0) + 1] = 1;
+    d[d64_offset(1, 1)] = 1;
+    d[d64_offset(1, 1) + 1] = 0;
     return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include "detect/readers.h"
 #include "readers/lynx.h"
+#include "fixtures.h"
 #include "support.h"
 
 namespace {
@@ -227,9 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Lynx, LynxReader, testing::ValuesIn(reader_cases), row_
 
 // --- whole runs ------------------------------------------------------------
 
-const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
-const std::string header =
-    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+const std::string& rule = listing_rule;
+const std::string& header = listing_header;
 
 const std::string two_entries =
     " 2 \r" + entry_lines("FIRST", "3", "P", "101") + entry_lines("NOTES\xa0\xa0\xa0", "1", "s", "41");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures.h"
 #include "support.h"
 
 namespace {
@@ -50,11 +51,6 @@ call_counts count_calls(const std::string& dir, const std::string& file) {
     return counts;
 }
 
-size_t sector_at(int track, int sector) {
-    size_t before = 0;
-    for (int t = 1; t < track; ++t) before += t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-    return (before + static_cast<size_t>(sector)) * 256;
-}
 
 class SystemCalls : public testing::Test {
 protected:
@@ -67,11 +63,11 @@ protected:
 
 TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     // One file over every sector outside the directory track: 664 blocks.
-    bytes d(sector_at(36, 0), 0);
-    d[sector_at(18, 0)] = 18;
-    d[sector_at(18, 0) + 1] = 1;
-    d[sector_at(18, 0) + 2] = 0x41;
-    const size_t entry = sector_at(18, 1) + 2;
+    bytes d(d64_offset(36, 0), 0);
+    d[d64_offset(18, 0)] = 18;
+    d[d64_offset(18, 0) + 1] = 1;
+    d[d64_offset(18, 0) + 2] = 0x41;
+    const size_t entry = d64_offset(18, 1) + 2;
     d[entry] = 0x82;
     d[entry + 1] = 1;
     d[entry + 2] = 0;
@@ -81,14 +77,13 @@ TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     std::vector<std::pair<int, int>> chain;
     for (int t = 1; t <= 35; ++t) {
         if (t == 18) continue;
-        const int sectors = t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
-        for (int s = 0; s < sectors; ++s) chain.push_back({t, s});
+        for (int s = 0; s < d64_sectors_on(t); ++s) chain.push_back({t, s});
     }
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        d[sector_at(chain[i].first, chain[i].second)] = static_cast<uint8_t>(chain[i + 1].first);
-        d[sector_at(chain[i].first, chain[i].second) + 1] = static_cast<uint8_t>(chain[i + 1].second);
+        d[d64_offset(chain[i].first, chain[i].second)] = static_cast<uint8_t>(chain[i + 1].first);
+        d[d64_offset(chain[i].first, chain[i].second) + 1] = static_cast<uint8_t>(chain[i + 1].second);
     }
-    d[sector_at(chain.back().first, chain.back().second) + 1] = 255;
+    d[d64_offset(chain.back().first, chain.back().second) + 1] = 255;
     write_file(dir + "/long.d64", d);
 
     const run_result r = run_lumbo({"long.d64"}, dir);

@@ -7,16 +7,9 @@
 
 namespace {
 
-const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
-const std::string header =
-    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+const std::string& rule = listing_rule;
+const std::string& header = listing_header;
 
-std::string line(const std::string& name, const char* type, unsigned length, unsigned blocks) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "%-16s  %s  %7u  %4u  Stored      0%%  %4u\n", name.c_str(),
-             type, length, blocks, blocks);
-    return buffer;
-}
 
 class T64 : public testing::Test {
 protected:
@@ -44,7 +37,7 @@ TEST_F(T64, LengthsFromAddresses) {
     unsigned total_length = 0, total_blocks = 0;
     for (const auto& c : cases) {
         records.push_back({"F", 1, c.start, c.end});
-        expected += line("F", "PRG", c.length, c.blocks);
+        expected += stored_line("F", "PRG", c.length, c.blocks);
         total_length += c.length;
         total_blocks += c.blocks;
     }
@@ -79,7 +72,7 @@ TEST_F(T64, TypeNumbers) {
     std::string expected;
     for (const auto& [number, type] : cases) {
         records.push_back({"T", number, 0x1000, 0x1000});
-        expected += line("T", type, 2, 1);
+        expected += stored_line("T", type, 2, 1);
     }
     const run_result r = list(make_t64(records));
     EXPECT_EQ(r.out.substr(0, r.out.find(rule + "*total")), "Archive: x.t64\n" + header + expected);
@@ -105,8 +98,8 @@ TEST_F(T64, CountBeyondTheRecordsPresent) {
                            0, 1, 65535);
     image.resize(image.size() - 16);
     const run_result r = list(image);
-    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + line("ONE", "PRG", 257, 2) +
-                         line("TWO", "PRG", 257, 2) + rule +
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
+                         stored_line("TWO", "PRG", 257, 2) + rule +
                          "*total 65535               514     4   T64 1.0    0%     4\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -130,7 +123,7 @@ TEST_F(T64, AllThreeSignaturesInBothStylesAndFromAPipe) {
     for (const char* signature : {"C64 tape image file", "C64S tape image file", "C64S tape file"}) {
         const bytes image = make_t64({{"GAME", 0x82, 0x0801, 0x1000}}, 0, 1, -1, signature);
         run_result r = list(image);
-        EXPECT_EQ(r.out, "Archive: x.t64\n" + header + line("GAME", "PRG", 2049, 9) + rule +
+        EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("GAME", "PRG", 2049, 9) + rule +
                              "*total     1              2049     9   T64 1.0    0%     9\n")
             << signature;
         r = list(image, {"-d"});

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "support.h"
 
 namespace {
 
-const std::string rule = "================  ====  ======  ====  ========  ====  ====  =====\n";
-const std::string header =
-    "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule;
+const std::string& rule = listing_rule;
+const std::string& header = listing_header;
 
 struct host_file {
     const char* name;  // as the tool writes it into the archive
@@ -33,12 +33,6 @@ bool have(const char* tool) {
     return run_shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
 }
 
-std::string line(const std::string& name, const char* type, unsigned length, unsigned blocks) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "%-16s  %s  %7u  %4u  Stored      0%%  %4u\n", name.c_str(),
-             type, length, blocks, blocks);
-    return buffer;
-}
 
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
     char buffer[100];
@@ -81,7 +75,7 @@ TEST(Interop, DiskImageMadeByCc1541) {
         const std::string host = "f" + std::to_string(k++) + ".bin";
         write_content(dir + "/" + host, f.size);
         command += std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
-        expected += line(f.name, f.type, static_cast<unsigned>(f.size), rounded_blocks(f.size));
+        expected += stored_line(f.name, f.type, static_cast<unsigned>(f.size), rounded_blocks(f.size));
         total_length += static_cast<unsigned>(f.size);
         total_blocks += rounded_blocks(f.size);
     }
@@ -111,7 +105,7 @@ TEST(Interop, LynxArchiveMadeByCbmconvert) {
     for (const host_file& f : files) {
         write_content(dir + "/" + native_name(f), f.size);
         command += " '" + native_name(f) + "'";
-        expected += line(f.name, f.type, static_cast<unsigned>(f.size), rounded_blocks(f.size));
+        expected += stored_line(f.name, f.type, static_cast<unsigned>(f.size), rounded_blocks(f.size));
         total_length += static_cast<unsigned>(f.size);
         total_blocks += rounded_blocks(f.size);
     }
@@ -140,7 +134,7 @@ TEST(Interop, Pc64ContainersMadeByCbmconvert) {
         char kind[8];
         snprintf(kind, sizeof kind, " %c00   ", f.type[0]);
         expect_listing(dir, container,
-                       header + line(f.name, f.type, static_cast<unsigned>(f.size), blocks) + rule +
+                       header + stored_line(f.name, f.type, static_cast<unsigned>(f.size), blocks) + rule +
                            totals(1, static_cast<unsigned>(f.size), blocks, kind),
                        false);
     }
