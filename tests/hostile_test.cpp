@@ -1,6 +1,7 @@
 // Damaged and crafted files: the worst case of every format finishes
-// promptly with its status, every example cut at any length lists without a
-// fault, and every input the fuzzer ever found stays a regression case.
+// promptly with its status, and every example cut at any length lists
+// without a fault. (Every input the fuzzer ever found is a test of its own,
+// made by the build from tests/data/fuzz.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -208,32 +209,6 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
         EXPECT_EQ(status, 0) << name;
     }
     EXPECT_GE(files, 10u);
-}
-
-TEST(Hostile, FuzzFindingsStayFixed) {
-    const fs::path findings = fs::path(LUMBO_TEST_DATA) / "fuzz";
-    std::vector<fs::path> inputs;
-    if (fs::exists(findings)) {
-        for (const fs::directory_entry& e : fs::directory_iterator(findings)) {
-            if (e.is_regular_file() && e.path().filename().string()[0] != '.') {
-                inputs.push_back(e.path());
-            }
-        }
-    }
-    if (inputs.empty()) GTEST_SKIP() << "the fuzzer has found nothing yet";
-    const std::string dir = scratch_dir();
-    for (const fs::path& input : inputs) {
-        for (const char* name : {"x.p00", "x.s00", "x"}) {
-            fs::copy_file(input, dir + "/" + name, fs::copy_options::overwrite_existing);
-            for (bool c64_style : {false, true}) {
-                std::vector<std::string> args{name};
-                if (c64_style) args.insert(args.begin(), "-d");
-                const run_result r = run_lumbo(args, dir);
-                EXPECT_TRUE(r.status == 0 || r.status == 2 || r.status == 3)
-                    << input << " status " << r.status;
-            }
-        }
-    }
 }
 
 }  // namespace
