@@ -48,6 +48,22 @@ bytes make_t64(const std::vector<t64_record>& records, uint8_t minor, uint8_t ma
     return out;
 }
 
+bytes d64_with_one_file(const std::string& name, uint16_t blocks) {
+    bytes d(d64_offset(36, 0), 0);
+    d[d64_offset(18, 0)] = 18;
+    d[d64_offset(18, 0) + 1] = 1;
+    d[d64_offset(18, 0) + 2] = 0x41;
+    d[d64_offset(18, 1) + 1] = 0xFF;
+    const size_t entry = d64_offset(18, 1) + 2;
+    d[entry] = 0x82;
+    d[entry + 1] = 1;
+    d[entry + 2] = 0;
+    for (size_t i = 0; i < 16; ++i) d[entry + 3 + i] = i < name.size() ? name[i] : 0xA0;
+    d[entry + 28] = static_cast<uint8_t>(blocks);
+    d[entry + 29] = static_cast<uint8_t>(blocks >> 8);
+    return d;
+}
+
 bytes make_pc64(const std::string& name, uint8_t record_size, size_t total_size) {
     bytes out;
     put_text(out, std::string("C64File", 7));

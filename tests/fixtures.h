@@ -34,5 +34,10 @@ std::string stored_line(const std::string& name, const char* type, unsigned leng
 int d64_sectors_on(int track);
 size_t d64_offset(int track, int sector);
 
+// A 35-track D64 image: the header sector at 18/0, the directory at 18/1
+// holding one closed PRG file whose first block is 1/0. The file's chain is
+// the caller's to write.
+bytes d64_with_one_file(const std::string& name, uint16_t blocks);
+
 // A PC64 container of `total_size` bytes (at least 26).
 bytes make_pc64(const std::string& name, uint8_t record_size, size_t total_size);

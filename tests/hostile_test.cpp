@@ -20,19 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// A 35-track image whose directory is 18/1 holding one file at 1/0.
+// One file of one block at 1/0.
 bytes disk_with_file() {
-    bytes d(d64_offset(36, 0), 0);
-    d[d64_offset(18, 0)] = 18;
-    d[d64_offset(18, 0) + 1] = 1;
-    d[d64_offset(18, 0) + 2] = 0x41;
-    d[d64_offset(18, 1) + 1] = 0xFF;
-    const size_t e = d64_offset(18, 1) + 2;
-    d[e] = 0x82;
-    d[e + 1] = 1;
-    d[e + 2] = 0;
-    for (size_t i = 0; i < 16; ++i) d[e + 3 + i] = i < 4 ? "FILE"[i] : 0xA0;
-    d[e + 28] = 1;
+    bytes d = d64_with_one_file("FILE", 1);
     d[d64_offset(1, 0) + 1] = 10;
     return d;
 }

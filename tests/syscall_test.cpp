@@ -63,17 +63,7 @@ protected:
 
 TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     // One file over every sector outside the directory track: 664 blocks.
-    bytes d(d64_offset(36, 0), 0);
-    d[d64_offset(18, 0)] = 18;
-    d[d64_offset(18, 0) + 1] = 1;
-    d[d64_offset(18, 0) + 2] = 0x41;
-    const size_t entry = d64_offset(18, 1) + 2;
-    d[entry] = 0x82;
-    d[entry + 1] = 1;
-    d[entry + 2] = 0;
-    for (size_t i = 0; i < 16; ++i) d[entry + 3 + i] = i < 4 ? "LONG"[i] : 0xA0;
-    d[entry + 28] = 664 & 0xFF;
-    d[entry + 29] = 664 >> 8;
+    bytes d = d64_with_one_file("LONG", 664);
     std::vector<std::pair<int, int>> chain;
     for (int t = 1; t <= 35; ++t) {
         if (t == 18) continue;
