@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/readers.h"
+#include "io/input.h"
 
 namespace {
 
@@ -83,25 +83,24 @@ archive_kind pc64_kind(const char* name) {
     }
 }
 
-bool has_d64_size(FILE* f) {
-    const long size = file_size(f);
+bool has_d64_size(input& in) {
+    const long size = input_size(in);
     for (long d64_size : d64_sizes) {
         if (size == d64_size) return true;
     }
     return false;
 }
 
-archive_kind unknown() {
-    fprintf(stderr, "%s: Not a known Commodore archive\n", progname);
+archive_kind unknown(listing_output& out) {
+    out.message(nullptr, "Not a known Commodore archive");
     return KIND_UNKNOWN;
 }
 
 }  // namespace
 
-archive_kind detect_kind(FILE* f, const char* name) {
+archive_kind detect_kind(input& in, const char* name, listing_output& out) {
     uint8_t probe[probe_size];
-    begin_input(f);
-    if (!read_exact(f, probe, probe_size)) return unknown();
+    if (!read_exact(in, probe, probe_size)) return unknown(out);
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;
     // a stub of no known variant is no archive lumbo can list.
@@ -110,46 +109,46 @@ archive_kind detect_kind(FILE* f, const char* name) {
         for (const signature& stub : c64_stubs) {
             if (matches(probe, stub)) kind = stub.kind;
         }
-        return kind == KIND_UNKNOWN ? unknown() : kind;
+        return kind == KIND_UNKNOWN ? unknown(out) : kind;
     }
     if (matches(probe, sys_7183)) {
-        return matches(probe, c128_stub) ? KIND_SDA_C128 : unknown();
+        return matches(probe, c128_stub) ? KIND_SDA_C128 : unknown(out);
     }
     for (const signature& sig : content_signatures) {
         if (matches(probe, sig)) return sig.kind;
     }
     if (matches(probe, pc64_header)) return pc64_kind(name);
-    if (has_d64_size(f)) return KIND_D64;
-    return unknown();
+    if (has_d64_size(in)) return KIND_D64;
+    return unknown(out);
 }
 
-int list_directory(FILE* f, archive_kind kind, listing_summary& summary,
-                   entry_fn entry) {
+int list_directory(input& in, archive_kind kind, listing_summary& summary,
+                   listing_output& out) {
     switch (kind) {
         case KIND_ARC:
         case KIND_SDA_C64_A:
         case KIND_SDA_C64_B:
         case KIND_SDA_C64_C:
         case KIND_SDA_C128:
-            return read_arc_dir(f, kind, summary, entry);
+            return read_arc_dir(in, kind, summary, out);
         case KIND_LHA_SFX:
         case KIND_LHA:
-            return read_lha_dir(f, kind, summary, entry);
+            return read_lha_dir(in, kind, summary, out);
         case KIND_LYNX:
         case KIND_LYNX_BASIC:
-            return read_lynx_dir(f, kind, summary, entry);
+            return read_lynx_dir(in, kind, summary, out);
         case KIND_T64:
-            return read_t64_dir(f, kind, summary, entry);
+            return read_t64_dir(in, kind, summary, out);
         case KIND_D64:
         case KIND_X64:
-            return read_disk_dir(f, kind, summary, entry);
+            return read_disk_dir(in, kind, summary, out);
         case KIND_P00:
         case KIND_S00:
         case KIND_U00:
         case KIND_R00:
         case KIND_D00:
         case KIND_PC64_OTHER:
-            return read_pc64_dir(f, kind, summary, entry);
+            return read_pc64_dir(in, kind, summary, out);
         default:
             return 3;
     }

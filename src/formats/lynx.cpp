@@ -14,12 +14,15 @@
 //                                                     bytes; missing on the last
 //                                                     entry below version X
 #include <cstdint>
+#include <cstring>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
-#include "readers/lynx.h"
-#include "readers/text_scan.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
+#include "formats/lynx.h"
+#include "formats/text_scan.h"
 
 namespace {
 
@@ -71,23 +74,23 @@ int numeral_value(char c) {
     }
 }
 
-int scan_number(FILE* f, const char* pattern, int16_t& number) {
+int scan_number(input& in, const char* pattern, int16_t& number) {
     const scan_target target = number_target(&number);
-    return scan_text(f, pattern, &target, 1);
+    return scan_text(in, pattern, &target, 1);
 }
 
-int scan_word(FILE* f, const char* pattern, char* text, size_t size) {
+int scan_word(input& in, const char* pattern, char* text, size_t size) {
     const scan_target target = text_target(text, size);
-    return scan_text(f, pattern, &target, 1);
+    return scan_text(in, pattern, &target, 1);
 }
 
 // A read that stopped early: at the end of the file or on a stream error the
 // shared helper tells which; otherwise the text itself is at fault.
-int directory_fault(FILE* f) {
-    if (input_ended(f)) {
-        report_io_failure(f);
+int directory_fault(input& in, listing_output& out) {
+    if (input_ended(in)) {
+        report_io_failure(in, out);
     } else {
-        fprintf(stderr, "%s: Damaged Lynx directory\n", progname);
+        out.message(nullptr, "Damaged Lynx directory");
     }
     return 2;
 }
@@ -95,7 +98,7 @@ int directory_fault(FILE* f) {
 // Reads the signature line up to its CR and keeps the version word. Each try
 // starts again from the beginning of the directory text; the first that
 // yields the word wins, and the last one's failure is the one told.
-int read_signature(FILE* f, archive_kind kind, char* word, size_t size) {
+int read_signature(input& in, listing_output& out, archive_kind kind, char* word, size_t size) {
     const bool loader = kind == KIND_LYNX_BASIC;
     const uint32_t start = loader ? loader_size : 0;
     const char* const tries[signature_tries] = {
@@ -104,22 +107,22 @@ int read_signature(FILE* f, archive_kind kind, char* word, size_t size) {
         star_signature,
     };
     for (size_t i = 0; i < signature_tries; ++i) {
-        if (!seek_to(f, start)) {
-            report_io_failure(f);
+        if (!seek_to(in, start)) {
+            report_io_failure(in, out);
             return 2;
         }
-        if (scan_word(f, tries[i], word, size) == 1) return 0;
+        if (scan_word(in, tries[i], word, size) == 1) return 0;
     }
-    return directory_fault(f);
+    return directory_fault(in, out);
 }
 
 // The length of the last entry of an archive below version X: everything
 // behind the block-aligned directory text and the earlier entries' data.
-int last_entry_length(FILE* f, uint16_t blocks_before, int32_t& length) {
-    const uint32_t position = read_position(f);
-    const long size = file_size(f);
+int last_entry_length(input& in, listing_output& out, uint16_t blocks_before, int32_t& length) {
+    const uint32_t position = read_position(in);
+    const long size = input_size(in);
     if (size < 0) {
-        report_io_failure(f);
+        report_io_failure(in, out);
         return 2;
     }
     const int32_t text_blocks = as_int32(position - 1) / block_bytes;
@@ -152,21 +155,20 @@ int16_t roman_value(const char* word) {
     return low16(total + run);
 }
 
-int read_lynx_dir(FILE* f, archive_kind kind, listing_summary& summary,
-                  entry_fn entry) {
+int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
+                  listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     char version_word[version_word_size + 1];
-    const int status = read_signature(f, kind, version_word, sizeof version_word);
+    const int status = read_signature(in, out, kind, version_word, sizeof version_word);
     if (status != 0) return status;
-    read_byte(f);  // the CR that ends the signature line
+    read_byte(in);  // the CR that ends the signature line
 
     const int16_t version = roman_value(version_word);
     summary.version = version;
     const bool last_has_line = version >= last_line_version;
 
     int16_t count = 0;
-    if (scan_number(f, number_line, count) != 1) return directory_fault(f);
+    if (scan_number(in, number_line, count) != 1) return directory_fault(in, out);
 
     // A negative count runs on through the 16-bit wrap. Every entry takes at
     // least the one character of its name, so the walk moves forward and ends
@@ -176,23 +178,23 @@ int read_lynx_dir(FILE* f, archive_kind kind, listing_summary& summary,
     char type[type_size + 1];
     while (remaining-- != 0) {
         int16_t blocks = 0;
-        const int got = scan_word(f, name_line, name, sizeof name) +
-                        scan_number(f, number_line, blocks) +
-                        scan_word(f, type_line, type, sizeof type);
-        if (got != 3) return directory_fault(f);
-        read_byte(f);  // the CR that ends the type line
+        const int got = scan_word(in, name_line, name, sizeof name) +
+                        scan_number(in, number_line, blocks) +
+                        scan_word(in, type_line, type, sizeof type);
+        if (got != 3) return directory_fault(in, out);
+        read_byte(in);  // the CR that ends the type line
 
         int32_t length = 0;
         if (remaining != 0 || last_has_line) {
             int16_t last = 0;
-            if (scan_number(f, number_line, last) != 1) return directory_fault(f);
+            if (scan_number(in, number_line, last) != 1) return directory_fault(in, out);
             length = int32_t{low16(int32_t{blocks} - 1)} * block_bytes + last - 1;
-        } else if (last_entry_length(f, summary.blocks_now, length) != 0) {
+        } else if (last_entry_length(in, out, summary.blocks_now, length) != 0) {
             return 2;
         }
 
         const uint16_t shown_blocks = static_cast<uint16_t>(blocks);
-        entry(clean_name(name), type_letter_name(static_cast<uint8_t>(type[0])),
+        emit_entry(out, name, strlen(name), type_letter_name(static_cast<uint8_t>(type[0])),
               static_cast<uint32_t>(length), shown_blocks, "Stored", 0,
               shown_blocks, -1);
         const int32_t whole_blocks =

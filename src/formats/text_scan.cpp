@@ -1,9 +1,10 @@
 // Formatted text input: one pass over the pattern, one byte at a time through
 // the shared input cache, with a single byte of push-back for the character
 // that ends a piece.
-#include "readers/text_scan.h"
+#include "formats/text_scan.h"
 
-#include "detect/reader_io.h"
+#include "io/bytes.h"
+#include "io/input.h"
 
 #include <cstdint>
 
@@ -28,18 +29,18 @@ unsigned char byte_of(char c) {
 
 // The stream of one read, and whether that read has met the end of input.
 struct scan_input {
-    FILE* f;
+    input& source;
     bool ended;
 };
 
 int next_char(scan_input& in) {
-    const int c = read_byte(in.f);
-    if (c == EOF) in.ended = true;
+    const int c = read_byte(in.source);
+    if (c == -1) in.ended = true;
     return c;
 }
 
 void put_back(scan_input& in, int c) {
-    if (c != EOF) unread_byte(in.f);
+    if (c != -1) unread_byte(in.source);
 }
 
 void skip_blanks(scan_input& in) {
@@ -96,7 +97,7 @@ const char* parse_conversion(const char* p, conversion& conv) {
 }
 
 bool accepts(const conversion& conv, int c) {
-    if (c == EOF) return false;
+    if (c == -1) return false;
     if (conv.letter == 's') return !is_blank(c);
     bool member = false;
     for (size_t i = 0; i < conv.member_count && !member; ++i) {
@@ -178,9 +179,9 @@ bool target_fits(const conversion& conv, const scan_target& target) {
 
 }  // namespace
 
-int scan_text(FILE* f, const char* pattern, const scan_target* targets,
+int scan_text(input& source, const char* pattern, const scan_target* targets,
               size_t target_count) {
-    scan_input in{f, false};
+    scan_input in{source, false};
     size_t stored = 0;
     const char* p = pattern;
     while (*p != '\0') {

@@ -27,9 +27,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ uint16_t stub_offset(uint16_t address, uint16_t load_address) {
 }
 
 // The file offset of the first entry header; 0 for a plain archive.
-uint16_t find_start_offset(FILE* f, archive_kind kind, const uint8_t* probe) {
+uint16_t find_start_offset(input& in, archive_kind kind, const uint8_t* probe) {
     const stub_layout* layout = nullptr;
     for (const stub_layout& l : stub_layouts) {
         if (l.kind == kind) layout = &l;
@@ -104,8 +106,8 @@ uint16_t find_start_offset(FILE* f, archive_kind kind, const uint8_t* probe) {
     uint8_t code[jump_code_size] = {};
     if (layout->through_jump) {
         const uint16_t jump = le16(probe + layout->jump_operand);
-        if (seek_to(f, stub_offset(jump, load_address))) {
-            read_some(f, code, jump_code_size);
+        if (seek_to(in, stub_offset(jump, load_address))) {
+            read_some(in, code, jump_code_size);
         }
         operands = code;
     }
@@ -121,22 +123,21 @@ const char* method_name(uint8_t method, char* text) {
 
 }  // namespace
 
-int read_arc_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn entry) {
+int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     uint8_t probe[probe_size];
-    if (!seek_to(f, 0) || !read_exact(f, probe, probe_size)) {
-        report_io_failure(f);
+    if (!seek_to(in, 0) || !read_exact(in, probe, probe_size)) {
+        report_io_failure(in, out);
         return 2;
     }
-    const uint16_t start_offset = find_start_offset(f, kind, probe);
+    const uint16_t start_offset = find_start_offset(in, kind, probe);
     if (kind != KIND_ARC) {
         summary.version = static_cast<int16_t>(-le16(probe + probe_line_number));
         summary.stub_blocks =
             static_cast<int16_t>((int32_t{start_offset} - 1) / block_bytes + 1);
     }
-    if (!seek_to(f, start_offset)) {
-        report_io_failure(f);
+    if (!seek_to(in, start_offset)) {
+        report_io_failure(in, out);
         return 2;
     }
 
@@ -146,13 +147,13 @@ int read_arc_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
     const int32_t last_position = INT32_MAX;
     int32_t position = start_offset;
     uint8_t header[header_size];
-    char name[name_size + 1];
+    char name[name_size];
     char method_text[method_text_size];
-    while (read_exact(f, header, header_size) && header[header_magic] == arc_magic) {
+    while (read_exact(in, header, header_size) && header[header_magic] == arc_magic) {
         size_t name_length = header[header_name_length];
         if (name_length > name_size) name_length = name_size;
         // A name cut short by the end of the file is what could be read.
-        name[read_some(f, name, name_length)] = '\0';
+        const size_t name_read = read_some(in, name, name_length);
 
         const uint32_t length = le24(header + header_length);
         const int32_t whole = static_cast<int32_t>(length);
@@ -162,7 +163,7 @@ int read_arc_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
         // one block more here than in `blocks`.
         const int16_t sf = static_cast<int16_t>(
             100 - int32_t{now} * 100 / (whole / block_bytes + 1));
-        entry(clean_name(name), type_letter_name(header[header_type]), length,
+        emit_entry(out, name, name_read, type_letter_name(header[header_type]), length,
               blocks, method_name(header[header_method], method_text), sf, now,
               int32_t{le16(header + header_checksum)});
 
@@ -176,7 +177,7 @@ int read_arc_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
         if (step == 0 || position > last_position - step) break;
         position += step;
         // A failed seek ends the walk as a failed header read would.
-        if (!seek_to(f, static_cast<uint32_t>(position))) break;
+        if (!seek_to(in, static_cast<uint32_t>(position))) break;
     }
     return 0;
 }

@@ -23,7 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "io/input.h"
 
 // Where one stored value goes: `number` for %d, `text` and its buffer size
 // (terminator included) for %s and scan sets. A text longer than its buffer
@@ -45,5 +46,5 @@ inline scan_target text_target(char* text, size_t size) {
 // Matches `pattern` against the stream from its current position, storing
 // into `targets` in order. A stored piece with no fitting target left ends
 // the read like a mismatch.
-int scan_text(FILE* f, const char* pattern, const scan_target* targets,
+int scan_text(input& in, const char* pattern, const scan_target* targets,
               size_t target_count);

@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
 
 namespace {
 
@@ -96,16 +98,15 @@ int16_t saving_factor(uint32_t packed, uint32_t unpacked) {
 
 }  // namespace
 
-int read_lha_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn entry) {
+int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     uint32_t position = 0;
     if (kind == KIND_LHA_SFX) {
         summary.stub_blocks = sfx_stub_blocks;
         position = sfx_loader_length;
     }
-    if (!seek_to(f, position)) {
-        report_io_failure(f);
+    if (!seek_to(in, position)) {
+        report_io_failure(in, out);
         return 2;
     }
 
@@ -116,14 +117,14 @@ int read_lha_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
     // and stays within 32-bit offsets; a header that cannot be read ends
     // the walk, and so does a failed positioning.
     for (;;) {
-        if (read_some(f, header, header_block) != header_block) return 0;
+        if (read_some(in, header, header_block) != header_block) return 0;
         if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return 0;
 
         const size_t n = header[header_name_length];
         const size_t header_end = header_name + n + check_width;
         if (header_end > header_block) {
             const size_t rest = header_end - header_block;
-            if (read_some(f, header + header_block, rest) != rest) return 0;
+            if (read_some(in, header + header_block, rest) != rest) return 0;
         }
 
         const size_t kept = n < name_capacity ? n : name_capacity;
@@ -136,7 +137,7 @@ int read_lha_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
         const uint32_t unpacked = le32(header + header_unpacked);
         const uint16_t blocks = blocks_of(unpacked);
         const uint16_t now = blocks_of(packed);
-        entry(clean_name(name), type_letter_name(letter), unpacked, blocks,
+        emit_entry(out, name, kept, type_letter_name(letter), unpacked, blocks,
               lha_method_name(header[header_method], method_text),
               saving_factor(packed, unpacked), now, le16(header + header_name + n));
 
@@ -149,6 +150,6 @@ int read_lha_dir(FILE* f, archive_kind kind, listing_summary& summary, entry_fn 
             uint64_t{position} + header[header_h] + packed + header_uncounted;
         if (next > last_position) return 0;
         position = static_cast<uint32_t>(next);
-        if (!seek_to(f, position)) return 0;
+        if (!seek_to(in, position)) return 0;
     }
 }

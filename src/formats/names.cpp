@@ -1,5 +1,5 @@
 // Name clean-up and CBM file type names.
-#include "detect/names.h"
+#include "formats/names.h"
 
 const char* const cbm_type_names[8] = {"DEL", "SEQ", "PRG", "USR",
                                        "REL", "?5?", "?6?", "?7?"};

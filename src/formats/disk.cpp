@@ -18,14 +18,16 @@
 //   3  16  name, padded with 0xA0
 //  19   9  not used
 //  28   2  size in blocks
-#include "readers/disk.h"
+#include "formats/disk.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
 
 // Zones of the disk: 21 sectors on tracks 1-17, 19 on 18-24, 18 on 25-30,
 // 17 on 31-42.
@@ -97,24 +99,22 @@ bool track_in_table(uint8_t track) {
 
 // Enters a sector of a chain and reads its first n bytes. Prints the message
 // of whatever stops the chain there and returns 2; 0 on success.
-int enter_sector(FILE* f, uint32_t image_offset, visited_set& visited,
+int enter_sector(input& in, listing_output& out, uint32_t image_offset, visited_set& visited,
                  uint8_t track, uint8_t sector, uint8_t* buffer, size_t n) {
     if (!track_in_table(track)) {
-        fprintf(stderr, "%s: Illegal track or sector (%u,%u)\n", progname,
-                unsigned{track}, unsigned{sector});
+        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
         return 2;
     }
     const size_t slot = size_t{sectors_before_track[track - 1]} + sector;
     const uint8_t mask = static_cast<uint8_t>(1u << (slot % 8));
     if (visited.bits[slot / 8] & mask) {
-        fprintf(stderr, "%s: Sector chain loops (%u,%u)\n", progname,
-                unsigned{track}, unsigned{sector});
+        tell(out, "Sector chain loops (%u,%u)", unsigned{track}, unsigned{sector});
         return 2;
     }
     visited.bits[slot / 8] = static_cast<uint8_t>(visited.bits[slot / 8] | mask);
-    if (!seek_to(f, image_offset + ts_offset(track, sector)) ||
-        !read_exact(f, buffer, n)) {
-        report_io_failure(f);
+    if (!seek_to(in, image_offset + ts_offset(track, sector)) ||
+        !read_exact(in, buffer, n)) {
+        report_io_failure(in, out);
         return 2;
     }
     return 0;
@@ -126,15 +126,11 @@ int16_t x64_version(uint8_t major, uint8_t minor) {
     return static_cast<int16_t>(-(major * 10 + m));
 }
 
-// The name up to its first zero or padding byte, cleaned.
-char* disk_name(const uint8_t* field, char (&name)[name_size + 1]) {
+// The stored name: the bytes up to its first zero or padding byte.
+size_t disk_name_length(const uint8_t* field) {
     size_t n = 0;
-    while (n < name_size && field[n] != 0 && field[n] != name_pad) {
-        name[n] = static_cast<char>(field[n]);
-        ++n;
-    }
-    name[n] = '\0';
-    return clean_name(name);
+    while (n < name_size && field[n] != 0 && field[n] != name_pad) ++n;
+    return n;
 }
 
 }  // namespace
@@ -144,7 +140,7 @@ uint32_t ts_offset(uint8_t track, uint8_t sector) {
     return (uint32_t{sectors_before_track[track - 1]} + sector) * sector_size;
 }
 
-uint32_t chain_length(FILE* f, uint32_t image_offset, uint8_t track,
+uint32_t chain_length(input& in, listing_output& out, uint32_t image_offset, uint8_t track,
                       uint8_t sector, int& status) {
     if (track == 0) return 0;
     visited_set visited{};
@@ -153,7 +149,7 @@ uint32_t chain_length(FILE* f, uint32_t image_offset, uint8_t track,
     // Ends at a link track of 0 or at the first failure; the visited set
     // stops a loop.
     for (;;) {
-        if (enter_sector(f, image_offset, visited, track, sector, link, link_size) != 0) {
+        if (enter_sector(in, out, image_offset, visited, track, sector, link, link_size) != 0) {
             status = 2;
             return 0;
         }
@@ -168,20 +164,18 @@ uint32_t chain_length(FILE* f, uint32_t image_offset, uint8_t track,
     return through_last > 0 ? through_last - 1 : 0;
 }
 
-int read_disk_dir(FILE* f, archive_kind kind, listing_summary& summary,
-                  entry_fn entry) {
+int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
+                  listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     uint32_t image_offset = 0;
     if (kind == KIND_X64) {
         uint8_t x64[x64_read_size];
-        if (!seek_to(f, 0) || !read_exact(f, x64, x64_read_size)) {
-            report_io_failure(f);
+        if (!seek_to(in, 0) || !read_exact(in, x64, x64_read_size)) {
+            report_io_failure(in, out);
             return 2;
         }
         if (x64[x64_device_type] != 0) {
-            fprintf(stderr, "%s: Unsupported disk image type (%d)\n", progname,
-                    x64[x64_device_type]);
+            tell(out, "Unsupported disk image type (%d)", x64[x64_device_type]);
             return 3;
         }
         summary.version = x64_version(x64[x64_major], x64[x64_minor]);
@@ -192,13 +186,12 @@ int read_disk_dir(FILE* f, archive_kind kind, listing_summary& summary,
     // loop like any other.
     visited_set visited{};
     uint8_t header[header_read_size];
-    if (enter_sector(f, image_offset, visited, header_track, header_sector,
+    if (enter_sector(in, out, image_offset, visited, header_track, header_sector,
                      header, header_read_size) != 0) {
         return 2;
     }
     if (header[header_format] != format_1541) {
-        fprintf(stderr, "%s: Unsupported disk image format (%c)\n", progname,
-                header[header_format]);
+        tell(out, "Unsupported disk image format (%c)", header[header_format]);
         return 3;
     }
 
@@ -208,9 +201,8 @@ int read_disk_dir(FILE* f, archive_kind kind, listing_summary& summary,
     uint8_t track = header[link_track];
     uint8_t sector = header[link_sector];
     uint8_t dir[dir_read_size];
-    char name[name_size + 1];
     while (track != 0) {
-        if (enter_sector(f, image_offset, visited, track, sector, dir,
+        if (enter_sector(in, out, image_offset, visited, track, sector, dir,
                          dir_read_size) != 0) {
             return 2;
         }
@@ -218,9 +210,9 @@ int read_disk_dir(FILE* f, archive_kind kind, listing_summary& summary,
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
             if (!(record[entry_type] & type_closed)) continue;
             const uint32_t length = chain_length(
-                f, image_offset, record[entry_track], record[entry_sector], status);
+                in, out, image_offset, record[entry_track], record[entry_sector], status);
             const uint16_t blocks = le16(record + entry_blocks);
-            entry(disk_name(record + entry_name, name),
+            emit_entry(out, record + entry_name, disk_name_length(record + entry_name),
                   cbm_type_names[record[entry_type] & type_bits], length, blocks,
                   "Stored", 0, blocks, -1);
             summary.length += length;

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include "io/input.h"
+#include "listing/output.h"
 
 // Tracks 1 to 42: the 35 of a standard disk and the extended 40 and 42.
 const uint8_t disk_track_count = 42;
@@ -23,5 +24,5 @@ uint32_t ts_offset(uint8_t track, uint8_t sector);
 // without blocks (length 0). A failed read, an illegal track or a loop
 // prints its message, sets status to 2 and gives length 0; status is left
 // alone otherwise.
-uint32_t chain_length(FILE* f, uint32_t image_offset, uint8_t track,
+uint32_t chain_length(input& in, listing_output& out, uint32_t image_offset, uint8_t track,
                       uint8_t sector, int& status);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
 
 namespace {
 
@@ -36,18 +38,17 @@ const char* pc64_type_name(archive_kind kind) {
 
 }  // namespace
 
-int read_pc64_dir(FILE* f, archive_kind kind, listing_summary& summary,
-                  entry_fn entry) {
+int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary,
+                  listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     uint8_t header[header_size];
-    if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
-        report_io_failure(f);
+    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
+        report_io_failure(in, out);
         return 2;
     }
     // The driver hands every file over seekable, so its size is known; were
     // it not, the entry is listed as empty rather than with a negative size.
-    const long size = file_size(f);
+    const long size = input_size(in);
     const int32_t length = size >= static_cast<long>(header_size)
                                ? static_cast<int32_t>(size - header_size)
                                : 0;
@@ -60,7 +61,7 @@ int read_pc64_dir(FILE* f, archive_kind kind, listing_summary& summary,
     if (kind == KIND_PC64_OTHER && header[header_record_size] != 0) kind = KIND_R00;
 
     const uint16_t blocks = static_cast<uint16_t>(length / int32_t{block_bytes} + 1);
-    entry(clean_name(name), pc64_type_name(kind), static_cast<uint32_t>(length),
+    emit_entry(out, name, name_size, pc64_type_name(kind), static_cast<uint32_t>(length),
           blocks, "Stored", 0, blocks, -1);
     summary.files = 1;
     summary.length = static_cast<uint32_t>(length);

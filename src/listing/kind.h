@@ -1,5 +1,5 @@
 // The kinds of file that lumbo recognises. Detection returns one, dispatch
-// switches on it, every reader receives it and the totals line names it.
+// switches on it, every reader receives it and the outputs name it.
 #pragma once
 
 enum archive_kind {
@@ -23,3 +23,12 @@ enum archive_kind {
     KIND_PC64_OTHER = 17,
     KIND_UNKNOWN = 18,
 };
+
+// How the outputs name a kind: the four characters of the totals line, and
+// the stable lower-case format name of JSON.
+struct kind_info {
+    const char* total_name;
+    const char* format;
+};
+
+extern const kind_info kind_infos[KIND_UNKNOWN];

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detect/names.h"
-#include "detect/reader_io.h"
-#include "detect/readers.h"
+#include "formats/names.h"
+#include "formats/reader_helpers.h"
+#include "io/bytes.h"
+#include "io/input.h"
+#include "formats/readers.h"
 
 namespace {
 
@@ -44,12 +46,11 @@ const char* t64_type_name(uint8_t number) {
 
 }  // namespace
 
-int read_t64_dir(FILE* f, archive_kind, listing_summary& summary, entry_fn entry) {
+int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    begin_input(f);
     uint8_t header[header_size];
-    if (!seek_to(f, 0) || !read_exact(f, header, header_size)) {
-        report_io_failure(f);
+    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
+        report_io_failure(in, out);
         return 2;
     }
     summary.version = static_cast<int16_t>(
@@ -61,13 +62,13 @@ int read_t64_dir(FILE* f, archive_kind, listing_summary& summary, entry_fn entry
 
     uint8_t record[record_size];
     char name[name_size + 1];
-    while (remaining != 0 && read_exact(f, record, record_size)) {
+    while (remaining != 0 && read_exact(in, record, record_size)) {
         memcpy(name, record + record_name, name_size);
         name[name_size] = '\0';
         const uint16_t length = static_cast<uint16_t>(
             le16(record + record_end) - le16(record + record_start) + 2);
         const uint16_t blocks = static_cast<uint16_t>(length / block_bytes + 1);
-        entry(clean_name(name), t64_type_name(record[record_file_type]), length,
+        emit_entry(out, name, name_size, t64_type_name(record[record_file_type]), length,
               blocks, "Stored", 0, blocks, -1);
         summary.length += length;
         summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);

@@ -1,0 +1,18 @@
+// The command line: the design's one-letter first option, the long options
+// around it, and the list of files.
+#pragma once
+
+#include <vector>
+
+#include "listing/output.h"
+#include "listing/sink.h"
+
+struct run_options {
+    output_options output;
+    std::vector<const char*> files;
+};
+
+// Reads the arguments into `options`. Returns -1 when the files are to be
+// listed, otherwise the exit status, having printed what the command line
+// asked for (usage, help, version) or its fault.
+int parse_command_line(int argc, char** argv, run_options& options, text_sink& sink);

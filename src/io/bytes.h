@@ -1,0 +1,17 @@
+// Little-endian fields: every multi-byte number of the formats is read here,
+// each byte widened before it is shifted.
+#pragma once
+
+#include <cstdint>
+
+inline uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(uint16_t{p[0]} | uint16_t{p[1]} << 8);
+}
+
+inline uint32_t le24(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+}
+
+inline uint32_t le32(const uint8_t* p) {
+    return le24(p) | uint32_t{p[3]} << 24;
+}

@@ -1,0 +1,42 @@
+// The records that connect every reader with the outputs: one directory
+// entry, and the totals of one listed file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One directory entry. Every text belongs to the reader and is only read
+// during the call. `name` is the cleaned name (bit 7 cleared, trailing
+// blanks cut); its characters are the first strlen(name) bytes of
+// `raw_name`, the name as stored after the format's own padding rule.
+struct listing_entry {
+    const char* name;
+    const uint8_t* raw_name;
+    size_t raw_length;
+    const char* type;
+    uint32_t length;
+    uint16_t blocks;
+    const char* method;
+    int16_t sf;
+    uint16_t now;
+    int32_t check;  // negative: no checksum
+};
+
+// Totals of one listed file; each reader zeroes it before reading anything.
+struct listing_summary {
+    uint16_t files;
+    uint16_t blocks;
+    uint16_t blocks_now;
+    uint32_t length;
+    int16_t stub_blocks;
+    // > 0 a plain number; < 0 -(major * 10 + minor); 0 none.
+    int16_t version;
+};
+
+// The saving factor of the totals line: the quotient in 32 bits, the
+// subtraction in 16.
+int16_t summary_saving_factor(const listing_summary& summary);
+
+// The version column's text without padding ("2", "1.0"); empty for none.
+// `text` holds at least 16 bytes.
+void summary_version_text(const listing_summary& summary, char* text, size_t size);

@@ -1,0 +1,168 @@
+// JSON Lines: entry objects and one summary object per file.
+#include "listing/json_output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "listing/shown_name.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 character at p, or 0 when there is
+// none (an overlong form, a surrogate, a code point past U+10FFFF).
+size_t utf8_length(const unsigned char* p, size_t n) {
+    const unsigned char c = p[0];
+    size_t length;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (length > n) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+std::string hex_of(const uint8_t* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < n; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::string number(long long value) {
+    return std::to_string(value);
+}
+
+}  // namespace
+
+std::string json_string(const char* text, size_t n) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    std::string s = "\"";
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04x", unsigned{c});
+            s += escape;
+            ++i;
+        } else if (c < 0x80) {
+            s += static_cast<char>(c);
+            ++i;
+        } else if (const size_t length = utf8_length(p + i, n - i)) {
+            s.append(text + i, length);
+            i += length;
+        } else {
+            s += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return s + "\"";
+}
+
+std::string json_string(const char* text) {
+    return json_string(text, strlen(text));
+}
+
+void json_output::begin_file(const char* name) {
+    archive_ = json_string(name);
+    entries_ = 0;
+    summary_ = listing_summary{};
+    messages_.clear();
+}
+
+void json_output::entry(const listing_entry& e) {
+    shown_name name;
+    show_name(e, options_.charset, false, name);
+    std::string line = "{\"archive\": " + archive_ + ", \"entry\": " + number(++entries_) +
+                       ", \"name\": " + json_string(name.text, name.bytes) +
+                       ", \"raw_name\": \"" + hex_of(e.raw_name, e.raw_length) +
+                       "\", \"type\": " + json_string(e.type) +
+                       ", \"length\": " + number(e.length) + ", \"blocks\": " + number(e.blocks) +
+                       ", \"method\": " + json_string(e.method) + ", \"sf\": " + number(e.sf) +
+                       ", \"now\": " + number(e.now) + ", \"check\": " +
+                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) + "}\n";
+    sink_.write(sink_out, line.data(), line.size());
+}
+
+void json_output::message(const char* prefix, const char* text) {
+    std::string line;
+    if (prefix) line = std::string(prefix) + ": ";
+    line += text;
+    messages_.push_back(line);
+    std::string shown;
+    append_masked(shown, prefix ? prefix : progname, options_.mask_err);
+    shown += ": ";
+    append_masked(shown, text, options_.mask_err);
+    shown += '\n';
+    sink_.write(sink_err, shown.data(), shown.size());
+}
+
+void json_output::totals(archive_kind, const listing_summary& summary) {
+    summary_ = summary;
+}
+
+void json_output::summary_line(archive_kind kind, int status) {
+    const bool known = kind < KIND_UNKNOWN;
+    std::string line = "{\"archive\": " + archive_;
+    if (known) {
+        const kind_info& info = kind_infos[kind];
+        const char* padded = info.total_name;
+        while (*padded == ' ') ++padded;
+        char version[16];
+        summary_version_text(summary_, version, sizeof version);
+        line += ", \"format\": " + json_string(info.format) + ", \"kind\": " +
+                json_string(padded) + ", \"version\": " +
+                (version[0] ? json_string(version) : std::string("null"));
+    } else {
+        line += ", \"format\": null, \"kind\": null, \"version\": null";
+        summary_ = listing_summary{};
+    }
+    line += ", \"files\": " + number(summary_.files) +
+            ", \"blocks\": " + number(static_cast<int16_t>(summary_.blocks)) +
+            ", \"length\": " + number(summary_.length) +
+            ", \"sf\": " + number(summary_saving_factor(summary_)) +
+            ", \"now\": " + number(static_cast<int16_t>(summary_.blocks_now)) +
+            ", \"stub_blocks\": " + number(summary_.stub_blocks) +
+            ", \"status\": " + number(status) + ", \"messages\": [";
+    for (size_t i = 0; i < messages_.size(); ++i) {
+        if (i) line += ", ";
+        line += json_string(messages_[i].c_str());
+    }
+    line += "]}\n";
+    sink_.write(sink_out, line.data(), line.size());
+}
+
+void json_output::end_file(archive_kind kind, int status, bool) {
+    summary_line(kind, status);
+}
+
+void json_output::open_failed(const char* name, const char* prefix, const char* text,
+                              int status, bool) {
+    begin_file(name);
+    message(prefix, text);
+    summary_line(KIND_UNKNOWN, status);
+}

@@ -1,0 +1,37 @@
+// JSON Lines for scripts: one object per entry, then one summary object per
+// file. Messages still go to standard error, and into the summary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "listing/output.h"
+
+class json_output : public listing_output {
+public:
+    json_output(const output_options& options, text_sink& sink)
+        : options_(options), sink_(sink) {}
+    void begin_file(const char* name) override;
+    void header() override {}
+    void entry(const listing_entry& e) override;
+    void message(const char* prefix, const char* text) override;
+    void totals(archive_kind kind, const listing_summary& summary) override;
+    void end_file(archive_kind kind, int status, bool last) override;
+    void open_failed(const char* name, const char* prefix, const char* text, int status,
+                     bool last) override;
+
+private:
+    void summary_line(archive_kind kind, int status);
+    const output_options options_;
+    text_sink& sink_;
+    std::string archive_;  // already a JSON string, quotes included
+    unsigned entries_ = 0;
+    listing_summary summary_{};
+    std::vector<std::string> messages_;
+};
+
+// `text` as a JSON string, quotes included: valid UTF-8 whatever the bytes
+// (a byte that is not part of a UTF-8 character becomes U+FFFD), controls
+// escaped as \u00XX.
+std::string json_string(const char* text, size_t n);
+std::string json_string(const char* text);

@@ -1,0 +1,47 @@
+// What every output shares: the program's name, the summary's derived
+// texts, and the choice of output.
+#include "listing/output.h"
+
+#include <cstdio>
+
+#include "listing/json_output.h"
+#include "listing/text_output.h"
+
+const char* const progname = "lumbo";
+
+int16_t summary_saving_factor(const listing_summary& summary) {
+    const int16_t blocks = static_cast<int16_t>(summary.blocks);
+    const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
+    if (blocks == 0) return 0;
+    const int32_t quotient = int32_t{blocks_now} * 100 / int32_t{blocks};
+    return static_cast<int16_t>(100 - quotient);
+}
+
+void summary_version_text(const listing_summary& summary, char* text, size_t size) {
+    if (summary.version > 0) {
+        snprintf(text, size, "%u", static_cast<unsigned>(summary.version));
+    } else if (summary.version < 0) {
+        const unsigned v = static_cast<unsigned>(-int32_t{summary.version});
+        snprintf(text, size, "%u.%u", v / 10, v % 10);
+    } else if (size > 0) {
+        text[0] = '\0';
+    }
+}
+
+std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {
+    switch (options.style) {
+        case STYLE_JSON: return std::make_unique<json_output>(options, sink);
+        case STYLE_C64: return std::make_unique<c64_output>(options, sink);
+        default: return std::make_unique<table_output>(options, sink);
+    }
+}
+
+void tell(listing_output& out, const char* format, ...) {
+    // Every message of lumbo's own fits one line of this size.
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out.message(nullptr, text);
+}

@@ -1,0 +1,54 @@
+// A listing writes to an output: the table, the C64 style or JSON Lines.
+// Each style is one implementation of these few calls. For one file the
+// calls come in this order: begin_file, then header when the kind is known,
+// entry once per directory entry, totals, and end_file; message may come
+// at any point in between. open_failed stands for all of them for a file
+// that could not be opened.
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+
+#include "listing/entry.h"
+#include "listing/kind.h"
+#include "listing/sink.h"
+
+enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON };
+
+// How names are shown: bit 7 cleared (the classic way), or through the
+// PETSCII to Unicode mapping of one of the two C64 character sets.
+enum name_charset { CHARSET_ASCII, CHARSET_UPPER, CHARSET_LOWER };
+
+struct output_options {
+    listing_style style;
+    name_charset charset;
+    bool mask_out;  // standard output is a terminal: control bytes become '?'
+    bool mask_err;  // the same for standard error
+};
+
+// The fixed program name, the prefix of every message of lumbo's own.
+extern const char* const progname;
+
+class listing_output {
+public:
+    virtual ~listing_output() = default;
+    // `name` is the name the file was opened under.
+    virtual void begin_file(const char* name) = 0;
+    virtual void header() = 0;
+    virtual void entry(const listing_entry& e) = 0;
+    // One line on standard error: "prefix: text". A null prefix stands for
+    // the program's name.
+    virtual void message(const char* prefix, const char* text) = 0;
+    virtual void totals(archive_kind kind, const listing_summary& summary) = 0;
+    // `kind` is KIND_UNKNOWN for a file of no known kind; `last` tells
+    // whether another file follows.
+    virtual void end_file(archive_kind kind, int status, bool last) = 0;
+    virtual void open_failed(const char* name, const char* prefix, const char* text,
+                             int status, bool last) = 0;
+};
+
+std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);
+
+// A message of lumbo's own, formatted like printf.
+void tell(listing_output& out, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,46 @@
+// Names and other texts as they reach the outputs.
+#include "listing/shown_name.h"
+
+#include <cstring>
+
+#include "listing/petscii.h"
+
+namespace {
+
+bool is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out) {
+    size_t n = strlen(e.name);
+    out.bytes = 0;
+    out.columns = 0;
+    if (charset == CHARSET_ASCII) {
+        if (n > shown_name_capacity - 1) n = shown_name_capacity - 1;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(e.name[i]);
+            out.text[i] = mask && is_control(c) ? '?' : static_cast<char>(c);
+        }
+        out.bytes = n;
+        out.columns = n;
+    } else {
+        // The cleaned name's characters are the first bytes of the stored
+        // name; those bytes, bit 7 and all, choose the characters.
+        if (n > e.raw_length) n = e.raw_length;
+        const bool lower = charset == CHARSET_LOWER;
+        for (size_t i = 0; i < n && out.bytes + 4 < shown_name_capacity; ++i) {
+            out.bytes += put_utf8(petscii_code_point(e.raw_name[i], lower), out.text + out.bytes);
+            ++out.columns;
+        }
+    }
+    out.text[out.bytes] = '\0';
+}
+
+void append_masked(std::string& to, const char* text, bool mask) {
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        to += mask && is_control(c) ? '?' : *p;
+    }
+}

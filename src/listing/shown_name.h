@@ -1,0 +1,25 @@
+// A name as an output shows it: the cleaned name byte for byte, or through
+// the PETSCII mapping as UTF-8, with its width in characters for the columns.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "listing/entry.h"
+#include "listing/output.h"
+
+// Four bytes of UTF-8 for each of the longest name's characters.
+const size_t shown_name_capacity = 4 * 256 + 1;
+
+struct shown_name {
+    char text[shown_name_capacity];
+    size_t bytes;
+    size_t columns;
+};
+
+// With `mask`, control bytes of a cleaned name become '?' so that a file's
+// names cannot drive the terminal (PETSCII control codes are always '?').
+void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out);
+
+// Copies `text` with its control bytes masked as '?' when `mask` is set.
+void append_masked(std::string& to, const char* text, bool mask);

@@ -1,0 +1,85 @@
+// Writing the outputs' bytes to the descriptors or into memory.
+#include "listing/sink.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// One write system call per 64 KB or more when standard output is a pipe or
+// a file.
+const size_t out_buffer_size = 65536;
+
+// Writes all n bytes; the errno of the failure otherwise.
+int write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t done = ::write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return 0;
+}
+
+}  // namespace
+
+descriptor_sink::descriptor_sink(int out_fd, int err_fd, bool line_buffered)
+    : out_fd_(out_fd), err_fd_(err_fd), line_buffered_(line_buffered) {
+    buffer_.reserve(out_buffer_size);
+}
+
+descriptor_sink::~descriptor_sink() {
+    drain();
+}
+
+void descriptor_sink::drain() {
+    if (!buffer_.empty() && out_error_ == 0) {
+        out_error_ = write_all(out_fd_, buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+}
+
+void descriptor_sink::write(int stream, const char* data, size_t n) {
+    if (stream == sink_err) {
+        drain();
+        write_all(err_fd_, data, n);
+        return;
+    }
+    if (out_error_ != 0) return;
+    if (buffer_.size() + n > out_buffer_size) drain();
+    if (n >= out_buffer_size) {
+        out_error_ = write_all(out_fd_, data, n);
+        return;
+    }
+    buffer_.insert(buffer_.end(), data, data + n);
+    if (line_buffered_ && memchr(data, '\n', n) != nullptr) drain();
+}
+
+void descriptor_sink::flush() {
+    drain();
+}
+
+void memory_sink::write(int stream, const char* data, size_t n) {
+    if (n == 0) return;
+    if (!pieces_.empty() && pieces_.back().stream == stream) {
+        pieces_.back().length += n;
+    } else {
+        pieces_.push_back({stream, n});
+    }
+    bytes_.append(data, n);
+}
+
+void memory_sink::replay(text_sink& to) {
+    size_t at = 0;
+    for (const piece& p : pieces_) {
+        to.write(p.stream, bytes_.data() + at, p.length);
+        at += p.length;
+    }
+    bytes_.clear();
+    pieces_.clear();
+}

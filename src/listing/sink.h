@@ -1,0 +1,58 @@
+// Where the outputs' bytes go: standard output (stream 1) and standard error
+// (stream 2), either straight to the descriptors or kept in memory for a
+// listing that is printed later.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum { sink_out = 1, sink_err = 2 };
+
+class text_sink {
+public:
+    virtual ~text_sink() = default;
+    virtual void write(int stream, const char* data, size_t n) = 0;
+    // The end of one file's listing: what is held back goes out now.
+    virtual void flush() = 0;
+};
+
+// Standard output is buffered fully when it is not a terminal and by line
+// on a terminal; before anything goes to standard error it is flushed, so
+// lines and messages keep the order in which they were written. The first
+// failed write of standard output is kept, and nothing more is written to it.
+class descriptor_sink : public text_sink {
+public:
+    descriptor_sink(int out_fd, int err_fd, bool line_buffered);
+    ~descriptor_sink() override;
+    void write(int stream, const char* data, size_t n) override;
+    void flush() override;
+    // errno of the first failed write to standard output, 0 for none.
+    int out_error() const { return out_error_; }
+
+private:
+    void drain();
+    int out_fd_, err_fd_;
+    bool line_buffered_;
+    int out_error_ = 0;
+    std::vector<char> buffer_;
+};
+
+// Keeps both streams in memory in the order written, for one file's listing
+// that waits for its turn.
+class memory_sink : public text_sink {
+public:
+    void write(int stream, const char* data, size_t n) override;
+    void flush() override {}
+    // Writes everything kept to `to`, in order, and forgets it.
+    void replay(text_sink& to);
+    size_t size() const { return bytes_.size(); }
+
+private:
+    struct piece {
+        int stream;
+        size_t length;
+    };
+    std::string bytes_;
+    std::vector<piece> pieces_;
+};
