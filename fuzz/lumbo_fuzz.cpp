@@ -1,43 +1,41 @@
 // Feeds arbitrary bytes through detection and the reader of the detected
-// kind, in both listing styles; PC64 containers under every extension letter.
+// kind, in every output style; PC64 containers under every extension letter.
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
+#include <memory>
 
-#include "cli/listing.h"
 #include "detect/detect.h"
+#include "listing/output.h"
+#include "listing/sink.h"
 
 namespace {
 
 const char* const pc64_names[] = {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x"};
 
-FILE* open_input(const uint8_t* data, size_t size) {
-    if (size == 0) return tmpfile();
-    return fmemopen(const_cast<uint8_t*>(data), size, "rb");
-}
-
-void list_once(const uint8_t* data, size_t size, const char* name) {
-    FILE* f = open_input(data, size);
-    if (!f) return;
-    const archive_kind kind = detect_kind(f, name);
+void list_once(const uint8_t* data, size_t size, const char* name, listing_style style) {
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, data, size);
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+    out->begin_file(name);
+    const archive_kind kind = detect_kind(*in, name, *out);
+    int status = 3;
     if (kind != KIND_UNKNOWN) {
         listing_summary summary{};
-        print_header();
-        list_directory(f, kind, summary, print_entry);
-        print_totals(kind, summary);
+        out->header();
+        status = list_directory(*in, kind, summary, *out);
+        out->totals(kind, summary);
     }
-    fclose(f);
+    out->end_file(kind, status, true);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
-    (void)quiet;
-    for (int style : {1, 0}) {
-        full_listing = style;
+    for (listing_style style : {STYLE_TABLE, STYLE_C64, STYLE_JSON}) {
         for (const char* name : pc64_names) {
-            list_once(data, size, name);
+            list_once(data, size, name, style);
             // Only a PC64 container's kind depends on its name.
             if (size < 8 || data[0] != 'C' || data[6] != 'e') break;
         }

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "detect/readers.h"
+#include "formats/readers.h"
+#include "unit_io.h"
 #include "fixtures.h"
 #include "support.h"
 
@@ -152,7 +153,8 @@ unit_result read_stream(FILE* f, archive_kind kind) {
     // Garbage in every field shows that the reader zeroes the record itself.
     r.summary = listing_summary{7, 7, 7, 7, 7, 7};
     testing::internal::CaptureStderr();
-    r.status = read_arc_dir(f, kind, r.summary, record_entry);
+    callback_output out(record_entry);
+    r.status = read_arc_dir(*input_of(f), kind, r.summary, out);
     r.err = testing::internal::GetCapturedStderr();
     fclose(f);
     return r;

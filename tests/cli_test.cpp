@@ -76,7 +76,6 @@ TEST_F(Cli, OptionTable) {
         {{"a.t64", "-d"}, listing("a.t64", sample_full) + "\n\n", missing_d, 2},
         {{"-d", "-d"}, "\n", missing_d, 2},
         {{"-H"}, "\n", "-H.sda: No such file or directory\n", 2},
-        {{"--h"}, "\n", "--h.sda: No such file or directory\n", 2},
         {{"-hh"}, "\n", "-hh.sda: No such file or directory\n", 2},
         {{"-dd"}, "\n", "-dd.sda: No such file or directory\n", 2},
         {{"-D"}, "\n", "-D.sda: No such file or directory\n", 2},
@@ -142,12 +141,13 @@ TEST_F(Cli, LongNamesAreNeverCut) {
     const std::string too_long(300, 'l');
     r = run_lumbo({too_long}, dir);
     EXPECT_EQ(r.out, "\n");
-    EXPECT_EQ(r.err, too_long + ".sda: File name too long\n");
+    // Too long as given: told under that name, without the retry.
+    EXPECT_EQ(r.err, too_long + ": File name too long\n");
     EXPECT_EQ(r.status, 2);
 
     const std::string beyond_any_path(5000, 'm');
     r = run_lumbo({beyond_any_path}, dir);
-    EXPECT_EQ(r.err, beyond_any_path + ".sda: File name too long\n");
+    EXPECT_EQ(r.err, beyond_any_path + ": File name too long\n");
     EXPECT_EQ(r.status, 2);
 }
 
@@ -171,12 +171,12 @@ TEST_F(Cli, StandardInputRedirectedAndPiped) {
     EXPECT_EQ(r.status, 3);
 }
 
-TEST_F(Cli, DirectoryIsUnknown) {
+TEST_F(Cli, DirectoryIsToldAsAnOpenFailure) {
     std::filesystem::create_directories(dir + "/sub");
     const run_result r = run_lumbo({"sub"}, dir);
-    EXPECT_EQ(r.out, "Archive: sub\n");
-    EXPECT_EQ(r.err, "lumbo: Not a known Commodore archive\n");
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "\n");
+    EXPECT_EQ(r.err, "sub: Is a directory\n");
+    EXPECT_EQ(r.status, 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "detect/detect.h"
+#include "unit_io.h"
 #include "support.h"
 
 namespace {
@@ -24,7 +25,8 @@ archive_kind detect_bytes(const bytes& data, const char* name, std::string* err 
     if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     rewind(f);
     testing::internal::CaptureStderr();
-    const archive_kind kind = detect_kind(f, name);
+    callback_output out;
+    const archive_kind kind = detect_kind(*input_of(f), name, out);
     const std::string message = testing::internal::GetCapturedStderr();
     if (err) *err = message;
     fclose(f);
@@ -120,10 +122,12 @@ TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
     const bytes data = probe({{8, "\x02"}}, 40);
     if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     fseek(f, 8, SEEK_SET);
+    std::unique_ptr<input> in = input_of(f);
+    callback_output out;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(detect_kind(f, "x"), KIND_ARC);
+    EXPECT_EQ(detect_kind(*in, "x", out), KIND_ARC);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ftell(f), 40);
+    EXPECT_EQ(read_position(*in), 40u);
     fclose(f);
 }
 
@@ -131,7 +135,10 @@ TEST(Dispatch, UnknownKindReturnsThreeSilently) {
     listing_summary s{7, 7, 7, 7, 7, 7};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(list_directory(stdin, KIND_UNKNOWN, s, print_entry), 3);
+    callback_output out;
+    input in;
+    input_from_memory(in, nullptr, 0);
+    EXPECT_EQ(list_directory(in, KIND_UNKNOWN, s, out), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(s.files, 7);

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "detect/reader_io.h"
-#include "detect/readers.h"
-#include "readers/disk.h"
+#include "formats/disk.h"
+#include "formats/readers.h"
+#include "unit_io.h"
 #include "fixtures.h"
 #include "support.h"
 
@@ -121,7 +121,8 @@ read_result read_image(const std::string& path, const bytes& image, archive_kind
     seen.clear();
     r.summary.files = 999;  // the reader must zero it
     testing::internal::CaptureStderr();
-    r.status = read_disk_dir(f, kind, r.summary, collect);
+    callback_output out(collect);
+    r.status = read_disk_dir(*input_of(f), kind, r.summary, out);
     r.err = testing::internal::GetCapturedStderr();
     fclose(f);
     r.entries = seen;
@@ -134,9 +135,10 @@ uint32_t measure(const std::string& path, const bytes& image, ts first, int& sta
     FILE* f = fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (!f) return 0;
-    begin_input(f);
+    callback_output out;
+    std::unique_ptr<input> in = input_of(f);
     testing::internal::CaptureStderr();
-    const uint32_t length = chain_length(f, 0, static_cast<uint8_t>(first.first),
+    const uint32_t length = chain_length(*in, out, 0, static_cast<uint8_t>(first.first),
                                          static_cast<uint8_t>(first.second), status);
     err = testing::internal::GetCapturedStderr();
     fclose(f);

@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/listing.h"
 #include "detect/detect.h"
+#include "listing/output.h"
+#include "listing/sink.h"
 #include "fixtures.h"
 #include "support.h"
 
@@ -130,46 +131,25 @@ TEST(Hostile, WorstCasesFinishPromptly) {
     }
 }
 
-// Lists `data` in process, under `name`, with standard output sent away.
-int list_in_process(const bytes& data, const char* name) {
-    FILE* f = data.empty() ? tmpfile()
-                           : fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb");
-    if (!f) return -1;
-    const archive_kind kind = detect_kind(f, name);
+// Lists `data` in process, under `name`, in the given style.
+int list_in_process(const bytes& data, const char* name, listing_style style = STYLE_TABLE) {
+    input in;
+    input_from_memory(in, data.data(), data.size());
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{style, CHARSET_ASCII, false, false}, sink);
+    out->begin_file(name);
+    const archive_kind kind = detect_kind(in, name, *out);
     int status = 3;
     if (kind != KIND_UNKNOWN) {
         listing_summary summary{};
-        print_header();
-        status = list_directory(f, kind, summary, print_entry);
-        print_totals(kind, summary);
+        out->header();
+        status = list_directory(in, kind, summary, *out);
+        out->totals(kind, summary);
     }
-    fclose(f);
+    out->end_file(kind, status, true);
     return status;
 }
-
-// Sends standard output and standard error to /dev/null while it lives.
-struct quiet_output {
-    quiet_output() {
-        fflush(stdout);
-        fflush(stderr);
-        saved_out = dup(1);
-        saved_err = dup(2);
-        FILE* null = fopen("/dev/null", "w");
-        dup2(fileno(null), 1);
-        dup2(fileno(null), 2);
-        fclose(null);
-    }
-    ~quiet_output() {
-        fflush(stdout);
-        fflush(stderr);
-        dup2(saved_out, 1);
-        dup2(saved_err, 2);
-        close(saved_out);
-        close(saved_err);
-    }
-    int saved_out;
-    int saved_err;
-};
 
 TEST(Hostile, EveryExampleCutAtAnyLength) {
     const fs::path examples = fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples";
@@ -183,19 +163,13 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
         for (size_t length = 0; length <= whole.size();
              length += length < 8192 ? 1 : 61) {
             const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
-            int status;
-            {
-                quiet_output quiet;
-                status = list_in_process(cut, name.c_str());
-            }
+            const int status = list_in_process(cut, name.c_str());
             ASSERT_TRUE(status == 0 || status == 2 || status == 3) << name << " cut at " << length;
             if (length < 32) {
                 ASSERT_EQ(status, 3) << name << " cut at " << length;
             }
         }
-        quiet_output quiet;
         const int status = list_in_process(whole, name.c_str());
-        fflush(stdout);
         EXPECT_EQ(status, 0) << name;
     }
     EXPECT_GE(files, 10u);

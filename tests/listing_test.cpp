@@ -1,26 +1,46 @@
 // Entry and totals lines of both listing styles, printed in-process.
 #include <gtest/gtest.h>
 
-#include "cli/listing.h"
+#include <cstring>
+
+#include "listing/output.h"
+#include "listing/sink.h"
 
 namespace {
 
+// The style and the terminal mask the helpers below print with.
+listing_style style = STYLE_TABLE;
+bool mask_controls = false;
+
 struct style_guard {
-    explicit style_guard(int full) { full_listing = full; }
-    ~style_guard() { full_listing = 1; }
+    explicit style_guard(int full) { style = full ? STYLE_TABLE : STYLE_C64; }
+    ~style_guard() { style = STYLE_TABLE; }
 };
+
+// What one output call printed on standard output.
+template <typename Call>
+std::string printed(Call call) {
+    memory_sink sink;
+    const output_options options{style, CHARSET_ASCII, mask_controls, false};
+    std::unique_ptr<listing_output> out = make_output(options, sink);
+    call(*out);
+    memory_sink::captured c = sink.take();
+    return c.out;
+}
 
 std::string entry_line(const char* name, uint32_t length, uint16_t blocks, int16_t sf,
                        uint16_t now, int32_t check) {
-    testing::internal::CaptureStdout();
-    print_entry(name, "PRG", length, blocks, "Stored", sf, now, check);
-    return testing::internal::GetCapturedStdout();
+    const listing_entry e{name,    reinterpret_cast<const uint8_t*>(name), strlen(name), "PRG",
+                          length,  blocks, "Stored", sf, now, check};
+    return printed([&](listing_output& out) { out.entry(e); });
 }
 
 std::string totals_line(archive_kind kind, listing_summary s) {
-    testing::internal::CaptureStdout();
-    print_totals(kind, s);
-    return testing::internal::GetCapturedStdout();
+    return printed([&](listing_output& out) { out.totals(kind, s); });
+}
+
+std::string header_text() {
+    return printed([](listing_output& out) { out.header(); });
 }
 
 const std::string rule =
@@ -38,9 +58,7 @@ TEST(ListingFull, EntryLineAndCheckColumn) {
 
 TEST(ListingFull, HeaderText) {
     style_guard full(1);
-    testing::internal::CaptureStdout();
-    print_header();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(header_text(),
               "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + rule);
 }
 
@@ -87,9 +105,7 @@ TEST(ListingC64, EntryAndTotals) {
     EXPECT_EQ(entry_line("A NAME OF EIGHTEEN", 1, 65535, 0, 1, -1),
               "65535\"A NAME OF EIGHTEEN\" PRG\n");
     EXPECT_EQ(totals_line(KIND_SDA_C128, {1, 0xFFFF, 3, 9, 4, -15}), "65535 BLOCKS USED.\n");
-    testing::internal::CaptureStdout();
-    print_header();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(header_text(), "\n");
 }
 
 TEST(ListingNames, ControlBytesMaskedOnlyOnATerminal) {
@@ -97,9 +113,9 @@ TEST(ListingNames, ControlBytesMaskedOnlyOnATerminal) {
     const char name[] = "A\x1b[2J\x7f\tZ";
     EXPECT_EQ(entry_line(name, 1, 1, 0, 1, -1),
               std::string(name) + "          PRG        1     1  Stored      0%     1\n");
-    mask_controls = 1;
+    mask_controls = true;
     const std::string masked = entry_line(name, 1, 1, 0, 1, -1);
-    mask_controls = 0;
+    mask_controls = false;
     EXPECT_EQ(masked, "A?[2J??Z          PRG        1     1  Stored      0%     1\n");
 }
 

@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "detect/readers.h"
-#include "readers/lynx.h"
+#include "formats/readers.h"
+#include "unit_io.h"
+#include "formats/lynx.h"
 #include "fixtures.h"
 #include "support.h"
 
@@ -205,7 +206,8 @@ TEST_P(LynxReader, EntriesAndTotals) {
     seen.clear();
     listing_summary summary{};
     summary.stub_blocks = 7;  // the reader zeroes what it is given
-    EXPECT_EQ(read_lynx_dir(f, c.kind, summary, record_entry), c.status);
+    callback_output out(record_entry);
+    EXPECT_EQ(read_lynx_dir(*input_of(f), c.kind, summary, out), c.status);
     fclose(f);
 
     ASSERT_EQ(seen.size(), c.entries.size());

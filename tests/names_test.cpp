@@ -1,7 +1,7 @@
 // Name clean-up and CBM type letters.
 #include <gtest/gtest.h>
 
-#include "detect/names.h"
+#include "formats/names.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "detect/reader_io.h"
-#include "readers/text_scan.h"
+#include "formats/text_scan.h"
+#include "unit_io.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_P(TextScanRules, YieldsStoresAndLeavesTheRest) {
     ASSERT_NE(f, nullptr);
     if (!c.input.empty()) fwrite(c.input.data(), 1, c.input.size(), f);
     rewind(f);
-    begin_input(f);
+    std::unique_ptr<input> in = input_of(f);
 
     int16_t number = unset_number;
     char text[text_size];
@@ -92,10 +92,10 @@ TEST_P(TextScanRules, YieldsStoresAndLeavesTheRest) {
                                        : text_target(text, sizeof text);
     }
 
-    EXPECT_EQ(scan_text(f, c.pattern, targets, count), c.result);
+    EXPECT_EQ(scan_text(*in, c.pattern, targets, count), c.result);
     EXPECT_EQ(number, c.number);
     EXPECT_STREQ(text, c.text);
-    EXPECT_EQ(read_byte(f), c.next);
+    EXPECT_EQ(read_byte(*in), c.next);
     fclose(f);
 }
 
@@ -117,18 +117,18 @@ TEST(TextScanStream, NextReadStartsAtTheOffendingCharacter) {
     ASSERT_NE(f, nullptr);
     fputs("12X 34\r", f);
     rewind(f);
-    begin_input(f);
+    std::unique_ptr<input> in = input_of(f);
     int16_t number = 0;
     const scan_target target = number_target(&number);
-    EXPECT_EQ(scan_text(f, "%d %d", &target, 1), 1);
+    EXPECT_EQ(scan_text(*in, "%d %d", &target, 1), 1);
     EXPECT_EQ(number, 12);
     char word[text_size];
     const scan_target word_target = text_target(word, sizeof word);
-    EXPECT_EQ(scan_text(f, "%s", &word_target, 1), 1);
+    EXPECT_EQ(scan_text(*in, "%s", &word_target, 1), 1);
     EXPECT_STREQ(word, "X");
-    EXPECT_EQ(scan_text(f, "%d%*[^\r]\r", &target, 1), 1);
+    EXPECT_EQ(scan_text(*in, "%d%*[^\r]\r", &target, 1), 1);
     EXPECT_EQ(number, 34);
-    EXPECT_EQ(scan_text(f, "%d", &target, 1), -1);
+    EXPECT_EQ(scan_text(*in, "%d", &target, 1), -1);
     fclose(f);
 }
 

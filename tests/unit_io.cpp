@@ -1,0 +1,20 @@
+#include "unit_io.h"
+
+#include <unistd.h>
+
+void callback_output::entry(const listing_entry& e) {
+    if (fn_) fn_(e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check);
+}
+
+void callback_output::message(const char* prefix, const char* text) {
+    const std::string line = std::string(prefix ? prefix : progname) + ": " + text + "\n";
+    fflush(stderr);
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+}
+
+std::unique_ptr<input> input_of(FILE* f) {
+    fflush(f);
+    std::unique_ptr<input> in(new input);
+    input_from_fd(*in, fileno(f));
+    return in;
+}
