@@ -21,7 +21,17 @@ enum archive_kind {
     KIND_R00 = 15,
     KIND_D00 = 16,
     KIND_PC64_OTHER = 17,
-    KIND_UNKNOWN = 18,
+    // Disk images of the other Commodore drives, and the GCR image of a 1541.
+    KIND_D71 = 18,
+    KIND_D81 = 19,
+    KIND_D80 = 20,
+    KIND_D82 = 21,
+    KIND_G64 = 22,
+    // Arkive archives.
+    KIND_ARK = 23,
+    // A Zipcode four-pack, rebuilt into a 1541 disk.
+    KIND_ZIPCODE = 24,
+    KIND_UNKNOWN = 25,
 };
 
 // How the outputs name a kind: the four characters of the totals line, and
