@@ -91,16 +91,12 @@ bool has_d64_size(input& in) {
     return false;
 }
 
-archive_kind unknown(listing_output& out) {
-    out.message(nullptr, "Not a known Commodore archive");
-    return KIND_UNKNOWN;
-}
 
 }  // namespace
 
-archive_kind detect_kind(input& in, const char* name, listing_output& out) {
+archive_kind probe_kind(input& in, const char* name) {
     uint8_t probe[probe_size];
-    if (!read_exact(in, probe, probe_size)) return unknown(out);
+    if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;
     // a stub of no known variant is no archive lumbo can list.
@@ -109,17 +105,23 @@ archive_kind detect_kind(input& in, const char* name, listing_output& out) {
         for (const signature& stub : c64_stubs) {
             if (matches(probe, stub)) kind = stub.kind;
         }
-        return kind == KIND_UNKNOWN ? unknown(out) : kind;
+        return kind == KIND_UNKNOWN ? KIND_UNKNOWN : kind;
     }
     if (matches(probe, sys_7183)) {
-        return matches(probe, c128_stub) ? KIND_SDA_C128 : unknown(out);
+        return matches(probe, c128_stub) ? KIND_SDA_C128 : KIND_UNKNOWN;
     }
     for (const signature& sig : content_signatures) {
         if (matches(probe, sig)) return sig.kind;
     }
     if (matches(probe, pc64_header)) return pc64_kind(name);
     if (has_d64_size(in)) return KIND_D64;
-    return unknown(out);
+    return KIND_UNKNOWN;
+}
+
+archive_kind detect_kind(input& in, const char* name, listing_output& out) {
+    const archive_kind kind = probe_kind(in, name);
+    if (kind == KIND_UNKNOWN) out.message(nullptr, "Not a known Commodore archive");
+    return kind;
 }
 
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
