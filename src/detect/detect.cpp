@@ -105,7 +105,7 @@ archive_kind probe_kind(input& in, const char* name) {
         for (const signature& stub : c64_stubs) {
             if (matches(probe, stub)) kind = stub.kind;
         }
-        return kind == KIND_UNKNOWN ? KIND_UNKNOWN : kind;
+        return kind;
     }
     if (matches(probe, sys_7183)) {
         return matches(probe, c128_stub) ? KIND_SDA_C128 : KIND_UNKNOWN;
