@@ -11,6 +11,7 @@ namespace {
 // The style and the terminal mask the helpers below print with.
 listing_style style = STYLE_TABLE;
 bool mask_controls = false;
+name_charset charset = CHARSET_ASCII;
 
 struct style_guard {
     explicit style_guard(int full) { style = full ? STYLE_TABLE : STYLE_C64; }
@@ -21,7 +22,7 @@ struct style_guard {
 template <typename Call>
 std::string printed(Call call) {
     memory_sink sink;
-    const output_options options{style, CHARSET_ASCII, mask_controls, false};
+    const output_options options{style, charset, mask_controls, false};
     std::unique_ptr<listing_output> out = make_output(options, sink);
     call(*out);
     memory_sink::captured c = sink.take();
@@ -117,6 +118,35 @@ TEST(ListingNames, ControlBytesMaskedOnlyOnATerminal) {
     const std::string masked = entry_line(name, 1, 1, 0, 1, -1);
     mask_controls = false;
     EXPECT_EQ(masked, "A?[2J??Z          PRG        1     1  Stored      0%     1\n");
+}
+
+// Through the PETSCII mapping the stored bytes choose the characters (bit 7
+// and all), control codes show as '?', and the columns count characters.
+TEST(ListingNames, UnicodeNamesKeepTheColumns) {
+    const uint8_t raw[] = {0x41, 0x61, 0xC1, 0x5C, 0x05, 0xA0, 0xFF};
+    // The cleaned name: bit 7 cleared, the trailing 0xA0 and 0xFF kept as
+    // far as the blank rule says (0xFF is no blank, so all seven stay).
+    const char cleaned[] = "AaA\\\x05 \x7f";
+    struct charset_case {
+        name_charset set;
+        const char* shown;
+    } cases[] = {
+        {CHARSET_UPPER, "A\u2660\u2660\u00A3?\u00A0\u03C0"},
+        {CHARSET_LOWER, "aAA\u00A3?\u00A0\U0001FB96"},
+    };
+    for (const charset_case& c : cases) {
+        charset = c.set;
+        const listing_entry e{cleaned, raw, sizeof raw, "PRG", 1, 1, "Stored", 0, 1, -1};
+        style = STYLE_TABLE;
+        const std::string table = printed([&](listing_output& out) { out.entry(e); });
+        style = STYLE_C64;
+        const std::string c64 = printed([&](listing_output& out) { out.entry(e); });
+        style = STYLE_TABLE;
+        charset = CHARSET_ASCII;
+        const std::string shown = c.shown;
+        EXPECT_EQ(table, shown + "           PRG        1     1  Stored      0%     1\n");
+        EXPECT_EQ(c64, "1    \"" + shown + "\"          PRG\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""json_check.py LUMBO EXAMPLES FIXTURES SCRATCH: lists every example, every fixture, damaged copies of the
+examples and files whose names hold every byte value, once as text and once with --json, parses the JSON with
+Python's own parser, and checks every record against the text listing: each entry line rebuilt from its JSON
+record equals the table's line, the summary rebuilds the totals line, and status and messages match."""
+import json
+import os
+import struct
+import subprocess
+import sys
+
+RULE = "================  ====  ======  ====  ========  ====  ====  ====="
+
+
+def run(lumbo, args, cwd):
+    r = subprocess.run([lumbo] + args, cwd=cwd, capture_output=True, timeout=30)
+    return r.stdout, r.stderr, r.returncode
+
+
+def entry_line(e):
+    name = e["name"]
+    line = name + " " * max(0, 16 - len(name))
+    line += "  %s  %7d  %4d  %-8s %4d%%  %4d" % (e["type"], e["length"], e["blocks"], e["method"], e["sf"],
+                                                e["now"])
+    if e["check"] is not None:
+        line += "   %04X" % e["check"]
+    return line
+
+
+def totals_line(s):
+    kind = s["kind"].rjust(4)
+    v = s["version"]
+    if v is None:
+        version = "    "
+    elif "." in v:
+        major, minor = v.split(".")
+        version = "%2s.%s" % (major, minor)
+    else:
+        version = "%3s " % v
+    line = "*total %5d           %7d  %4d  %s%s %4d%%  %4d" % (s["files"], s["length"], s["blocks"], kind,
+                                                              version, s["sf"], s["now"])
+    if s["stub_blocks"] > 0:
+        line += "+%d" % s["stub_blocks"]
+    return line
+
+
+def check_file(lumbo, folder, name, failures):
+    text_out, text_err, text_status = run(lumbo, [name], folder)
+    json_out, json_err, json_status = run(lumbo, ["--json", name], folder)
+    where = os.path.join(folder, name)
+    if json_status != text_status or json_err != text_err:
+        failures.append("%r: status or messages differ between text and JSON" % where)
+        return
+    try:
+        records = [json.loads(line) for line in json_out.decode("utf-8").split("\n") if line]
+    except (UnicodeDecodeError, ValueError) as e:
+        failures.append("%r: not valid UTF-8 JSON Lines: %s" % (where, e))
+        return
+    if not records or "format" not in records[-1]:
+        failures.append("%r: no summary record last" % where)
+        return
+    summary, entries = records[-1], records[:-1]
+    messages = [m[len("lumbo: "):] if m.startswith("lumbo: ") else m
+                for m in text_err.decode("latin-1").split("\n") if m]
+    if summary["messages"] != messages or summary["status"] != text_status:
+        failures.append("%r: summary says %r/%r, stderr says %r/%r" % (where, summary["status"],
+                                                                       summary["messages"], text_status, messages))
+    text = text_out.decode("latin-1")
+    if summary["format"] is None:
+        if entries or RULE in text:
+            failures.append("%r: entries for an unlisted file" % where)
+        return
+    if RULE not in text:
+        failures.append("%r: JSON lists what the text does not" % where)
+        return
+    # Names may hold line ends, so the table is cut out between its rules.
+    first = text.index(RULE + "\n") + len(RULE) + 1
+    last = text.rindex(RULE + "\n")
+    table = text[first:last]
+    rebuilt = "".join(entry_line(e) + "\n" for e in entries)
+    if table != rebuilt:
+        failures.append("%r: entries differ:\n  text %r\n  json %r" % (where, table[:200], rebuilt[:200]))
+    if [e["entry"] for e in entries] != list(range(1, len(entries) + 1)):
+        failures.append("%r: entry numbers do not count from 1" % where)
+    for e in entries:
+        raw = bytes.fromhex(e["raw_name"])
+        cleaned = bytes(b & 0x7F for b in raw[:len(e["name"])]).decode("latin-1")
+        if cleaned != e["name"]:
+            failures.append("%r: name %r is not the cleaned raw name %r" % (where, e["name"], raw))
+    totals = text[last + len(RULE) + 1:].split("\n")[0]
+    if totals != totals_line(summary):
+        failures.append("%r: totals differ:\n  text %r\n  json %r" % (where, totals, totals_line(summary)))
+
+
+def t64_with_every_name_byte():
+    """A T64 whose 16 records' names hold every byte value."""
+    header = b"C64 tape image file".ljust(32, b"\0") + struct.pack("<BBHH", 0, 1, 16, 16) + bytes(26)
+    records = b""
+    for k in range(16):
+        name = bytes(range(16 * k, 16 * k + 16))
+        records += bytes([1, 0x82]) + struct.pack("<HH", 0x0801, 0x0900) + bytes(10) + name
+    return header + records
+
+
+def lha_with_every_name_byte():
+    out = b""
+    for k in range(4):
+        name = bytes(b for b in range(64 * k, 64 * k + 64) if b != 0)
+        field = name + b"\0P"
+        h = b"-lh0-" + struct.pack("<III", 10, 10, 0) + bytes([0x20, 0]) + bytes([len(field)]) + field
+        h += struct.pack("<H", k)
+        out += bytes([len(h), 0]) + h + bytes(10)
+    return out + b"\0"
+
+
+def main():
+    lumbo, examples, fixtures, scratch = sys.argv[1:5]
+    lumbo = os.path.abspath(lumbo)
+    os.makedirs(scratch, exist_ok=True)
+    failures = []
+    checked = 0
+    for folder in (examples, fixtures):
+        for root, _, files in os.walk(folder):
+            for name in sorted(files):
+                if name.startswith("."):
+                    continue
+                check_file(lumbo, root, name, failures)
+                checked += 1
+    # Damaged copies: every example cut short and with bytes flipped.
+    damaged = os.path.join(scratch, "damaged")
+    os.makedirs(damaged, exist_ok=True)
+    for name in sorted(os.listdir(examples)):
+        data = open(os.path.join(examples, name), "rb").read()
+        base, ext = os.path.splitext(name)
+        for cut in (33, 100, 300, len(data) // 2, len(data) - 1):
+            if 0 < cut < len(data):
+                path = "%s-cut%d%s" % (base, cut, ext)
+                open(os.path.join(damaged, path), "wb").write(data[:cut])
+                check_file(lumbo, damaged, path, failures)
+                checked += 1
+        flipped = bytearray(data)
+        for i in range(0, len(flipped), 97):
+            flipped[i] ^= 0xFF
+        path = "%s-flipped%s" % (base, ext)
+        open(os.path.join(damaged, path), "wb").write(bytes(flipped))
+        check_file(lumbo, damaged, path, failures)
+        checked += 1
+    # Names holding every byte value, inside the files and as file names.
+    names = os.path.join(scratch, "names")
+    os.makedirs(names, exist_ok=True)
+    open(os.path.join(names, "every.t64"), "wb").write(t64_with_every_name_byte())
+    open(os.path.join(names, "every.lha"), "wb").write(lha_with_every_name_byte())
+    # Two file names between them hold every byte a name can (all but 0 and '/').
+    strange = [bytes(b for b in range(1, 128) if b != ord("/")) + b".t64", bytes(range(128, 256))]
+    for name in strange:
+        open(os.path.join(names.encode(), name), "wb").write(t64_with_every_name_byte())
+    for name in ["every.t64", "every.lha"] + [os.fsdecode(n) for n in strange]:
+        check_file(lumbo, names, name, failures)
+        checked += 1
+    for charset in ("--unicode", "--unicode=lower"):
+        out, _, _ = run(lumbo, ["--json", charset, "every.t64", "every.lha"] + [os.fsdecode(n) for n in strange],
+                        names)
+        try:
+            for line in out.decode("utf-8").split("\n"):
+                if line:
+                    json.loads(line)
+        except (UnicodeDecodeError, ValueError) as e:
+            failures.append("%s: not valid UTF-8 JSON: %s" % (charset, e))
+    for f in failures:
+        print(f)
+    print("json_check: %d files, %d failures" % (checked, len(failures)))
+    return 1 if failures or checked < 20 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
