@@ -87,6 +87,23 @@ def peak_memory(argv):
     return int(out.split()[-1])
 
 
+def count_writes(lumbo, path):
+    """(write calls, bytes written) of one listing into a file, counted by strace; None without it."""
+    if not shutil.which("strace"):
+        return None
+    out_path = path + ".out"
+    with open(out_path, "wb") as out:
+        trace = subprocess.run(["strace", "-c", "-e", "trace=write", "-o", "/dev/stderr", lumbo, path],
+                               stdout=out, stderr=subprocess.PIPE).stderr.decode()
+    size = os.path.getsize(out_path)
+    os.remove(out_path)
+    for line in trace.split("\n"):
+        fields = line.split()
+        if fields and fields[-1] == "write":
+            return int(fields[3]), size
+    return None
+
+
 def run_many(commands):
     """Runs a list of commands one after another; their total time."""
     return sum(run_once(argv) for argv in commands)
@@ -155,7 +172,13 @@ def main():
     print()
     targets = []
     if "lha" in results:
-        targets.append(("LHA listing at most 0.25 of lhasa's time", results["lha"][3] <= 0.25))
+        targets.append(("LHA listing at most 0.20 of lhasa's time", results["lha"][3] <= 0.20))
+    writes = count_writes(lumbo, big_lha)
+    if writes:
+        calls, size = writes
+        print("writes listing the %d-member LHA into a file: %d calls, %.0f bytes each"
+              % (LHA_MEMBERS, calls, size / calls))
+        targets.append(("one write per 4 KB or more of listing", size / calls >= 4096))
     if "cc1541" in results:
         targets.append(("200 images at most 0.3 of cc1541's time", results["cc1541"][3] <= 0.3))
         targets.append(("200 images at most 3 times cat's time", results["cat"][3] <= 3.0))

@@ -12,11 +12,13 @@
 namespace {
 
 struct call_counts {
-    long reads = 0;
+    long reads = 0;  // read and pread64
     long seeks = 0;
+    long writes = 0;
 };
 
-// Runs lumbo on `file` under strace -c and returns its read and lseek counts.
+// Runs lumbo on `file` under strace -c and returns its read, lseek and write
+// counts.
 call_counts count_calls_raw(const std::string& dir, const std::string& file) {
     const std::string report = dir + "/strace.txt";
     // Leak checking cannot run under strace; it has its own run elsewhere.
@@ -31,8 +33,9 @@ call_counts count_calls_raw(const std::string& dir, const std::string& file) {
         std::vector<std::string> f;
         for (std::string w; fields >> w;) f.push_back(w);
         if (f.size() < 5) continue;
-        if (f.back() == "read") counts.reads = std::stol(f[3]);
+        if (f.back() == "read" || f.back() == "pread64") counts.reads += std::stol(f[3]);
         if (f.back() == "lseek") counts.seeks = std::stol(f[3]);
+        if (f.back() == "write") counts.writes = std::stol(f[3]);
     }
     return counts;
 }
@@ -48,6 +51,7 @@ call_counts count_calls(const std::string& dir, const std::string& file) {
     call_counts counts = count_calls_raw(dir, file);
     counts.reads -= base.reads;
     counts.seeks -= base.seeks;
+    counts.writes -= base.writes;
     return counts;
 }
 
@@ -82,6 +86,7 @@ TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     // 175 KB in 4 KB windows, each read about once: not one call per block.
     EXPECT_LT(counts.reads + counts.seeks, 70) << counts.reads << " reads, " << counts.seeks
                                                << " seeks for 664 blocks";
+    EXPECT_GT(counts.reads, 0) << "no reads seen: the count is not measuring";
 }
 
 TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
@@ -112,6 +117,11 @@ TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
     const call_counts counts = count_calls(dir, "many.lha");
     EXPECT_LT(counts.seeks, 10) << counts.seeks << " seeks for " << members << " members";
     EXPECT_LT(counts.reads, static_cast<long>(a.size() / 4096 + 20));
+    EXPECT_GT(counts.reads, 0) << "no reads seen: the count is not measuring";
+    // Into a file, the listing goes out in large writes, not a line at a time.
+    EXPECT_GT(counts.writes, 0);
+    EXPECT_LE(counts.writes, static_cast<long>(r.out.size() / 4096 + 1))
+        << counts.writes << " writes for " << r.out.size() << " bytes";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -15,9 +17,12 @@ namespace {
 
 // A closed standard descriptor would be taken by the next file lumbo opens,
 // and the listing written into its own input: /dev/null stands in for it.
-void fill_standard_descriptors() {
+// Returns whether standard output was closed.
+bool fill_standard_descriptors() {
+    bool out_closed = false;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (fd == STDOUT_FILENO) out_closed = true;
             const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
             if (null >= 0 && null != fd) {
                 dup2(null, fd);
@@ -25,14 +30,19 @@ void fill_standard_descriptors() {
             }
         }
     }
+    return out_closed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    fill_standard_descriptors();
+    const bool out_closed = fill_standard_descriptors();
+    // A reader that goes away ends lumbo quietly, as any Unix tool, also
+    // when the caller left the signal ignored.
+    signal(SIGPIPE, SIG_DFL);
     const bool out_terminal = isatty(STDOUT_FILENO) == 1;
     descriptor_sink sink(STDOUT_FILENO, STDERR_FILENO, out_terminal);
+    if (out_closed) sink.out_was_closed();
 
     run_options options{};
     options.output.style = STYLE_TABLE;
@@ -56,6 +66,7 @@ int main(int argc, char** argv) {
         if (sink.out_error() != 0) break;
     }
     sink.flush();
+    if (sink.out_error() == EPIPE) return 2;
     if (sink.out_error() != 0) {
         const std::string text =
             std::string("lumbo: write error: ") + strerror(sink.out_error()) + "\n";

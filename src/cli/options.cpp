@@ -20,16 +20,14 @@ const char usage_text[] =
 
 const char option_list[] =
     "\nOptions:\n"
-    "  -d                     list in the style of a C64 disk directory\n"
-    "  -h, -?                 show the banner and this usage, exit status 1\n"
-    "  -                      (as a file name) read standard input\n"
-    "  --json                 print JSON Lines: one object per entry, one per file\n"
-    "  --unicode[=upper|lower]\n"
-    "                         show names through the PETSCII character set\n"
-    "                         (upper case/graphics by default) as Unicode\n"
-    "  --help                 show this help and exit\n"
-    "  --version              show the version and exit\n"
-    "  --                     every later argument is a file name\n";
+    "  -d, /d                   (first) list in the style of a C64 disk directory\n"
+    "  -h, -?, /h, /?           (first) show the banner and the usage, status 1\n"
+    "  -                        (as a file name) read standard input\n"
+    "  --json                   print JSON Lines: an object per entry and per file\n"
+    "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
+    "  --help                   show this help\n"
+    "  --version                show the version\n"
+    "  --                       take every later argument as a file name\n";
 
 void put(text_sink& sink, int stream, const std::string& text) {
     sink.write(stream, text.data(), text.size());

@@ -8,9 +8,9 @@
 
 namespace {
 
-// One write system call per 64 KB or more when standard output is a pipe or
-// a file.
-const size_t out_buffer_size = 65536;
+// One write system call per 16 KB when standard output is a pipe or a file:
+// few enough calls, and memory that does not grow with the listing.
+const size_t out_buffer_size = 16384;
 
 // Writes all n bytes; the errno of the failure otherwise.
 int write_all(int fd, const char* data, size_t n) {
@@ -51,6 +51,10 @@ void descriptor_sink::write(int stream, const char* data, size_t n) {
         return;
     }
     if (out_error_ != 0) return;
+    if (out_closed_ && n > 0) {
+        out_error_ = EBADF;
+        return;
+    }
     if (buffer_.size() + n > out_buffer_size) drain();
     if (n >= out_buffer_size) {
         out_error_ = write_all(out_fd_, data, n);

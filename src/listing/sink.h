@@ -29,12 +29,16 @@ public:
     void flush() override;
     // errno of the first failed write to standard output, 0 for none.
     int out_error() const { return out_error_; }
+    // Standard output was closed when lumbo started: its first write fails
+    // as a write to a closed descriptor does.
+    void out_was_closed() { out_closed_ = true; }
 
 private:
     void drain();
     int out_fd_, err_fd_;
     bool line_buffered_;
     int out_error_ = 0;
+    bool out_closed_ = false;
     std::vector<char> buffer_;
 };
 

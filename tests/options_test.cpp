@@ -1,0 +1,147 @@
+// The command line as a Unix user expects it: long options, their faults in
+// GNU wording, and failures to open or write told truly.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fixtures.h"
+#include "support.h"
+
+namespace {
+
+const std::string try_help = "Try 'lumbo --help' for more information.\n";
+
+class Options : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratch_dir();
+        write_file(dir + "/a.t64", make_t64({{"FIRST", 1, 0x0801, 0x1000}}));
+    }
+    std::string dir;
+};
+
+TEST_F(Options, HelpAndVersion) {
+    run_result r = run_lumbo({"--help"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage:\n   lumbo [-d] filename1[.sda]", 0), 0u) << r.out;
+    for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--help",
+                               "--version", "--"}) {
+        const std::string line = std::string("\n  ") + option;
+        EXPECT_TRUE(r.out.find(line + " ") != std::string::npos ||
+                    r.out.find(line + ",") != std::string::npos)
+            << option;
+    }
+    // Wherever it stands, and nothing is listed.
+    EXPECT_EQ(run_lumbo({"a.t64", "--help"}, dir).out, r.out);
+
+    r = run_lumbo({"--version"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "lumbo 2.1\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Options, FaultsInGnuWording) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--foo"}, "lumbo: unrecognized option '--foo'\n"},
+        {{"a.t64", "--foo=1"}, "lumbo: unrecognized option '--foo=1'\n"},
+        // No abbreviations: a later option never changes an old command line.
+        {{"--h"}, "lumbo: unrecognized option '--h'\n"},
+        {{"--jso", "a.t64"}, "lumbo: unrecognized option '--jso'\n"},
+        {{"--json=yes", "a.t64"}, "lumbo: option '--json' doesn't allow an argument\n"},
+        {{"--help=x"}, "lumbo: option '--help' doesn't allow an argument\n"},
+        {{"--unicode=x", "a.t64"}, "lumbo: option '--unicode' has an invalid argument 'x'\n"},
+        {{"--unicode=", "a.t64"}, "lumbo: option '--unicode' has an invalid argument ''\n"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = run_lumbo(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, c.err + try_help) << c.args[0];
+    }
+}
+
+TEST_F(Options, DashDashAndTheOneLetterOptions) {
+    write_file(dir + "/-d", make_t64({{"DASH D", 1, 0x0801, 0x0900}}));
+    // After "--" every argument is a file, "-d" too.
+    run_result r = run_lumbo({"--", "-d"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Archive: -d\n\nName", 0), 0u) << r.out;
+    // A long option does not take the first place from "-d".
+    r = run_lumbo({"--unicode", "-d", "a.t64"}, dir);
+    EXPECT_EQ(r.out, "Archive: a.t64\n\n9    \"FIRST\"            PRG\n9 BLOCKS USED.\n");
+    // "-d" later on is a file, as it always was.
+    r = run_lumbo({"a.t64", "-d"}, dir);
+    EXPECT_NE(r.out.find("Archive: -d\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+    // "--" ends the options only once: a second one is a file name.
+    r = run_lumbo({"--", "--"}, dir);
+    EXPECT_EQ(r.err, "--.sda: No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
+    // "-h" keeps its banner and status after a long option.
+    r = run_lumbo({"--json", "-h"}, dir);
+    EXPECT_EQ(r.out.rfind("lumbo  ver. 2.0  95-01-20\n\nUsage:", 0), 0u);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Options, OpenFailuresToldUnderTheNameGiven) {
+    // A loop of links: the name exists, so ".sda" is not tried.
+    ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+    run_result r = run_lumbo({"loop"}, dir);
+    EXPECT_EQ(r.err, "loop: Too many levels of symbolic links\n");
+    EXPECT_EQ(r.out, "\n");
+    EXPECT_EQ(r.status, 2);
+
+    r = run_lumbo({"a.t64/inner"}, dir);
+    EXPECT_EQ(r.err, "a.t64/inner: Not a directory\n");
+
+    // Permission denied, as a user without the right to read.
+    const std::string secret = dir + "/secret.t64";
+    write_file(secret, make_t64({{"HIDDEN", 1, 0x0801, 0x0900}}));
+    ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+    std::string prefix;
+    if (geteuid() == 0) {
+        if (run_shell("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv to drop rights";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const int status = run_shell("cd '" + dir + "' && " + prefix + "'" LUMBO_BINARY
+                                 "' secret.t64 > out.txt 2> err.txt");
+    EXPECT_EQ(status, 2);
+    const bytes err = read_file(dir + "/err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "secret.t64: Permission denied\n");
+}
+
+TEST_F(Options, WriteFailures) {
+    // A full disk: told once, the listing stops, status 2.
+    int status = run_shell("cd '" + dir + "' && '" LUMBO_BINARY
+                           "' a.t64 a.t64 > /dev/full 2> err.txt");
+    EXPECT_EQ(status, 2);
+    bytes err = read_file(dir + "/err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "lumbo: write error: No space left on device\n");
+
+    // A closed standard output cannot be written either.
+    status = run_shell("cd '" + dir + "' && '" LUMBO_BINARY "' a.t64 >&- 2> err.txt");
+    EXPECT_EQ(status, 2);
+    err = read_file(dir + "/err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "lumbo: write error: Bad file descriptor\n");
+
+    // A reader that goes away ends lumbo quietly.
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += " a.t64";
+    status = run_shell("cd '" + dir + "' && '" LUMBO_BINARY "'" + many +
+                       " 2> err.txt | head -1 > first.txt");
+    EXPECT_EQ(status, 0);
+    err = read_file(dir + "/err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+    const bytes first = read_file(dir + "/first.txt");
+    EXPECT_EQ(std::string(first.begin(), first.end()), "Archive: a.t64\n");
+}
+
+}  // namespace
