@@ -11,57 +11,98 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "detect/detect.h"
 #include "io/input.h"
 
 namespace {
 
-// Standard input as a descriptor the readers can read by offsets: used as
-// it is when it can seek, otherwise copied to an anonymous temporary file.
-// Returns -1 with errno set when the copy fails.
-int standard_input_fd(bool& owned) {
-    owned = false;
-    if (lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) return STDIN_FILENO;
-    FILE* copy = tmpfile();
-    if (!copy) return -1;
-    const int fd = dup(fileno(copy));
-    const int saved = errno;
-    fclose(copy);
-    if (fd < 0) {
-        errno = saved;
-        return -1;
-    }
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
+// A file that cannot be read by offsets (standard input from a pipe, a
+// FIFO, a character device) is copied first, but only what could be listed:
+// its first bytes are read and tried, and the copy stops at a bound.
+const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
+const uint64_t stream_limit = uint64_t{256} << 20;
+
+// Whether a descriptor can be read by offsets as it is.
+bool readable_by_offsets(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
+    return lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
+// Reads up to n bytes, fewer only at the end; -1 with errno on failure.
+ssize_t read_full(int fd, uint8_t* buffer, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = read(fd, buffer + done, n - done);
+        if (got == 0) break;
+        if (got < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            close(fd);
-            errno = error;
             return -1;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(fd, chunk + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                const int error = errno;
-                close(fd);
-                errno = error;
-                return -1;
-            }
-            done += w;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool write_full(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
         }
+        data += w;
+        n -= static_cast<size_t>(w);
     }
-    owned = true;
-    if (lseek(fd, 0, SEEK_SET) < 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
+    return true;
+}
+
+// Where the bytes of a streamed file ended up.
+struct streamed_file {
+    std::vector<uint8_t> head;  // the whole file when `copy` is -1
+    int copy = -1;              // a temporary copy of a longer file
+    bool too_large = false;
+};
+
+// Takes a stream in: a file that ends within its head is kept in memory; a
+// longer one whose head is of a known kind is copied to a temporary file, up
+// to the bound; a longer one of no known kind is not copied at all.
+bool take_stream(int fd, streamed_file& file) {
+    file.head.resize(stream_head_size);
+    const ssize_t got = read_full(fd, file.head.data(), file.head.size());
+    if (got < 0) return false;
+    file.head.resize(static_cast<size_t>(got));
+    if (file.head.size() < stream_head_size) return true;
+
+    std::unique_ptr<input> probe(new input);
+    input_from_memory(*probe, file.head.data(), file.head.size());
+    if (probe_kind(*probe, nullptr) == KIND_UNKNOWN) return true;
+
+    FILE* temporary = tmpfile();
+    if (!temporary) return false;
+    file.copy = dup(fileno(temporary));
+    fclose(temporary);
+    if (file.copy < 0) return false;
+    if (!write_full(file.copy, file.head.data(), file.head.size())) return false;
+    uint64_t total = file.head.size();
+    std::vector<uint8_t> chunk(1u << 16);
+    for (;;) {
+        const ssize_t n = read_full(fd, chunk.data(), chunk.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total > stream_limit) {
+            file.too_large = true;
+            return true;
+        }
+        if (!write_full(file.copy, chunk.data(), static_cast<size_t>(n))) return false;
     }
-    return fd;
+    file.head.clear();
+    file.head.shrink_to_fit();
+    return lseek(file.copy, 0, SEEK_SET) == 0;
 }
 
 int open_failed(listing_output& out, const char* arg, const char* prefix, int error,
@@ -109,11 +150,8 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
             return 2;
         }
         state.stdin_used = true;
-        fd = standard_input_fd(owned);
-        if (fd < 0) {
-            out.open_failed(arg, nullptr, strerror(errno), 2, last);
-            return 2;
-        }
+        fd = STDIN_FILENO;
+        owned = false;
     } else {
         fd = open_named(arg, name, out, last);
         if (fd < 0) return 2;
@@ -121,7 +159,31 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
 
     // The input's window cache is large; it lives on the heap, not the stack.
     std::unique_ptr<input> in(new input);
-    input_from_fd(*in, fd);
+    streamed_file streamed;
+    if (readable_by_offsets(fd)) {
+        input_from_fd(*in, fd);
+    } else {
+        if (!take_stream(fd, streamed)) {
+            const int error = errno;
+            if (streamed.copy >= 0) close(streamed.copy);
+            if (owned) close(fd);
+            out.open_failed(arg, nullptr, strerror(error), 2, last);
+            return 2;
+        }
+        if (streamed.too_large) {
+            close(streamed.copy);
+            if (owned) close(fd);
+            const std::string text = name + ": input too large to list (over 256 MiB)";
+            out.open_failed(arg, nullptr, text.c_str(), 2, last);
+            return 2;
+        }
+        if (streamed.copy >= 0) {
+            input_from_fd(*in, streamed.copy);
+        } else {
+            input_from_memory(*in, streamed.head.data(), streamed.head.size());
+        }
+    }
+
     out.begin_file(name.c_str());
     int status = 0;
     const archive_kind kind = detect_kind(*in, name.c_str(), out);
@@ -134,6 +196,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         out.totals(kind, summary);
     }
     out.end_file(kind, status, last);
+    if (streamed.copy >= 0) close(streamed.copy);
     if (owned) close(fd);
     return status;
 }

@@ -1,6 +1,6 @@
-// Formatted text input: one pass over the pattern, one byte at a time through
-// the shared input cache, with a single byte of push-back for the character
-// that ends a piece.
+// Formatted text input: one pass over the pattern, one byte at a time from
+// the bytes the input has at hand (no call through the input per byte), with
+// a single byte of push-back for the character that ends a piece.
 #include "formats/text_scan.h"
 
 #include "io/bytes.h"
@@ -27,20 +27,43 @@ unsigned char byte_of(char c) {
     return static_cast<unsigned char>(c);
 }
 
-// The stream of one read, and whether that read has met the end of input.
+// The stream of one read: the bytes at hand from the input, taken straight
+// from its window or memory, and whether the read has met the end of input
+// or a line too long for a directory.
 struct scan_input {
     input& source;
+    const uint8_t* bytes;
+    size_t count;  // bytes at hand
+    size_t used;   // of them, taken
+    size_t line;   // characters taken since the last CR
     bool ended;
+    bool overlong;
 };
 
 int next_char(scan_input& in) {
-    const int c = read_byte(in.source);
-    if (c == -1) in.ended = true;
+    if (in.overlong) return -1;
+    if (in.used == in.count) {
+        skip_bytes(in.source, in.used);
+        in.used = 0;
+        in.bytes = bytes_at_hand(in.source, in.count);
+        if (in.count == 0) {
+            // Lets the input tell the end of the file from a failed read.
+            read_byte(in.source);
+            in.ended = true;
+            return -1;
+        }
+    }
+    const int c = in.bytes[in.used++];
+    in.line = c == '\r' ? 0 : in.line + 1;
+    if (in.line > scan_line_limit) {
+        in.overlong = true;
+        return -1;
+    }
     return c;
 }
 
 void put_back(scan_input& in, int c) {
-    if (c != -1) unread_byte(in.source);
+    if (c != -1) --in.used;
 }
 
 void skip_blanks(scan_input& in) {
@@ -181,7 +204,7 @@ bool target_fits(const conversion& conv, const scan_target& target) {
 
 int scan_text(input& source, const char* pattern, const scan_target* targets,
               size_t target_count) {
-    scan_input in{source, false};
+    scan_input in{source, nullptr, 0, 0, 0, false, false};
     size_t stored = 0;
     const char* p = pattern;
     while (*p != '\0') {
@@ -211,6 +234,8 @@ int scan_text(input& source, const char* pattern, const scan_target* targets,
         if (!conv.suppressed) ++stored;
         p = behind;
     }
+    skip_bytes(source, in.used);
+    if (in.overlong) return scan_overlong;
     if (stored == 0 && in.ended) return -1;
     return static_cast<int>(stored);
 }

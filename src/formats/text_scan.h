@@ -18,13 +18,18 @@
 //
 // The read stops at the first piece that does not match and leaves the
 // offending character unread. It yields the number of values stored, or -1
-// when the input ended before any value was stored.
+// when the input ended before any value was stored, or scan_overlong when
+// it met a line longer than scan_line_limit characters (no directory line
+// is that long; a file without line ends is not read to its end).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "io/input.h"
+
+const size_t scan_line_limit = 65536;
+const int scan_overlong = -2;
 
 // Where one stored value goes: `number` for %d, `text` and its buffer size
 // (terminator included) for %s and scan sets. A text longer than its buffer
