@@ -184,6 +184,18 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
     }
 
+    if (state.pass_over_unknown) {
+        const uint32_t start = read_position(*in);
+        const bool unknown = probe_kind(*in, name.c_str()) == KIND_UNKNOWN;
+        seek_to(*in, start);
+        if (unknown) {
+            if (streamed.copy >= 0) close(streamed.copy);
+            if (owned) close(fd);
+            return list_passed_over;
+        }
+    }
+
+    state.began = true;
     out.begin_file(name.c_str());
     int status = 0;
     const archive_kind kind = detect_kind(*in, name.c_str(), out);

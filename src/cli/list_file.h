@@ -4,11 +4,19 @@
 #include "listing/output.h"
 
 // What the files of one run share: standard input can be read only once.
+// A file found by walking a folder is passed over, without a word, when it
+// is of no known kind.
 struct run_state {
     bool stdin_used;
+    bool pass_over_unknown;
+    // Set by list_file once the file is opened and its listing has begun.
+    bool began;
 };
 
+// list_file's result for a file passed over: nothing was printed.
+const int list_passed_over = -1;
+
 // Lists the file named `arg` ("-" for standard input) to `out` and returns
-// its status: 0, 2 (it could not be opened or read) or 3 (no known kind).
-// `last` tells whether another file follows.
+// its status: 0, 2 (it could not be opened or read), 3 (no known kind) or
+// list_passed_over. `last` tells whether another file follows.
 int list_file(const char* arg, bool last, listing_output& out, run_state& state);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/list_file.h"
 #include "cli/options.h"
+#include "cli/runner.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 
@@ -49,22 +49,16 @@ int main(int argc, char** argv) {
     options.output.charset = CHARSET_ASCII;
     options.output.mask_out = out_terminal;
     options.output.mask_err = isatty(STDERR_FILENO) == 1;
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    options.jobs = processors > 1 ? static_cast<unsigned>(processors < 64 ? processors : 64) : 1;
     const int parsed = parse_command_line(argc, argv, options, sink);
     if (parsed >= 0) {
         sink.flush();
         return parsed;
     }
 
-    std::unique_ptr<listing_output> out = make_output(options.output, sink);
-    run_state state{false};
-    int status = 0;
-    const size_t count = options.files.size();
-    for (size_t i = 0; i < count; ++i) {
-        const int result = list_file(options.files[i], i + 1 == count, *out, state);
-        if (result != 0) status = result;
-        sink.flush();
-        if (sink.out_error() != 0) break;
-    }
+    options.progress = options.output.mask_err && !options.quiet;
+    const int status = run_listings(options, sink);
     sink.flush();
     if (sink.out_error() == EPIPE) return 2;
     if (sink.out_error() != 0) {

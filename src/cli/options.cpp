@@ -25,6 +25,9 @@ const char option_list[] =
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
+    "  --recursive              walk the folders named, listing every file found\n"
+    "  --jobs=N                 list with N workers (default: one per processor)\n"
+    "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
@@ -55,10 +58,15 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     const char* equals = strchr(arg, '=');
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const char* value = equals ? equals + 1 : nullptr;
-    const bool takes_value = name == "--unicode";
+    const bool may_take_value = name == "--unicode";
+    const bool needs_value = name == "--jobs";
+    const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
-                       takes_value;
+                       name == "--recursive" || name == "--quiet" || takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
+    if (!value && needs_value) {
+        return option_fault(sink, "option '" + name + "' requires an argument");
+    }
     if (value && !takes_value) {
         return option_fault(sink, "option '" + name + "' doesn't allow an argument");
     }
@@ -73,6 +81,23 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     }
     if (name == "--json") {
         options.output.style = STYLE_JSON;
+    } else if (name == "--recursive") {
+        options.recursive = true;
+    } else if (name == "--quiet") {
+        options.quiet = true;
+    } else if (name == "--jobs") {
+        // A count of workers: 1 to 1024, digits only.
+        unsigned long jobs = 0;
+        bool valid = *value != '\0' && strlen(value) <= 4;
+        for (const char* p = value; valid && *p; ++p) {
+            valid = *p >= '0' && *p <= '9';
+            jobs = jobs * 10 + static_cast<unsigned long>(*p - '0');
+        }
+        if (!valid || jobs < 1 || jobs > 1024) {
+            return option_fault(sink, "option '" + name + "' has an invalid argument '" +
+                                          value + "'");
+        }
+        options.jobs = static_cast<unsigned>(jobs);
     } else if (name == "--unicode") {
         if (!value || strcmp(value, "upper") == 0) {
             options.output.charset = CHARSET_UPPER;

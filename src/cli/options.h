@@ -10,6 +10,10 @@
 struct run_options {
     output_options output;
     std::vector<const char*> files;
+    bool recursive;
+    unsigned jobs;  // worker threads; 1 lists one file after another
+    bool quiet;
+    bool progress;  // the progress line: standard error is a terminal, not quiet
 };
 
 // Reads the arguments into `options`. Returns -1 when the files are to be

@@ -44,7 +44,17 @@ void descriptor_sink::drain() {
     buffer_.clear();
 }
 
+void descriptor_sink::write_aside(const char* data, size_t n) {
+    drain();
+    write_all(err_fd_, data, n);
+}
+
 void descriptor_sink::write(int stream, const char* data, size_t n) {
+    if (!pending_.empty() && n > 0) {
+        const std::string text = std::move(pending_);
+        pending_.clear();
+        write(sink_out, text.data(), text.size());
+    }
     if (stream == sink_err) {
         drain();
         write_all(err_fd_, data, n);

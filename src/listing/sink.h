@@ -32,6 +32,14 @@ public:
     // Standard output was closed when lumbo started: its first write fails
     // as a write to a closed descriptor does.
     void out_was_closed() { out_closed_ = true; }
+    // Text for standard output that goes out only in front of whatever is
+    // written next, to either stream (the empty line between two listings,
+    // which a file passed over in silence does not get).
+    void set_pending(const char* text) { pending_ = text; }
+    void drop_pending() { pending_.clear(); }
+    // A line on standard error that is no part of any listing (the progress
+    // line): written at once, and leaves the pending text where it is.
+    void write_aside(const char* data, size_t n);
 
 private:
     void drain();
@@ -39,6 +47,7 @@ private:
     bool line_buffered_;
     int out_error_ = 0;
     bool out_closed_ = false;
+    std::string pending_;
     std::vector<char> buffer_;
 };
 

@@ -1,0 +1,215 @@
+// Whole collections: --recursive walks folders in byte order without
+// following links to folders, passes over files of no known kind, and the
+// output is the same for any number of workers; the progress line and the
+// closing count appear only on a terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "fixtures.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bytes tape(const std::string& name) {
+    return make_t64({{name, 1, 0x0801, 0x0900}});
+}
+
+// The archive names of a JSON Lines run's summary records, in order.
+std::vector<std::string> summaries(const std::string& json) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while ((at = json.find("{\"archive\": \"", at)) != std::string::npos) {
+        const size_t end = json.find('\n', at);
+        const std::string line = json.substr(at, end - at);
+        if (line.find("\"format\": ") != std::string::npos) {
+            const size_t start = 13;
+            names.push_back(line.substr(start, line.find('"', start) - start));
+        }
+        at = end;
+    }
+    return names;
+}
+
+class Recursive : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratch_dir();
+        fs::create_directories(dir + "/tree/b/inner");
+        fs::create_directories(dir + "/tree/a");
+        fs::create_directories(dir + "/elsewhere");
+        write_file(dir + "/tree/b/inner/deep.t64", tape("DEEP"));
+        write_file(dir + "/tree/b/one.t64", tape("ONE"));
+        write_file(dir + "/tree/B.t64", tape("UPPER"));  // 'B' sorts before 'a'
+        write_file(dir + "/tree/a/two.t64", tape("TWO"));
+        write_file(dir + "/tree/a/junk.bin", std::string(100, 'x'));
+        write_file(dir + "/tree/a/short.t64", std::string("C64 tape image file") + std::string(20, '\0'));
+        write_file(dir + "/elsewhere/far.t64", tape("FAR"));
+        fs::create_directory_symlink("../elsewhere", dir + "/tree/c-folder-link");
+        fs::create_symlink("../elsewhere/far.t64", dir + "/tree/d-file-link.t64");
+        ASSERT_EQ(mkfifo((dir + "/tree/e-fifo").c_str(), 0600), 0);
+    }
+    std::string dir;
+};
+
+TEST_F(Recursive, WalkOrderLinksAndPassedOverFiles) {
+    const run_result r = run_lumbo({"--recursive", "--json", "tree"}, dir);
+    // Depth first, byte order; the link to a folder is not followed, the
+    // link to a file is; the FIFO and the junk are passed over in silence.
+    const std::vector<std::string> expected = {
+        "tree/B.t64", "tree/a/short.t64", "tree/a/two.t64", "tree/b/inner/deep.t64",
+        "tree/b/one.t64", "tree/d-file-link.t64"};
+    EXPECT_EQ(summaries(r.out), expected);
+    // The truncated tape is the only failure.
+    EXPECT_EQ(r.err, "lumbo: Unexpected end of file\n");
+    EXPECT_EQ(r.status, 2);
+
+    // Without --recursive a folder is still "Is a directory"; named files of
+    // no known kind keep their message.
+    const run_result plain = run_lumbo({"tree", "tree/a/junk.bin"}, dir);
+    EXPECT_EQ(plain.err, "tree: Is a directory\nlumbo: Not a known Commodore archive\n");
+    EXPECT_EQ(plain.status, 3);
+
+    // Passed-over files change nothing: the text ends with the last totals.
+    fs::remove(dir + "/tree/a/short.t64");
+    const run_result text = run_lumbo({"--recursive", "tree/a"}, dir);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out.rfind("Archive: tree/a/two.t64\n", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.back(), '\n');
+    EXPECT_NE(text.out[text.out.size() - 2], '\n');
+}
+
+TEST_F(Recursive, UnreadableFolderIsToldAndTheWalkGoesOn) {
+    fs::create_directories(dir + "/tree/b/locked");
+    write_file(dir + "/tree/b/locked/hidden.t64", tape("HIDDEN"));
+    ASSERT_EQ(chmod((dir + "/tree/b/locked").c_str(), 0), 0);
+    std::string prefix;
+    if (geteuid() == 0) {
+        if (run_shell("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv to drop rights";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const int status = run_shell("cd '" + dir + "' && " + prefix + "'" LUMBO_BINARY
+                                 "' --recursive --jobs=2 tree/b > out.txt 2> err.txt");
+    chmod((dir + "/tree/b/locked").c_str(), 0700);
+    EXPECT_EQ(status, 2);
+    const bytes err = read_file(dir + "/err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "tree/b/locked: Permission denied\n");
+    const bytes out = read_file(dir + "/out.txt");
+    const std::string text(out.begin(), out.end());
+    EXPECT_NE(text.find("Archive: tree/b/one.t64\n"), std::string::npos);
+    EXPECT_EQ(text.find("HIDDEN"), std::string::npos);
+}
+
+TEST_F(Recursive, SameOutputForAnyNumberOfWorkers) {
+    // Failures of every kind: a missing file, a file of no known kind named
+    // directly, a truncated file, a damaged disk, standard input twice.
+    bytes broken = d64_with_one_file("BROKEN", 2);
+    broken[d64_offset(1, 0)] = 50;  // links to a track the disk lacks
+    write_file(dir + "/tree/b/broken.d64", broken);
+    for (int i = 0; i < 60; ++i) {
+        write_file(dir + "/tree/b/many" + std::to_string(i) + ".t64", tape("N" + std::to_string(i)));
+    }
+    write_file(dir + "/stdin.t64", tape("PIPED"));
+    const std::vector<std::string> common = {"--recursive", "missing", "tree", "tree/a/junk.bin",
+                                             "-",           "-",       "tree/b/inner"};
+    for (const char* style : {"", "--json", "-d"}) {
+        std::string first_out, first_err;
+        int first_status = 0;
+        for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=8"}) {
+            std::vector<std::string> args = {jobs};
+            if (*style == '-' && style[1] == 'd') {
+                args.insert(args.end(), {"--recursive", "-d"});
+                args.insert(args.end(), common.begin() + 1, common.end());
+            } else {
+                if (*style) args.push_back(style);
+                args.insert(args.end(), common.begin(), common.end());
+            }
+            const run_result r = run_lumbo(args, dir, input_mode::redirect, dir + "/stdin.t64");
+            if (std::string(jobs) == "--jobs=1") {
+                first_out = r.out;
+                first_err = r.err;
+                first_status = r.status;
+                EXPECT_NE(r.out.find("N59"), std::string::npos);
+                EXPECT_NE(r.out.find("PIPED"), std::string::npos);
+                continue;
+            }
+            EXPECT_EQ(r.out, first_out) << style << " " << jobs;
+            EXPECT_EQ(r.err, first_err) << style << " " << jobs;
+            EXPECT_EQ(r.status, first_status) << style << " " << jobs;
+        }
+        EXPECT_EQ(first_status, 2) << style;
+    }
+}
+
+// Runs lumbo with standard error (and output) on a pseudo-terminal, in
+// `dir`; returns what the terminal received.
+std::string on_terminal(const std::string& dir, const std::vector<std::string>& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+    const std::string slave_name = ptsname(master);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int slave = open(slave_name.c_str(), O_RDWR);
+        termios mode;
+        tcgetattr(slave, &mode);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(slave, TCSANOW, &mode);
+        dup2(slave, STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        std::vector<char*> argv = {const_cast<char*>(LUMBO_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(LUMBO_BINARY, argv.data());
+        _exit(98);
+    }
+    std::string received;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n > 0) received.append(chunk, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    waitpid(child, nullptr, 0);
+    close(master);
+    return received;
+}
+
+TEST_F(Recursive, ProgressOnlyOnATerminal) {
+    // A FIFO named on the command line holds the run up for a second.
+    const std::string slow = dir + "/slow";
+    ASSERT_EQ(mkfifo(slow.c_str(), 0600), 0);
+    const std::string feed = "(sleep 1.2; cat '" + dir + "/tree/B.t64' > '" + slow + "') &";
+    ASSERT_EQ(run_shell(feed), 0);
+    const std::string seen = on_terminal(dir, {"--jobs=2", "--recursive", "tree/b", "slow"});
+    EXPECT_NE(seen.find("/3 slow\x1b[K"), std::string::npos) << seen;
+    // Erased at the end, then the closing count of a walk.
+    EXPECT_NE(seen.find("\r\x1b[K3 files listed, 0 passed over, 0 failed\n"), std::string::npos)
+        << seen;
+
+    ASSERT_EQ(run_shell(feed), 0);
+    const std::string quiet = on_terminal(dir, {"--jobs=2", "--quiet", "--recursive", "tree/b", "slow"});
+    EXPECT_EQ(quiet, "");
+
+    // Into a file: neither.
+    ASSERT_EQ(run_shell(feed), 0);
+    const run_result r = run_lumbo({"--jobs=2", "--recursive", "tree/b", "slow"}, dir);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
