@@ -70,6 +70,52 @@ def make_d64s(folder, count):
     return images
 
 
+# A collection as people keep one: 10,000 files in 100 folders, in these
+# proportions (per 100 files).
+TREE_FILES = 10_000
+TREE_MIX = (("d64", 40), ("d81", 10), ("t64", 15), ("lnx", 10), ("lha", 15), ("zip", 10))
+
+
+def make_tree(folder, examples):
+    """The collection, from one template file per kind copied under new names."""
+    if os.path.exists(os.path.join(folder, "done")):
+        return folder
+    templates = {
+        "d64": open(os.path.join(examples, "disk.d64"), "rb").read(),
+        "t64": open(os.path.join(examples, "tape.t64"), "rb").read(),
+        "lnx": open(os.path.join(examples, "plain.lnx"), "rb").read(),
+        "lha": open(os.path.join(examples, "c64.lha"), "rb").read(),
+    }
+    d81 = os.path.join(folder, "template.d81")
+    os.makedirs(folder, exist_ok=True)
+    if shutil.which("cc1541"):
+        host = os.path.join(folder, "host.prg")
+        open(host, "wb").write(bytes(range(256)) * 40)
+        args = ["cc1541", "-q", "-n", "bench d81"]
+        for j in range(12):
+            args += ["-f", "file %02d" % j, "-w", host]
+        subprocess.run(args + [d81], check=True, stdout=subprocess.DEVNULL)
+        templates["d81"] = open(d81, "rb").read()
+        os.remove(host)
+        os.remove(d81)
+    else:
+        templates["d81"] = templates["d64"]
+    import io
+    import zipfile
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("disk.d64", templates["d64"])
+    templates["zip"] = packed.getvalue()
+    kinds = [kind for kind, share in TREE_MIX for _ in range(share)]
+    for i in range(TREE_FILES):
+        sub = os.path.join(folder, "tree", "set%02d" % (i // 100))
+        os.makedirs(sub, exist_ok=True)
+        kind = kinds[i % len(kinds)]
+        open(os.path.join(sub, "file%05d.%s" % (i, kind)), "wb").write(templates[kind])
+    open(os.path.join(folder, "done"), "w").write("")
+    return folder
+
+
 def run_once(argv):
     """Wall time of one run, output to /dev/null."""
     with open(os.devnull, "wb") as null:
@@ -125,6 +171,10 @@ def compare(label, ours, theirs, rounds):
     return row
 
 
+def examples_folder():
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -159,6 +209,16 @@ def main():
     else:
         print("cc1541 not found: disk image comparisons skipped")
 
+    tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    results["tree1"] = compare("%d-file tree, --jobs=1, vs find | xargs cat" % TREE_FILES,
+                               [[lumbo, "--recursive", "--jobs=1", tree]],
+                               [["sh", "-c", "find '%s' -type f -print0 | xargs -0 cat" % tree]], rounds)
+    results["tree8"] = compare("%d-file tree, --jobs=8, vs --jobs=1" % TREE_FILES,
+                               [[lumbo, "--recursive", "--jobs=8", tree]],
+                               [[lumbo, "--recursive", "--jobs=1", tree]], rounds)
+    tree_peak = peak_memory([lumbo, "--recursive", "--jobs=8", tree])
+    print("peak resident memory, %d-file tree with --jobs=8: %d KB" % (TREE_FILES, tree_peak))
+
     print()
     peaks = {}
     for label, path in (("one-entry LHA", one_lha), ("100,000-member LHA", big_lha),
@@ -166,8 +226,11 @@ def main():
         peaks[label] = max(peak_memory([lumbo, path]) for _ in range(3))
         print("peak resident memory, %-20s %5d KB" % (label, peaks[label]))
     if images:
-        peaks["200 D64 images"] = peak_memory([lumbo] + images)
+        # One after another: what one listing holds does not grow with the input.
+        peaks["200 D64 images"] = peak_memory([lumbo, "--jobs=1"] + images)
         print("peak resident memory, %-20s %5d KB" % ("200 D64 images", peaks["200 D64 images"]))
+        print("peak resident memory, %-20s %5d KB (one worker per processor)"
+              % ("200 D64 images", peak_memory([lumbo] + images)))
 
     print()
     targets = []
@@ -187,6 +250,12 @@ def main():
     smallest = min(peaks["one-entry LHA"], peaks["one-entry T64"])
     targets.append(("largest input within 10% of a one-entry file's memory",
                     max(peaks.values()) <= smallest * 1.10))
+    targets.append(("tree with --jobs=1 at most 1.2 times find | xargs cat", results["tree1"][3] <= 1.2))
+    if (os.cpu_count() or 1) >= 8:
+        targets.append(("tree with --jobs=8 at most 0.35 of --jobs=1", results["tree8"][3] <= 0.35))
+    else:
+        print("fewer than 8 processors: the --jobs=8 target is not judged")
+    targets.append(("tree with --jobs=8 under 16 MiB peak memory", tree_peak < 16 * 1024))
     for text, held in targets:
         print("%-58s %s" % (text, "holds" if held else "MISSED"))
     return 0
