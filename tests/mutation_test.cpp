@@ -1,0 +1,87 @@
+// Every example and every fixture with each single byte replaced by 0x00,
+// by 0xFF and by itself with bit 7 flipped, listed in process in both
+// styles: no crash, no hang, and one of lumbo's own statuses.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "detect/detect.h"
+#include "listing/output.h"
+#include "listing/sink.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int list_in_memory(const bytes& data, const char* name, listing_style style) {
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, data.data(), data.size());
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+    out->begin_file(name);
+    const archive_kind kind = detect_kind(*in, name, *out);
+    int status = 3;
+    if (kind != KIND_UNKNOWN) {
+        listing_summary summary{};
+        out->header();
+        status = list_directory(*in, kind, summary, *out);
+        out->totals(kind, summary);
+    }
+    out->end_file(kind, status, true);
+    return status;
+}
+
+std::vector<fs::path> inputs() {
+    std::vector<fs::path> files;
+    const fs::path data(LUMBO_TEST_DATA);
+    for (const fs::path& folder : {data / ".." / ".." / "examples", data}) {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.') {
+                files.push_back(e.path());
+            }
+        }
+    }
+    return files;
+}
+
+TEST(Mutation, EverySingleByteReplaced) {
+    const std::vector<fs::path> files = inputs();
+    ASSERT_GE(files.size(), 10u);
+    for (const fs::path& path : files) {
+        const bytes original = read_file(path.string());
+        const std::string name = path.filename().string();
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> bad_at{SIZE_MAX};
+        std::atomic<int> bad_status{0};
+        auto work = [&] {
+            bytes copy = original;
+            for (size_t i = next++; i < original.size(); i = next++) {
+                const uint8_t was = original[i];
+                for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(was ^ 0x80)}) {
+                    if (value == was) continue;
+                    copy[i] = value;
+                    for (listing_style style : {STYLE_TABLE, STYLE_C64}) {
+                        const int status = list_in_memory(copy, name.c_str(), style);
+                        if (status != 0 && status != 2 && status != 3) {
+                            bad_at = i;
+                            bad_status = status;
+                        }
+                    }
+                }
+                copy[i] = was;
+            }
+        };
+        const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+        for (std::thread& t : pool) t.join();
+        EXPECT_EQ(bad_at.load(), SIZE_MAX) << name << ": status " << bad_status.load();
+    }
+}
+
+}  // namespace
