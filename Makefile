@@ -30,23 +30,28 @@ sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# Coverage-guided fuzzing for FUZZ_SECONDS from the examples and the tests'
-# fixtures; whatever it finds lands in tests/data/fuzz as a regression case.
+# Coverage-guided fuzzing: each target runs FUZZ_SECONDS from the committed
+# corpus in tests/data/fuzz (seeded from the examples) and the examples, and
+# whatever new coverage it finds is merged back into that corpus; crashes
+# land there too, and `make test` replays every file of it.
 FUZZ_SECONDS ?= 60
-FUZZ_MAX_LEN ?= 210000
+FUZZ_MAX_LEN ?= 65536
+FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target lumbo_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/seed build-fuzz/findings
-	cp examples/* build-fuzz/seed/
-	find tests/data -type f -exec cp {} build-fuzz/seed/ \;
-	-[ -d /tmp/lumbo-tests ] && find /tmp/lumbo-tests -type f -size -210k ! -name '.std*' \
-	  -exec sh -c 'cp "$$1" "build-fuzz/seed/$$(cksum < "$$1" | cut -d" " -f1)"' _ {} \;
-	build-fuzz/lumbo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
-	  -timeout=10 -rss_limit_mb=512 -close_fd_mask=2 -print_final_stats=1 \
-	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus build-fuzz/seed; \
-	  status=$$?; cp build-fuzz/findings/* tests/data/fuzz/ 2>/dev/null; exit $$status
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
+	  status=0; build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
+	    -timeout=2 -rss_limit_mb=1024 -close_fd_mask=3 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t examples \
+	    || status=$$?; \
+	  build-fuzz/$$t -merge=1 -max_len=$(FUZZ_MAX_LEN) tests/data/fuzz/$$t build-fuzz/$$t.new \
+	    > /dev/null 2>&1 || true; \
+	  cp build-fuzz/$$t.findings/* tests/data/fuzz/$$t/ 2>/dev/null || true; \
+	  [ $$status -eq 0 ] || exit $$status; \
+	done
 
 # Installs the binary and the man page under PREFIX.
 PREFIX ?= /usr/local

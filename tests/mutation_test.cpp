@@ -39,10 +39,16 @@ int list_in_memory(const bytes& data, const char* name, listing_style style) {
 std::vector<fs::path> inputs() {
     std::vector<fs::path> files;
     const fs::path data(LUMBO_TEST_DATA);
+    // The fuzzers' corpora are replayed elsewhere; these are the fixtures.
     for (const fs::path& folder : {data / ".." / ".." / "examples", data}) {
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-            if (e.is_regular_file() && e.path().filename().string()[0] != '.') {
-                files.push_back(e.path());
+        for (auto it = fs::recursive_directory_iterator(folder);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_directory() && it->path().filename() == "fuzz") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file() && it->path().filename().string()[0] != '.') {
+                files.push_back(it->path());
             }
         }
     }
@@ -52,6 +58,7 @@ std::vector<fs::path> inputs() {
 TEST(Mutation, EverySingleByteReplaced) {
     const std::vector<fs::path> files = inputs();
     ASSERT_GE(files.size(), 10u);
+    ASSERT_LT(files.size(), 100u);
     for (const fs::path& path : files) {
         const bytes original = read_file(path.string());
         const std::string name = path.filename().string();

@@ -5,12 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <string>
 
-#include "cli/options.h"
-#include "cli/runner.h"
-#include "listing/output.h"
+#include "cli/driver.h"
 #include "listing/sink.h"
 
 namespace {
@@ -43,29 +39,5 @@ int main(int argc, char** argv) {
     const bool out_terminal = isatty(STDOUT_FILENO) == 1;
     descriptor_sink sink(STDOUT_FILENO, STDERR_FILENO, out_terminal);
     if (out_closed) sink.out_was_closed();
-
-    run_options options{};
-    options.output.style = STYLE_TABLE;
-    options.output.charset = CHARSET_ASCII;
-    options.output.mask_out = out_terminal;
-    options.output.mask_err = isatty(STDERR_FILENO) == 1;
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    options.jobs = processors > 1 ? static_cast<unsigned>(processors < 64 ? processors : 64) : 1;
-    const int parsed = parse_command_line(argc, argv, options, sink);
-    if (parsed >= 0) {
-        sink.flush();
-        return parsed;
-    }
-
-    options.progress = options.output.mask_err && !options.quiet;
-    const int status = run_listings(options, sink);
-    sink.flush();
-    if (sink.out_error() == EPIPE) return 2;
-    if (sink.out_error() != 0) {
-        const std::string text =
-            std::string("lumbo: write error: ") + strerror(sink.out_error()) + "\n";
-        sink.write(sink_err, text.data(), text.size());
-        return 2;
-    }
-    return status;
+    return run_command_line(argc, argv, sink, out_terminal, isatty(STDERR_FILENO) == 1);
 }

@@ -1,0 +1,39 @@
+// From the command line to the exit status.
+#include "cli/driver.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/runner.h"
+
+int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_terminal,
+                     bool err_terminal) {
+    run_options options{};
+    options.output.style = STYLE_TABLE;
+    options.output.charset = CHARSET_ASCII;
+    options.output.mask_out = out_terminal;
+    options.output.mask_err = err_terminal;
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    options.jobs = processors > 1 ? static_cast<unsigned>(processors < 64 ? processors : 64) : 1;
+    const int parsed = parse_command_line(argc, argv, options, sink);
+    if (parsed >= 0) {
+        sink.flush();
+        return parsed;
+    }
+    options.progress = err_terminal && !options.quiet;
+    const int status = run_listings(options, sink);
+    sink.flush();
+    // A reader that went away ends the run quietly.
+    if (sink.out_error() == EPIPE) return 2;
+    if (sink.out_error() != 0) {
+        const std::string text =
+            std::string("lumbo: write error: ") + strerror(sink.out_error()) + "\n";
+        sink.write_aside(text.data(), text.size());
+        return 2;
+    }
+    return status;
+}
