@@ -32,7 +32,10 @@ public:
         turn_ = 1 - self_;
         cv_.notify_all();
     }
-    void message(const char* prefix, const char* text) override { inner_.message(prefix, text); }
+    using listing_output::message;
+    void message(const char* prefix, const char* text, size_t length) override {
+        inner_.message(prefix, text, length);
+    }
     void totals(archive_kind kind, const listing_summary& s) override { inner_.totals(kind, s); }
     void end_file(archive_kind kind, int status, bool last) override {
         inner_.end_file(kind, status, last);

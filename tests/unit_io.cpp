@@ -6,8 +6,9 @@ void callback_output::entry(const listing_entry& e) {
     if (fn_) fn_(e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check);
 }
 
-void callback_output::message(const char* prefix, const char* text) {
-    const std::string line = std::string(prefix ? prefix : progname) + ": " + text + "\n";
+void callback_output::message(const char* prefix, const char* text, size_t length) {
+    const std::string line =
+        std::string(prefix ? prefix : progname) + ": " + std::string(text, length) + "\n";
     fflush(stderr);
     if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
 }

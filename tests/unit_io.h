@@ -20,7 +20,8 @@ public:
     void begin_file(const char*) override {}
     void header() override {}
     void entry(const listing_entry& e) override;
-    void message(const char* prefix, const char* text) override;
+    using listing_output::message;
+    void message(const char* prefix, const char* text, size_t length) override;
     void totals(archive_kind, const listing_summary&) override {}
     void end_file(archive_kind, int, bool) override {}
     void open_failed(const char*, const char*, const char*, int, bool) override {}

@@ -108,15 +108,15 @@ void json_output::entry(const listing_entry& e) {
     sink_.write(sink_out, line.data(), line.size());
 }
 
-void json_output::message(const char* prefix, const char* text) {
+void json_output::message(const char* prefix, const char* text, size_t length) {
     std::string line;
     if (prefix) line = std::string(prefix) + ": ";
-    line += text;
+    line.append(text, length);
     messages_.push_back(line);
     std::string shown;
     append_masked(shown, prefix ? prefix : progname, options_.mask_err);
     shown += ": ";
-    append_masked(shown, text, options_.mask_err);
+    append_masked(shown, text, length, options_.mask_err);
     shown += '\n';
     sink_.write(sink_err, shown.data(), shown.size());
 }
@@ -150,7 +150,7 @@ void json_output::summary_line(archive_kind kind, int status) {
             ", \"status\": " + number(status) + ", \"messages\": [";
     for (size_t i = 0; i < messages_.size(); ++i) {
         if (i) line += ", ";
-        line += json_string(messages_[i].c_str());
+        line += json_string(messages_[i].data(), messages_[i].size());
     }
     line += "]}\n";
     sink_.write(sink_out, line.data(), line.size());

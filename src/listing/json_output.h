@@ -14,7 +14,8 @@ public:
     void begin_file(const char* name) override;
     void header() override {}
     void entry(const listing_entry& e) override;
-    void message(const char* prefix, const char* text) override;
+    using listing_output::message;
+    void message(const char* prefix, const char* text, size_t length) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void end_file(archive_kind kind, int status, bool last) override;
     void open_failed(const char* name, const char* prefix, const char* text, int status,

@@ -41,7 +41,9 @@ void tell(listing_output& out, const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    out.message(nullptr, text);
+    if (n < 0) return;
+    const size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+    out.message(nullptr, text, length);
 }

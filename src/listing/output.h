@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 
 #include "listing/entry.h"
@@ -37,8 +38,10 @@ public:
     virtual void header() = 0;
     virtual void entry(const listing_entry& e) = 0;
     // One line on standard error: "prefix: text". A null prefix stands for
-    // the program's name.
-    virtual void message(const char* prefix, const char* text) = 0;
+    // the program's name. The text may hold any byte, a zero byte too (a
+    // byte from a file shown in a message).
+    virtual void message(const char* prefix, const char* text, size_t length) = 0;
+    void message(const char* prefix, const char* text) { message(prefix, text, strlen(text)); }
     virtual void totals(archive_kind kind, const listing_summary& summary) = 0;
     // `kind` is KIND_UNKNOWN for a file of no known kind; `last` tells
     // whether another file follows.

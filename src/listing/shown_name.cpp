@@ -38,9 +38,13 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
     out.text[out.bytes] = '\0';
 }
 
-void append_masked(std::string& to, const char* text, bool mask) {
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        to += mask && is_control(c) ? '?' : *p;
+void append_masked(std::string& to, const char* text, size_t length, bool mask) {
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        to += mask && is_control(c) ? '?' : text[i];
     }
+}
+
+void append_masked(std::string& to, const char* text, bool mask) {
+    append_masked(to, text, strlen(text), mask);
 }

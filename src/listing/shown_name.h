@@ -23,3 +23,4 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
 
 // Copies `text` with its control bytes masked as '?' when `mask` is set.
 void append_masked(std::string& to, const char* text, bool mask);
+void append_masked(std::string& to, const char* text, size_t length, bool mask);

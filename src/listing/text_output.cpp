@@ -30,11 +30,11 @@ void text_output::begin_file(const char* name) {
     put(line + "\n");
 }
 
-void text_output::message(const char* prefix, const char* text) {
+void text_output::message(const char* prefix, const char* text, size_t length) {
     std::string line;
     append_masked(line, prefix ? prefix : progname, options_.mask_err);
     line += ": ";
-    append_masked(line, text, options_.mask_err);
+    append_masked(line, text, length, options_.mask_err);
     line += '\n';
     sink_.write(sink_err, line.data(), line.size());
 }

@@ -11,7 +11,8 @@ public:
     text_output(const output_options& options, text_sink& sink)
         : options_(options), sink_(sink) {}
     void begin_file(const char* name) override;
-    void message(const char* prefix, const char* text) override;
+    using listing_output::message;
+    void message(const char* prefix, const char* text, size_t length) override;
     void end_file(archive_kind kind, int status, bool last) override;
     void open_failed(const char* name, const char* prefix, const char* text, int status,
                      bool last) override;
