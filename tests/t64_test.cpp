@@ -92,7 +92,8 @@ TEST_F(T64, NamesAndPadding) {
 }
 
 TEST_F(T64, CountBeyondTheRecordsPresent) {
-    // Two whole records and half a third; the header promises 65535.
+    // Two whole records and half a third; the header promises 65535, but the
+    // files are the records listed.
     bytes image = make_t64({{"ONE", 1, 0x0801, 0x0900}, {"TWO", 1, 0x0801, 0x0900},
                             {"HALF", 1, 0x0801, 0x0900}},
                            0, 1, 65535);
@@ -100,7 +101,7 @@ TEST_F(T64, CountBeyondTheRecordsPresent) {
     const run_result r = list(image);
     EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
                          stored_line("TWO", "PRG", 257, 2) + rule +
-                         "*total 65535               514     4   T64 1.0    0%     4\n");
+                         "*total     2               514     4   T64 1.0    0%     4\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
