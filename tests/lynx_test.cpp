@@ -119,15 +119,13 @@ std::string last_from_size() {
 }
 
 // Version VI, and the file ends with the directory's block: the earlier
-// entry's 8 blocks are missing, so the last length goes negative,
-// 254 - 8 * 254 - 0 - 254, and is passed on as its 32-bit pattern. Its
-// blocks, (-2033 / 254) + 1 = -7, are summed in 16 bits.
+// entry's 8 blocks are missing, so the last length would go negative,
+// 254 - 8 * 254 - 0 - 254. The entry is listed with length 0 (one block in
+// the totals) and the read ends with status 2.
 const std::string short_last =
     with_data(" 1   LYNX VI  BY ME\r 2 \r" + entry_lines("BIG", "8", "P", "223") +
                   entry_lines("CUT", "4", "P", ""),
               0);
-
-const uint32_t short_last_length = static_cast<uint32_t>(-2032);
 
 const reader_case reader_cases[] = {
     {"lengths 608 and 0", KIND_LYNX,
@@ -139,9 +137,8 @@ const reader_case reader_cases[] = {
     {"version X reads the last line", KIND_LYNX,
      with_data(" 1   LYNX X  BY ME\r 1 \r" + entry_lines("ONLY", "2", "P", "11"), 600), 0,
      {{"ONLY", "PRG", 264, 2, 2}}, {1, 2, 2, 264, 10}},
-    {"negative last length", KIND_LYNX, short_last, 0,
-     {{"BIG", "PRG", 2000, 8, 8}, {"CUT", "PRG", short_last_length, 4, 4}},
-     {2, 1, 12, 2000 + short_last_length, 6}},
+    {"last file the archive cannot hold", KIND_LYNX, short_last, 2,
+     {{"BIG", "PRG", 2000, 8, 8}, {"CUT", "PRG", 0, 4, 4}}, {2, 8 + 1, 12, 2000, 6}},
     {"count bare", KIND_LYNX, sig15 + "1\r" + entry_lines("A", "1", "P", "5"), 0,
      {{"A", "PRG", 4, 1, 1}}, {1, 1, 1, 4, 15}},
     {"count between blanks", KIND_LYNX, sig15 + " 1 \r" + entry_lines("A", "1", "P", "5"), 0,
