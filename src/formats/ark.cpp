@@ -79,25 +79,35 @@ size_t name_length(const uint8_t* field) {
 
 }  // namespace
 
-bool is_arkive(input& in) {
-    if (!seek_to(in, 0)) return false;
-    const int count = read_byte(in);
-    if (count <= 0) return false;
-    uint64_t blocks = 0;
+namespace {
+
+// The sum of the records' stored blocks, or -1 when a record is missing or
+// fails the checks of is_arkive.
+int64_t checked_blocks(input& in, int count) {
+    int64_t blocks = 0;
     uint8_t record[record_size];
     for (int k = 0; k < count; ++k) {
-        if (!read_exact(in, record, record_size)) return false;
-        if (!(record[record_type] & type_closed) || file_type(record) > type_rel) return false;
-        if (record[record_last] < 2) return false;
+        if (!read_exact(in, record, record_size)) return -1;
+        if (!(record[record_type] & type_closed) || file_type(record) > type_rel) return -1;
+        if (record[record_last] < 2) return -1;
         blocks += stored_blocks(record);
     }
-    const long size = input_size(in);
+    return blocks;
+}
+
+}  // namespace
+
+bool is_arkive(input& in) {
+    const uint32_t position = read_position(in);
+    const int count = seek_to(in, 0) ? read_byte(in) : -1;
+    const int64_t blocks = count > 0 ? checked_blocks(in, count) : -1;
+    const long size = blocks >= 0 ? input_size(in) : -1;
+    seek_to(in, position);
     if (size < 0) return false;
     // The file ends inside the data's last block: after the start of that
     // block (start + (blocks - 1) * 254 < size) and not past its end.
-    const uint64_t data_end = data_start(static_cast<uint32_t>(count)) + blocks * block_bytes;
-    const uint64_t file_size = static_cast<uint64_t>(size);
-    return file_size <= data_end && data_end < file_size + block_bytes;
+    const int64_t data_end = int64_t{data_start(static_cast<uint32_t>(count))} + blocks * block_bytes;
+    return size <= data_end && data_end < int64_t{size} + block_bytes;
 }
 
 int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
@@ -114,8 +124,9 @@ int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     uint8_t record[record_size];
     for (int k = 0; k < count; ++k) {
         if (!read_exact(in, record, record_size)) {
-            report_io_failure(in, out);
-            return 2;
+            if (status == 0) report_io_failure(in, out);  // told once, like a cut
+            status = 2;
+            break;
         }
         uint32_t length = record_length(record);
         // A file cut short inside a record's bytes: the record is listed with
