@@ -130,8 +130,9 @@ int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         }
         uint32_t length = record_length(record);
         // A file cut short inside a record's bytes: the record is listed with
-        // nothing in it, and so is every later one.
-        if (offset + length > static_cast<uint64_t>(size)) {
+        // nothing in it, and so is every later one. A record of no bytes
+        // lacks none, wherever its data would begin.
+        if (length > 0 && offset + length > static_cast<uint64_t>(size)) {
             if (status == 0) out.message(nullptr, "Unexpected end of file");
             status = 2;
             length = 0;
