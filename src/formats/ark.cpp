@@ -77,10 +77,6 @@ size_t name_length(const uint8_t* field) {
     return n;
 }
 
-}  // namespace
-
-namespace {
-
 // The sum of the records' stored blocks, or -1 when a record is missing or
 // fails the checks of is_arkive.
 int64_t checked_blocks(input& in, int count) {
@@ -106,7 +102,8 @@ bool is_arkive(input& in) {
     if (size < 0) return false;
     // The file ends inside the data's last block: after the start of that
     // block (start + (blocks - 1) * 254 < size) and not past its end.
-    const int64_t data_end = int64_t{data_start(static_cast<uint32_t>(count))} + blocks * block_bytes;
+    const int64_t data_end =
+        int64_t{data_start(static_cast<uint32_t>(count))} + blocks * block_bytes;
     return size <= data_end && data_end < int64_t{size} + block_bytes;
 }
 
