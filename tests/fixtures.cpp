@@ -36,7 +36,7 @@ bytes make_t64(const std::vector<t64_record>& records, uint8_t minor, uint8_t ma
     out[35] = static_cast<uint8_t>(n >> 8);
     put_text(out, "");
     for (const t64_record& r : records) {
-        out.push_back(1);
+        out.push_back(r.entry_type);
         out.push_back(r.file_type);
         put_le(out, r.start, 2);
         put_le(out, r.end, 2);
@@ -73,5 +73,55 @@ bytes make_pc64(const std::string& name, uint8_t record_size, size_t total_size)
     out.push_back(0);
     out.push_back(record_size);
     out.resize(total_size < 26 ? 26 : total_size, 0x55);
+    return out;
+}
+
+namespace {
+
+unsigned ark_data_blocks(const ark_file& f) {
+    return f.length == 0 ? 1 : static_cast<unsigned>((f.length + 253) / 254);
+}
+
+bool ark_is_rel(const ark_file& f) { return (f.type & 7) == 4; }
+
+}  // namespace
+
+unsigned ark_blocks(const ark_file& f) {
+    const unsigned data = ark_data_blocks(f);
+    // A side sector lists up to 120 data blocks.
+    return ark_is_rel(f) ? data + (data + 119) / 120 : data;
+}
+
+unsigned ark_stored_blocks(const ark_file& f) {
+    return ark_data_blocks(f) + (ark_is_rel(f) ? 1 : 0);
+}
+
+bytes make_ark(const std::vector<ark_file>& files) {
+    bytes out{static_cast<uint8_t>(files.size())};
+    for (const ark_file& f : files) {
+        out.push_back(f.type);
+        // The last block's last-byte position: its bytes plus one.
+        out.push_back(static_cast<uint8_t>(f.length - (ark_data_blocks(f) - 1) * 254 + 1));
+        const std::string name = f.name.substr(0, 16);
+        put_text(out, name);
+        out.resize(out.size() + 16 - name.size(), f.pad);
+        out.push_back(ark_is_rel(f) ? 10 : 0);  // a REL file's record length
+        out.resize(out.size() + 8, 0);
+        put_le(out, ark_blocks(f), 2);
+    }
+    out.resize((out.size() + 253) / 254 * 254, 0);
+    uint8_t seed = 1;
+    for (const ark_file& f : files) {
+        const size_t start = out.size();
+        for (size_t i = 0; i < f.length; ++i) out.push_back(static_cast<uint8_t>(i * 7 + seed));
+        out.resize(start + ark_stored_blocks(f) * 254, 0);
+        ++seed;
+    }
+    // The archive ends with the last file's last byte, or with a REL file's
+    // whole side sector.
+    if (!files.empty() && !ark_is_rel(files.back())) {
+        const ark_file& last = files.back();
+        out.resize(out.size() - ark_stored_blocks(last) * 254 + last.length);
+    }
     return out;
 }

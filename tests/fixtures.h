@@ -13,6 +13,7 @@ struct t64_record {
     uint16_t start;
     uint16_t end;
     uint8_t pad = 0x20;
+    uint8_t entry_type = 1;  // 0 marks a free slot
 };
 
 // A T64 image: header with signature, version and count, then the records.
@@ -38,6 +39,28 @@ size_t d64_offset(int track, int sector);
 // holding one closed PRG file whose first block is 1/0. The file's chain is
 // the caller's to write.
 bytes d64_with_one_file(const std::string& name, uint16_t blocks);
+
+// One file of an Arkive: its name (padded to 16 bytes with `pad`), its CBM
+// type byte and its length in bytes.
+struct ark_file {
+    std::string name;
+    uint8_t type;
+    size_t length;
+    uint8_t pad = 0xA0;
+};
+
+// Blocks of an Arkive file as its record counts them (a REL file's with its
+// side sectors), and as the archive stores them (a REL file's data and its
+// last side sector). A file of length 0 takes one block.
+unsigned ark_blocks(const ark_file& f);
+unsigned ark_stored_blocks(const ark_file& f);
+
+// An Arkive: the count, the records, zeros up to the next block boundary and
+// each file's data, its bytes counting up from a seed of its own, ending
+// with the last file's last byte (a REL file's whole side sector). Every
+// byte of the layout is counted here, not taken from the reader.
+bytes make_ark(const std::vector<ark_file>& files);
+const size_t ark_record_size = 29;
 
 // A PC64 container of `total_size` bytes (at least 26).
 bytes make_pc64(const std::string& name, uint8_t record_size, size_t total_size);

@@ -94,6 +94,20 @@ std::string lynx(const std::string& count) {
     return t + std::string(254 * 2, 'x');
 }
 
+// The most records an Arkive can hold, every one a file of no blocks: the
+// directory alone fills the file, and each record is listed.
+bytes ark_of_255_empty_files() {
+    bytes a{255};
+    for (int k = 0; k < 255; ++k) {
+        bytes r{0x80, 2};
+        r.resize(27, 0xA0);
+        r.push_back(0);
+        r.push_back(0);
+        a.insert(a.end(), r.begin(), r.end());
+    }
+    return a;
+}
+
 struct worst_case {
     const char* what;
     const char* file;
@@ -119,6 +133,7 @@ TEST(Hostile, WorstCasesFinishPromptly) {
          "lumbo: Unexpected end of file\n"},
         {"Lynx count far beyond its entries", "far.lnx", bytes(lynx_far.begin(), lynx_far.end()),
          2, "lumbo: Unexpected end of file\n"},
+        {"Arkive of 255 files without blocks", "empty.ark", ark_of_255_empty_files(), 0, ""},
     };
     for (const worst_case& c : cases) {
         write_file(dir + "/" + c.file, c.data);

@@ -119,15 +119,24 @@ std::string last_from_size() {
 }
 
 // Version VI, and the file ends with the directory's block: the earlier
-// entry's 8 blocks are missing, so the last length goes negative,
-// 254 - 8 * 254 - 0 - 254, and is passed on as its 32-bit pattern. Its
-// blocks, (-2033 / 254) + 1 = -7, are summed in 16 bits.
+// entry's 8 blocks are missing, so the last length would go negative,
+// 254 - 8 * 254 - 0 - 254. The entry is listed with length 0 (one block in
+// the totals) and the read ends with status 2.
 const std::string short_last =
     with_data(" 1   LYNX VI  BY ME\r 2 \r" + entry_lines("BIG", "8", "P", "223") +
                   entry_lines("CUT", "4", "P", ""),
               0);
 
-const uint32_t short_last_length = static_cast<uint32_t>(-2032);
+// The layout of the Lynx writer of cbmconvert: a loader, version word BY,
+// a last-block line for the last entry too, and a spare directory block in
+// front of the data. Measured from the file's size, the last entry would
+// take that block: 1254 bytes.
+std::string spare_block_layout() {
+    const std::string text = loader() + " 2  *LYNX BY CBMCONVERT 2.0*\r 2 \r" +
+                             entry_lines("A", "4", "P", "239") + entry_lines("B", "4", "P", "239");
+    return text + std::string(2 * block_bytes - text.size(), '\0') +
+           std::string(8 * block_bytes - 16, '\x55');
+}
 
 const reader_case reader_cases[] = {
     {"lengths 608 and 0", KIND_LYNX,
@@ -139,9 +148,18 @@ const reader_case reader_cases[] = {
     {"version X reads the last line", KIND_LYNX,
      with_data(" 1   LYNX X  BY ME\r 1 \r" + entry_lines("ONLY", "2", "P", "11"), 600), 0,
      {{"ONLY", "PRG", 264, 2, 2}}, {1, 2, 2, 264, 10}},
-    {"negative last length", KIND_LYNX, short_last, 0,
-     {{"BIG", "PRG", 2000, 8, 8}, {"CUT", "PRG", short_last_length, 4, 4}},
-     {2, 1, 12, 2000 + short_last_length, 6}},
+    {"last file the archive cannot hold", KIND_LYNX, short_last, 2,
+     {{"BIG", "PRG", 2000, 8, 8}, {"CUT", "PRG", 0, 4, 4}}, {2, 8 + 1, 12, 2000, 6}},
+    {"version IX with the last entry's own last-block line", KIND_LYNX,
+     with_data(" 1   LYNX IX  BY ME\r 1 \r" + entry_lines("ONLY", "2", "P", "11"), 600), 0,
+     {{"ONLY", "PRG", 264, 2, 2}}, {1, 2, 2, 264, 9}},
+    {"spare directory block behind the last line", KIND_LYNX_BASIC, spare_block_layout(), 0,
+     {{"A", "PRG", 1000, 4, 4}, {"B", "PRG", 1000, 4, 4}}, {2, 8, 8, 2000, 0}},
+    // A number that the file ends inside is no line: the length is measured
+    // and comes out below zero.
+    {"own last-block line cut before its CR", KIND_LYNX,
+     " 1   LYNX IX  BY ME\r 1 \r" + entry_lines("A", "1", "P", "") + " 12", 2,
+     {{"A", "PRG", 0, 1, 1}}, {1, 1, 1, 0, 9}},
     {"count bare", KIND_LYNX, sig15 + "1\r" + entry_lines("A", "1", "P", "5"), 0,
      {{"A", "PRG", 4, 1, 1}}, {1, 1, 1, 4, 15}},
     {"count between blanks", KIND_LYNX, sig15 + " 1 \r" + entry_lines("A", "1", "P", "5"), 0,
@@ -192,6 +210,16 @@ const reader_case reader_cases[] = {
      0, {{"A", "PRG", 8, 1, 1}}, {1, 1, 1, 8, 0}},
     {"loader kind, loader cut short", KIND_LYNX_BASIC, loader().substr(0, 60), 2, {},
      {0, 0, 0, 0, 0}},
+    // The word after ULTRA-LYNX is the version word: 2001 holds no numeral,
+    // so the last length is measured.
+    {"loader kind, Ultra-Lynx signature", KIND_LYNX_BASIC,
+     with_data(loader() + " 2  *ULTRA-LYNX 2001 BY S.B.\r 2 \r" + entry_lines("A", "2", "P", "101") +
+                   entry_lines("B", "1", "S", ""),
+               2 * block_bytes + 77),
+     0, {{"A", "PRG", 354, 2, 2}, {"B", "SEQ", 77, 1, 1}}, {2, 3, 3, 354 + 77, 0}},
+    {"plain kind, Ultra-Lynx signature with a numeral", KIND_LYNX,
+     " 2  *ULTRA-LYNX XII BY ME\r 1 \r" + entry_lines("A", "1", "P", "9"), 0,
+     {{"A", "PRG", 8, 1, 1}}, {1, 1, 1, 8, 12}},
 };
 
 void PrintTo(const reader_case& c, std::ostream* os) { *os << c.what; }
@@ -275,6 +303,15 @@ const run_case run_cases[] = {
     {"signature without a version word", " 1   LYNX \r" + std::string(30, ' '), false,
      header + rule + "*total     0                 0     0  Lynx        0%     0\n",
      "lumbo: Damaged Lynx directory\n", 2},
+    {"last file the archive cannot hold", short_last, false,
+     header +
+         "BIG               PRG     2000     8  Stored      0%     8\n"
+         "CUT               PRG        0     4  Stored      0%     4\n" +
+         rule + "*total     2              2000     9  Lynx  6   -33%    12\n",
+     "lumbo: Unexpected end of file\n", 2},
+    {"last file the archive cannot hold, C64 style", short_last, true,
+     "\n8    \"BIG\"              PRG\n4    \"CUT\"              PRG\n9 BLOCKS USED.\n",
+     "lumbo: Unexpected end of file\n", 2},
     {"star signature cut before the version word", loader() + " 1  *STAR LYNX ", true,
      "\n0 BLOCKS USED.\n", "lumbo: Unexpected end of file\n", 2},
     {"signature word misspelt", loader() + " 1  *LYNQ XV  BY ME\r 0 \r", true,

@@ -92,7 +92,8 @@ TEST_F(T64, NamesAndPadding) {
 }
 
 TEST_F(T64, CountBeyondTheRecordsPresent) {
-    // Two whole records and half a third; the header promises 65535.
+    // Two whole records and half a third; the header promises 65535, but the
+    // files are the records listed.
     bytes image = make_t64({{"ONE", 1, 0x0801, 0x0900}, {"TWO", 1, 0x0801, 0x0900},
                             {"HALF", 1, 0x0801, 0x0900}},
                            0, 1, 65535);
@@ -100,8 +101,29 @@ TEST_F(T64, CountBeyondTheRecordsPresent) {
     const run_result r = list(image);
     EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
                          stored_line("TWO", "PRG", 257, 2) + rule +
-                         "*total 65535               514     4   T64 1.0    0%     4\n");
+                         "*total     2               514     4   T64 1.0    0%     4\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A slot whose entry type is 0 is free: not listed and not counted, wherever
+// it stands; the count bounds the walk over the slots, free ones included.
+TEST_F(T64, FreeSlotsAreNotFiles) {
+    const t64_record free_slot{"FREE", 1, 0x0801, 0x0900, 0x20, 0};
+    bytes image = make_t64({free_slot, {"ONE", 1, 0x0801, 0x0900}, free_slot,
+                            {"TWO", 0, 0x1000, 0x1010}, free_slot, {"BEYOND", 1, 0, 0}},
+                           0, 1, 5);
+    run_result r = list(image);
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
+                         stored_line("TWO", "SEQ", 18, 1) + rule +
+                         "*total     2               275     3   T64 1.0    0%     3\n");
+    EXPECT_EQ(r.status, 0);
+
+    // Room for 30 files and one of them used, as many tools make images.
+    std::vector<t64_record> slots(30, free_slot);
+    slots[0] = {"GAME", 0x82, 0x0801, 0x1000};
+    r = list(make_t64(slots), {"-d"});
+    EXPECT_EQ(r.out, "Archive: x.t64\n\n9    \"GAME\"             PRG\n9 BLOCKS USED.\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/ark.h"
 #include "formats/readers.h"
 #include "io/input.h"
 
@@ -56,6 +57,9 @@ const signature content_signatures[] = {
 };
 
 const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
+
+// The first byte of an Arkive of two records, and of every C64 ARC.
+const uint8_t arkive_of_two = 0x02;
 
 #undef SIG
 
@@ -110,11 +114,18 @@ archive_kind probe_kind(input& in, const char* name) {
     if (matches(probe, sys_7183)) {
         return matches(probe, c128_stub) ? KIND_SDA_C128 : KIND_UNKNOWN;
     }
+    // An Arkive of two records begins with the ARC magic byte; its records'
+    // type bytes have bit 7 set where an ARC's method byte never has.
+    if (probe[0] == arkive_of_two && is_arkive(in)) return KIND_ARK;
     for (const signature& sig : content_signatures) {
         if (matches(probe, sig)) return sig.kind;
     }
     if (matches(probe, pc64_header)) return pc64_kind(name);
     if (has_d64_size(in)) return KIND_D64;
+    // Without a signature of its own, an Arkive is known by its directory
+    // agreeing with the file's size: the last try, so that it can take
+    // nothing from a kind with a signature.
+    if (is_arkive(in)) return KIND_ARK;
     return KIND_UNKNOWN;
 }
 
@@ -151,6 +162,8 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
         case KIND_D00:
         case KIND_PC64_OTHER:
             return read_pc64_dir(in, kind, summary, out);
+        case KIND_ARK:
+            return read_ark_dir(in, kind, summary, out);
         default:
             return 3;
     }

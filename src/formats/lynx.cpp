@@ -11,8 +11,9 @@
 //              k the first multiple of                B: the entry's blocks of data
 //              254 not before the end of              type: one CBM type letter
 //              the directory text                     L: the last block holds L - 1
-//                                                     bytes; missing on the last
-//                                                     entry below version X
+//                                                     bytes; some packers leave
+//                                                     it out on the last entry
+//                                                     below version X
 #include <cstdint>
 #include <cstring>
 
@@ -40,13 +41,17 @@ const int16_t last_line_version = 10;
 
 // The signature line, in the order tried for the plain kind; the loader kind
 // tries its own star form first. Archives of either kind carry either form,
-// and some a third one of another packer.
+// and some the form of another packer. The other packers' forms exclude each
+// other, so their order only decides which failure is told.
 const char* const plain_signature = " %*s LYNX %s %*[^\r]";
 const char* const loader_signature = " %*s *LYNX %s %*[^\r]";
+const char* const ultra_signature = " %*s *ULTRA-LYNX %s %*[^\r]";
 const char* const star_signature = " %*s *STAR LYNX %s %*[^\r]";
-const size_t signature_tries = 3;
+const size_t signature_tries = 4;
 
 const char* const number_line = "%d%*[^\r]\r";
+// The same without the blanks after the CR, so that the CR can be checked.
+const char* const number_before_cr = "%d%*[^\r]";
 const char* const name_line = "%16[^\r]%*[^\r]\r";
 const char* const type_line = "%1s%*[^\r]";
 
@@ -104,6 +109,7 @@ int read_signature(input& in, listing_output& out, archive_kind kind, char* word
     const char* const tries[signature_tries] = {
         loader ? loader_signature : plain_signature,
         loader ? plain_signature : loader_signature,
+        ultra_signature,
         star_signature,
     };
     for (size_t i = 0; i < signature_tries; ++i) {
@@ -116,10 +122,23 @@ int read_signature(input& in, listing_output& out, archive_kind kind, char* word
     return directory_fault(in, out);
 }
 
-// The length of the last entry of an archive below version X: everything
-// behind the block-aligned directory text and the earlier entries' data.
-int last_entry_length(input& in, listing_output& out, uint16_t blocks_before, int32_t& length) {
-    const uint32_t position = read_position(in);
+// The length of an entry from its block count and last-block value.
+int32_t chain_length(int16_t blocks, int16_t last) {
+    return int32_t{low16(int32_t{blocks} - 1)} * block_bytes + last - 1;
+}
+
+// The last-block line that some packers write for the last entry below
+// version X too. It counts only when it ends in its CR: a number that the
+// file ends inside may be cut short.
+bool read_own_last_line(input& in, int16_t& last) {
+    return scan_number(in, number_before_cr, last) == 1 && read_byte(in) == '\r';
+}
+
+// The length of the last entry of an archive below version X that carries no
+// last-block line: everything behind the block-aligned directory text, which
+// ends at `position`, and the earlier entries' data.
+int last_entry_length(input& in, listing_output& out, uint32_t position, uint16_t blocks_before,
+                      int32_t& length) {
     const long size = input_size(in);
     if (size < 0) {
         report_io_failure(in, out);
@@ -159,8 +178,8 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
                   listing_output& out) {
     summary = listing_summary{};
     char version_word[version_word_size + 1];
-    const int status = read_signature(in, out, kind, version_word, sizeof version_word);
-    if (status != 0) return status;
+    const int signature_status = read_signature(in, out, kind, version_word, sizeof version_word);
+    if (signature_status != 0) return signature_status;
     read_byte(in);  // the CR that ends the signature line
 
     const int16_t version = roman_value(version_word);
@@ -174,6 +193,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
     // least the one character of its name, so the walk moves forward and ends
     // at the end of the text at the latest.
     uint16_t remaining = static_cast<uint16_t>(count);
+    int status = 0;
     char name[name_size + 1];
     char type[type_size + 1];
     while (remaining-- != 0) {
@@ -185,12 +205,26 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
         read_byte(in);  // the CR that ends the type line
 
         int32_t length = 0;
+        int16_t last = 0;
         if (remaining != 0 || last_has_line) {
-            int16_t last = 0;
             if (scan_number(in, number_line, last) != 1) return directory_fault(in, out);
-            length = int32_t{low16(int32_t{blocks} - 1)} * block_bytes + last - 1;
-        } else if (last_entry_length(in, out, summary.blocks_now, length) != 0) {
-            return 2;
+            length = chain_length(blocks, last);
+        } else {
+            const uint32_t text_end = read_position(in);
+            if (read_own_last_line(in, last)) {
+                length = chain_length(blocks, last);
+            } else {
+                if (last_entry_length(in, out, text_end, summary.blocks_now, length) != 0) {
+                    return 2;
+                }
+                // The file is shorter than its directory promises: the
+                // entry is listed, with nothing in it.
+                if (length < 0) {
+                    out.message(nullptr, "Unexpected end of file");
+                    length = 0;
+                    status = 2;
+                }
+            }
         }
 
         const uint16_t shown_blocks = static_cast<uint16_t>(blocks);
@@ -205,5 +239,5 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
             summary.blocks + static_cast<uint16_t>(whole_blocks) + 1);
         summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + shown_blocks);
     }
-    return 0;
+    return status;
 }

@@ -2,7 +2,7 @@
 // then the data of the files (never read here).
 //
 // Header (offset 0, 64 bytes)        Record (offset 64 + 32 * k, 32 bytes)
-//   0  32  signature text              0   1  entry type (not examined)
+//   0  32  signature text              0   1  entry type (0: a free slot)
 //  32   1  minor version               1   1  file type number
 //  33   1  major version               2   2  start address
 //  34   2  entry count                 4   2  end address
@@ -25,6 +25,7 @@ const size_t header_major = 33;
 const size_t header_count = 34;
 
 const size_t record_size = 32;
+const size_t record_entry_type = 0;
 const size_t record_file_type = 1;
 const size_t record_start = 2;
 const size_t record_end = 4;
@@ -55,14 +56,17 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     }
     summary.version = static_cast<int16_t>(
         -(header[header_major] * 10 + header[header_minor]));
-    // The count is shown as the number of files even when fewer records are
-    // present; the walk below ends silently at the end of the directory.
+    // The count bounds the walk, which also ends silently at the end of the
+    // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);
-    summary.files = remaining;
 
     uint8_t record[record_size];
     char name[name_size + 1];
     while (remaining != 0 && read_exact(in, record, record_size)) {
+        --remaining;
+        // Images are made with room for more files than they hold; an
+        // unused slot is no file.
+        if (record[record_entry_type] == 0) continue;
         memcpy(name, record + record_name, name_size);
         name[name_size] = '\0';
         const uint16_t length = static_cast<uint16_t>(
@@ -72,7 +76,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
               blocks, "Stored", 0, blocks, -1);
         summary.length += length;
         summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-        --remaining;
+        summary.files = static_cast<uint16_t>(summary.files + 1);
     }
     summary.blocks_now = summary.blocks;
     return 0;
