@@ -14,6 +14,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/wrapped.h"
 
 namespace {
 
@@ -122,10 +123,16 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     // The input's window cache is large; it lives on the heap, not the stack.
     std::unique_ptr<input> in(new input);
     input_from_fd(*in, fd);
-    out.begin_file(name.c_str());
     int status = 0;
-    const archive_kind kind = detect_kind(*in, name.c_str(), out);
+    const archive_kind kind = probe_kind(*in, name.c_str());
+    // A file of no Commodore kind may wrap some, each listed on its own.
+    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name.c_str(), last, out, status)) {
+        if (owned) close(fd);
+        return status;
+    }
+    out.begin_file(name.c_str());
     if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(out);
         status = 3;
     } else {
         listing_summary summary{};

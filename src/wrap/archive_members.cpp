@@ -1,0 +1,409 @@
+// Members of wrappers through libarchive. A wrapper is known by its content
+// alone: a compression filter or an archive format of libarchive's must take
+// it. libarchive's "raw" format takes any bytes, so it is allowed only behind
+// a compression filter, where it gives the one stream of a compressed file.
+#include "wrap/archive_members.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "detect/detect.h"
+#include "wrap/zipcode.h"
+
+namespace {
+
+// Bytes for libarchive: an open descriptor read by offsets, or memory.
+struct byte_source {
+    int fd;  // -1 for memory
+    const uint8_t* memory;
+    uint64_t size;
+    bool size_known;
+    uint64_t position;
+    std::unique_ptr<uint8_t[]> chunk;
+};
+
+const size_t chunk_size = 65536;
+
+la_ssize_t source_read(archive* a, void* data, const void** buffer) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    if (s.fd < 0) {
+        if (s.position >= s.size) return 0;
+        *buffer = s.memory + s.position;
+        const uint64_t n = s.size - s.position;
+        s.position = s.size;
+        return static_cast<la_ssize_t>(n);
+    }
+    if (!s.chunk) s.chunk.reset(new uint8_t[chunk_size]);
+    for (;;) {
+        const ssize_t n = pread(s.fd, s.chunk.get(), chunk_size, static_cast<off_t>(s.position));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            archive_set_error(a, errno, "%s", strerror(errno));
+            return -1;
+        }
+        s.position += static_cast<uint64_t>(n);
+        *buffer = s.chunk.get();
+        return n;
+    }
+}
+
+la_int64_t source_seek(archive*, void* data, la_int64_t offset, int whence) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<int64_t>(s.position);
+    if (whence == SEEK_END) base = static_cast<int64_t>(s.size);
+    if (offset < -base) return ARCHIVE_FATAL;
+    s.position = static_cast<uint64_t>(base + offset);
+    return static_cast<la_int64_t>(s.position);
+}
+
+la_int64_t source_skip(archive*, void* data, la_int64_t request) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    if (request <= 0 || !s.size_known || s.position >= s.size) return 0;
+    const uint64_t step = static_cast<uint64_t>(request) < s.size - s.position
+                              ? static_cast<uint64_t>(request)
+                              : s.size - s.position;
+    s.position += step;
+    return static_cast<la_int64_t>(step);
+}
+
+struct archive_handle {
+    archive* a = nullptr;
+    void reset(archive* fresh) {
+        if (a) archive_read_free(a);
+        a = fresh;
+    }
+    ~archive_handle() { reset(nullptr); }
+};
+
+// The compression filters libarchive runs itself. lrzip, grzip and lzop
+// are left out, and so is any filter this libarchive would run as an
+// outside program: a listing starts no programs.
+using filter_support = int (*)(archive*);
+const filter_support filters[] = {
+    archive_read_support_filter_bzip2, archive_read_support_filter_compress,
+    archive_read_support_filter_gzip,  archive_read_support_filter_lz4,
+    archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
+    archive_read_support_filter_xz,    archive_read_support_filter_zstd,
+    archive_read_support_filter_uu,    archive_read_support_filter_rpm,
+};
+
+void add_filters(archive* a) {
+    archive_handle trial;
+    for (filter_support add : filters) {
+        trial.reset(archive_read_new());
+        if (trial.a && add(trial.a) == ARCHIVE_OK) add(a);
+    }
+}
+
+enum class opening { not_wrapper, wrapper, empty, broken };
+
+int format_family(archive* a) {
+    return archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+}
+
+bool stream_family(int family) {
+    return family == ARCHIVE_FORMAT_RAW || family == ARCHIVE_FORMAT_EMPTY;
+}
+
+std::string error_text(archive* a) {
+    const char* text = archive_error_string(a);
+    return text && *text ? text : "damaged";
+}
+
+// Opens `source` and reads the first member's header. Only a format of
+// libarchive's or a compression filter makes a wrapper; with `raw_only` the
+// unpacked bytes of a filter are taken as one stream.
+opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+                     std::string& error, bool raw_only = false) {
+    h.reset(archive_read_new());
+    archive* a = h.a;
+    if (!a) {
+        error = strerror(ENOMEM);
+        return opening::broken;
+    }
+    add_filters(a);
+    if (!raw_only) archive_read_support_format_all(a);
+    archive_read_support_format_raw(a);
+    source.position = 0;
+    archive_read_set_read_callback(a, source_read);
+    if (source.size_known) archive_read_set_seek_callback(a, source_seek);
+    archive_read_set_skip_callback(a, source_skip);
+    archive_read_set_callback_data(a, &source);
+    int r = archive_read_open1(a);
+    const bool packed = archive_filter_count(a) > 1;
+    if (r != ARCHIVE_OK) {
+        error = error_text(a);
+        return packed ? opening::broken : opening::not_wrapper;
+    }
+    r = archive_read_next_header(a, &entry);
+    const int family = format_family(a);
+    const bool stream = stream_family(family);
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        return stream && !packed ? opening::not_wrapper : opening::wrapper;
+    }
+    if (r == ARCHIVE_EOF) {
+        // tar takes blocks of zeros for an empty archive, and many disk
+        // images begin so: behind a filter, such bytes are one stream.
+        if (packed && !raw_only && family != ARCHIVE_FORMAT_EMPTY) {
+            return open_wrapper(h, source, entry, error, true);
+        }
+        if (packed) return opening::empty;
+        return family != 0 && !stream ? opening::empty : opening::not_wrapper;
+    }
+    error = error_text(a);
+    return packed || (family != 0 && !stream) ? opening::broken : opening::not_wrapper;
+}
+
+// What one named file's wrappers share.
+struct walk_state {
+    listing_series& series;
+    uint64_t unpacked;  // bytes unpacked so far, by every wrapper
+    bool stopped;       // the bound was met: nothing more is read
+};
+
+// One wrapper being walked.
+struct wrapper_level {
+    archive* a;
+    listing_origin self;  // the wrapper as a listing of its own, for its failures
+    int depth;
+    bool packed;  // behind a compression filter
+    bool raw;     // the one stream of a compressed file
+    bool cheap_skip;
+    uint64_t charged;  // of walk_state::unpacked, what this wrapper unpacked
+    uint64_t read;     // member bytes read into memory
+    uint64_t skipped;  // member bytes that passing over them unpacks
+    std::unique_ptr<uint8_t[]> buffer;
+    std::unique_ptr<input> in;
+    zipcode_gatherer sets;
+};
+
+std::string with_text(const listing_origin& origin, const char* text) {
+    return origin.name + ": " + text;
+}
+
+// Brings walk_state::unpacked up to date with this wrapper; false when the
+// bound is passed (told once, and then nothing more is read).
+bool charge(walk_state& walk, wrapper_level& level) {
+    uint64_t used = level.read + level.skipped;
+    if (level.packed) {
+        const la_int64_t unpacked = archive_filter_bytes(level.a, 0);
+        if (unpacked > 0 && static_cast<uint64_t>(unpacked) > used) {
+            used = static_cast<uint64_t>(unpacked);
+        }
+    }
+    if (used > level.charged) {
+        walk.unpacked += used - level.charged;
+        level.charged = used;
+    }
+    if (walk.unpacked <= unpack_limit) return true;
+    if (!walk.stopped) {
+        walk.stopped = true;
+        walk.series.failure(level.self, 2,
+                            with_text(level.self, "more than 64 MiB unpacked, the rest not read"));
+    }
+    return false;
+}
+
+// Passes over what is left of a member too large to read. Formats that
+// find the next member by its offset pass over it for free; others unpack
+// it, which is charged in advance, and a member of unknown length ends the
+// walk.
+bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t read) {
+    if (level.cheap_skip) return true;
+    if (!archive_entry_size_is_set(entry) || level.raw) return false;
+    const la_int64_t size = archive_entry_size(entry);
+    if (size > 0 && static_cast<uint64_t>(size) > read) level.skipped += size - read;
+    return charge(walk, level);
+}
+
+enum class member_read { whole, too_large, over_bound, failed, fatal };
+
+member_read read_member(walk_state& walk, wrapper_level& level, size_t& n) {
+    n = 0;
+    const uint64_t left = walk.unpacked < unpack_limit ? unpack_limit - walk.unpacked : 0;
+    const size_t room = static_cast<size_t>(left < member_limit ? left : member_limit);
+    if (!level.buffer) level.buffer.reset(new uint8_t[member_limit]);
+    for (;;) {
+        la_ssize_t got;
+        if (n < room) {
+            got = archive_read_data(level.a, level.buffer.get() + n, room - n);
+        } else {
+            uint8_t extra;
+            got = archive_read_data(level.a, &extra, 1);
+            if (got > 0) {
+                level.read += n + 1;
+                return room == member_limit ? member_read::too_large : member_read::over_bound;
+            }
+        }
+        if (got == 0) break;
+        if (got < 0) {
+            level.read += n;
+            return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
+        }
+        n += static_cast<size_t>(got);
+    }
+    level.read += n;
+    return member_read::whole;
+}
+
+// The name a compressed file's stream is detected under: without the
+// filter's ending, so that game.p00.gz is a P00 container.
+std::string without_packing_ending(const std::string& name) {
+    static const char* const endings[] = {".gz", ".z", ".bz2", ".bz", ".xz", ".lzma",
+                                          ".zst", ".lz", ".lz4", ".uu", ".uue"};
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return name;
+    const std::string ending = name.substr(dot);
+    for (const char* known : endings) {
+        if (strcasecmp(ending.c_str(), known) == 0) return name.substr(0, dot);
+    }
+    return name;
+}
+
+const char* member_name(archive_entry* entry) {
+    if (const char* name = archive_entry_pathname(entry)) return name;
+    if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+    return "?";
+}
+
+void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
+
+// Lists a member's bytes: by its kind, as a part of a Zipcode set, or as a
+// wrapper of its own; a member of none of these is passed over.
+void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& origin,
+                const std::string& member, const std::string& detect_name, size_t n) {
+    const uint8_t* data = level.buffer.get();
+    if (!level.in) level.in.reset(new input);
+    input& in = *level.in;
+    input_from_memory(in, data, n);
+    const archive_kind kind = probe_kind(in, detect_name.c_str());
+    if (kind != KIND_UNKNOWN) {
+        walk.series.begin(origin);
+        walk.series.read(in, kind, kind, 0);
+        return;
+    }
+    if (!level.raw && level.sets.offer(level.self.name, member, data, n, walk.series)) return;
+    if (n == 0) return;
+
+    byte_source source{-1, data, n, true, 0, nullptr};
+    archive_handle inner;
+    archive_entry* first = nullptr;
+    std::string error;
+    const opening opened = open_wrapper(inner, source, first, error);
+    if (opened == opening::not_wrapper || opened == opening::empty) return;
+    if (level.depth == depth_limit) {
+        walk.series.failure(origin, 2, with_text(origin, "wrapped more than 3 deep, not opened"));
+        return;
+    }
+    if (opened == opening::broken) {
+        walk.series.failure(origin, 2, with_text(origin, error.c_str()));
+        return;
+    }
+    wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
+                        nullptr, nullptr, zipcode_gatherer()};
+    walk_members(walk, child, first);
+}
+
+// One member whose header has been read; false when the walk must end.
+bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
+    const mode_t type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != 0) return true;
+    const std::string member = member_name(entry);
+    const listing_origin origin =
+        level.raw ? stream_origin(level.self.name) : member_origin(level.self.name, member);
+    if (archive_entry_is_encrypted(entry)) {
+        walk.series.failure(origin, 2, with_text(origin, "encrypted, not read"));
+        return true;
+    }
+    if (archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(archive_entry_size(entry)) > member_limit) {
+        walk.series.failure(origin, 2, with_text(origin, "larger than 16 MiB, not read"));
+        return pass_over(walk, level, entry, 0);
+    }
+    size_t n = 0;
+    switch (read_member(walk, level, n)) {
+        case member_read::whole:
+            break;
+        case member_read::too_large:
+            walk.series.failure(origin, 2, with_text(origin, "larger than 16 MiB, not read"));
+            return charge(walk, level) && pass_over(walk, level, entry, n);
+        case member_read::over_bound:
+            charge(walk, level);
+            return false;
+        case member_read::failed:
+            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            return charge(walk, level);
+        case member_read::fatal:
+            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            charge(walk, level);
+            return false;
+    }
+    if (!charge(walk, level)) return false;
+    const std::string detect_name =
+        level.raw ? without_packing_ending(level.self.name) : member;
+    list_bytes(walk, level, origin, member, detect_name, n);
+    return !walk.stopped;
+}
+
+void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) {
+    archive* a = level.a;
+    level.packed = archive_filter_count(a) > 1;
+    const int family = format_family(a);
+    level.raw = family == ARCHIVE_FORMAT_RAW;
+    level.cheap_skip = family == ARCHIVE_FORMAT_ZIP ||
+                       (!level.packed && (family == ARCHIVE_FORMAT_TAR ||
+                                          family == ARCHIVE_FORMAT_CPIO ||
+                                          family == ARCHIVE_FORMAT_AR ||
+                                          family == ARCHIVE_FORMAT_ISO9660));
+    while (entry && take_member(walk, level, entry)) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            walk.series.failure(level.self, 2, with_text(level.self, error_text(a).c_str()));
+            break;
+        }
+        if (!charge(walk, level)) break;
+    }
+    if (!walk.stopped) level.sets.finish(walk.series);
+}
+
+}  // namespace
+
+bool list_archive_members(input& in, const std::string& name, listing_series& series) {
+    byte_source source{in.fd, in.memory, in.memory_size, true, 0, nullptr};
+    if (in.fd >= 0) {
+        const long size = input_size(in);
+        source.size_known = size >= 0;
+        source.size = size >= 0 ? static_cast<uint64_t>(size) : 0;
+    }
+    archive_handle top;
+    archive_entry* first = nullptr;
+    std::string error;
+    const listing_origin self = plain_origin(name);
+    const unsigned before = series.listings();
+    switch (open_wrapper(top, source, first, error)) {
+        case opening::not_wrapper:
+            return false;
+        case opening::broken:
+            series.failure(self, 2, with_text(self, error.c_str()));
+            return true;
+        case opening::empty:
+            break;
+        case opening::wrapper: {
+            walk_state walk{series, 0, false};
+            wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
+                                nullptr, nullptr, zipcode_gatherer()};
+            walk_members(walk, level, first);
+            break;
+        }
+    }
+    if (series.listings() == before) series.unknown(self);
+    return true;
+}
