@@ -117,17 +117,17 @@ std::string error_text(archive* a) {
     return text && *text ? text : "damaged";
 }
 
-// Opens `source` and reads the first member's header. Only a format of
-// libarchive's or a compression filter makes a wrapper; with `raw_only` the
-// unpacked bytes of a filter are taken as one stream.
-opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
-                     std::string& error, bool raw_only = false) {
+// Opens `source` with the compression filters and, unless `raw_only`,
+// every archive format, and reads the first member's header. Returns the
+// header's result, or `failed_open` when no filter could start.
+const int failed_open = ARCHIVE_FATAL - 1;
+
+int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool raw_only,
+            bool& packed) {
+    packed = false;
     h.reset(archive_read_new());
     archive* a = h.a;
-    if (!a) {
-        error = strerror(ENOMEM);
-        return opening::broken;
-    }
+    if (!a) return failed_open;
     add_filters(a);
     if (!raw_only) archive_read_support_format_all(a);
     archive_read_support_format_raw(a);
@@ -136,28 +136,62 @@ opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& ent
     if (source.size_known) archive_read_set_seek_callback(a, source_seek);
     archive_read_set_skip_callback(a, source_skip);
     archive_read_set_callback_data(a, &source);
-    int r = archive_read_open1(a);
-    const bool packed = archive_filter_count(a) > 1;
-    if (r != ARCHIVE_OK) {
-        error = error_text(a);
+    const int opened = archive_read_open1(a);
+    packed = archive_filter_count(a) > 1;
+    if (opened != ARCHIVE_OK) return failed_open;
+    return archive_read_next_header(a, &entry);
+}
+
+// True when the unpacked stream of `source` begins as a Commodore file.
+bool stream_is_commodore(byte_source& source) {
+    archive_handle h;
+    archive_entry* entry = nullptr;
+    bool packed = false;
+    const int r = open_as(h, source, entry, true, packed);
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+    uint8_t head[32];
+    size_t n = 0;
+    while (n < sizeof head) {
+        const la_ssize_t got = archive_read_data(h.a, head + n, sizeof head - n);
+        if (got <= 0) break;
+        n += static_cast<size_t>(got);
+    }
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, head, n);
+    return probe_kind(*in, nullptr) != KIND_UNKNOWN;
+}
+
+// Opens `source` and reads the first member's header. Only a format of
+// libarchive's or a compression filter makes a wrapper.
+opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+                     std::string& error) {
+    bool packed = false;
+    int r = open_as(h, source, entry, false, packed);
+    if (r == failed_open) {
+        error = h.a ? error_text(h.a) : strerror(ENOMEM);
         return packed ? opening::broken : opening::not_wrapper;
     }
-    r = archive_read_next_header(a, &entry);
-    const int family = format_family(a);
+    int family = format_family(h.a);
+    // Behind a filter, a Commodore file is one stream, even where an archive
+    // format of libarchive's takes it: libarchive reads LHA archives too, and
+    // tar takes the zero blocks that many disk images begin with for an
+    // empty archive.
+    if (packed && !stream_family(family) && (r == ARCHIVE_EOF || stream_is_commodore(source))) {
+        r = open_as(h, source, entry, true, packed);
+        if (r == failed_open) {
+            error = error_text(h.a);
+            return opening::broken;
+        }
+        family = format_family(h.a);
+    }
     const bool stream = stream_family(family);
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
         return stream && !packed ? opening::not_wrapper : opening::wrapper;
     }
     if (r == ARCHIVE_EOF) {
-        // tar takes blocks of zeros for an empty archive, and many disk
-        // images begin so: behind a filter, such bytes are one stream.
-        if (packed && !raw_only && family != ARCHIVE_FORMAT_EMPTY) {
-            return open_wrapper(h, source, entry, error, true);
-        }
-        if (packed) return opening::empty;
-        return family != 0 && !stream ? opening::empty : opening::not_wrapper;
+        return packed || (family != 0 && !stream) ? opening::empty : opening::not_wrapper;
     }
-    error = error_text(a);
+    error = error_text(h.a);
     return packed || (family != 0 && !stream) ? opening::broken : opening::not_wrapper;
 }
 
