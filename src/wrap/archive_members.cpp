@@ -222,8 +222,16 @@ std::string with_text(const listing_origin& origin, const char* text) {
     return origin.name + ": " + text;
 }
 
+// The bound is met: told once, and then nothing more is read.
+void stop_at_bound(walk_state& walk, wrapper_level& level) {
+    if (walk.stopped) return;
+    walk.stopped = true;
+    walk.series.failure(level.self, 2,
+                        with_text(level.self, "more than 64 MiB unpacked, the rest not read"));
+}
+
 // Brings walk_state::unpacked up to date with this wrapper; false when the
-// bound is passed (told once, and then nothing more is read).
+// bound is passed.
 bool charge(walk_state& walk, wrapper_level& level) {
     uint64_t used = level.read + level.skipped;
     if (level.packed) {
@@ -237,11 +245,7 @@ bool charge(walk_state& walk, wrapper_level& level) {
         level.charged = used;
     }
     if (walk.unpacked <= unpack_limit) return true;
-    if (!walk.stopped) {
-        walk.stopped = true;
-        walk.series.failure(level.self, 2,
-                            with_text(level.self, "more than 64 MiB unpacked, the rest not read"));
-    }
+    stop_at_bound(walk, level);
     return false;
 }
 
@@ -370,6 +374,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
             return charge(walk, level) && pass_over(walk, level, entry, n);
         case member_read::over_bound:
             charge(walk, level);
+            stop_at_bound(walk, level);
             return false;
         case member_read::failed:
             walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
