@@ -163,3 +163,70 @@ bytes small_d64() {
 bytes small_t64() {
     return make_t64({{"FIRST", 1, 0x0801, 0x1000}, {"SECOND", 0, 0x1000, 0x114F}});
 }
+
+namespace {
+
+// Runs of at least four copies become (marker, count, value); the marker is
+// a byte value the sector does not hold. Empty when that is no shorter than
+// the raw sector or no value is free.
+bytes runs_of(const uint8_t* sector) {
+    bool used[256] = {};
+    for (int i = 0; i < 256; ++i) used[sector[i]] = true;
+    int marker = 0;
+    while (marker < 256 && used[marker]) ++marker;
+    if (marker == 256) return bytes();
+    bytes body;
+    for (int i = 0; i < 256;) {
+        int run = 1;
+        while (i + run < 256 && sector[i + run] == sector[i]) ++run;
+        if (run >= 4) {
+            body.push_back(static_cast<uint8_t>(marker));
+            body.push_back(static_cast<uint8_t>(run));
+            body.push_back(sector[i]);
+        } else {
+            body.insert(body.end(), sector + i, sector + i + run);
+        }
+        i += run;
+    }
+    if (body.size() > 250) return bytes();
+    bytes record{static_cast<uint8_t>(body.size()), static_cast<uint8_t>(marker)};
+    record.insert(record.end(), body.begin(), body.end());
+    return record;
+}
+
+}  // namespace
+
+std::vector<bytes> zipcode_pack(const bytes& d64, const char id[2]) {
+    const int first_track[] = {1, 9, 17, 26, 36};
+    std::vector<bytes> parts(4);
+    for (int p = 0; p < 4; ++p) {
+        bytes& out = parts[p];
+        put_le(out, p == 0 ? 0x03FE : 0x0400, 2);
+        if (p == 0) put_text(out, std::string(id, 2));
+        for (int t = first_track[p]; t < first_track[p + 1]; ++t) {
+            const int n = d64_sectors_on(t);
+            // The sectors in the order the packer reads them: every other one.
+            for (int k = 0; k < n; ++k) {
+                const int s = k % 2 == 0 ? k / 2 : (n + 1) / 2 + k / 2;
+                const uint8_t* sector = d64.data() + d64_offset(t, s);
+                bool same = true;
+                for (int i = 1; i < 256; ++i) same = same && sector[i] == sector[0];
+                const bytes runs = runs_of(sector);
+                if (same) {
+                    out.push_back(static_cast<uint8_t>(0x40 | t));
+                    out.push_back(static_cast<uint8_t>(s));
+                    out.push_back(sector[0]);
+                } else if (!runs.empty()) {
+                    out.push_back(static_cast<uint8_t>(0x80 | t));
+                    out.push_back(static_cast<uint8_t>(s));
+                    out.insert(out.end(), runs.begin(), runs.end());
+                } else {
+                    out.push_back(static_cast<uint8_t>(t));
+                    out.push_back(static_cast<uint8_t>(s));
+                    out.insert(out.end(), sector, sector + 256);
+                }
+            }
+        }
+    }
+    return parts;
+}

@@ -38,6 +38,11 @@ bytes stored_zip(const std::vector<stored_member>& members,
 // A listing without its "Archive:" lines, which alone name the wrapper.
 std::string without_archive_lines(const std::string& listing);
 
+// The four parts of a Zipcode set of a 35-track D64 image: each sector
+// filled when it holds one byte value, run-length packed when that is
+// shorter, raw otherwise.
+std::vector<bytes> zipcode_pack(const bytes& d64, const char id[2]);
+
 // A small D64 image with one file in a chain of three blocks, and a small
 // T64 tape image of two files.
 bytes small_d64();
