@@ -32,6 +32,9 @@ sanitize:
 
 # Coverage-guided fuzzing for FUZZ_SECONDS from the examples and the tests'
 # fixtures; whatever it finds lands in tests/data/fuzz as a regression case.
+# A wrapper's members are read into buffers of up to 16 MiB: the sanitizer's
+# quarantine of freed memory is kept small so that the memory limit still
+# tells a blow-up.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 210000
 fuzz:
@@ -43,7 +46,7 @@ fuzz:
 	find tests/data -type f -exec cp {} build-fuzz/seed/ \;
 	-[ -d /tmp/lumbo-tests ] && find /tmp/lumbo-tests -type f -size -210k ! -name '.std*' \
 	  -exec sh -c 'cp "$$1" "build-fuzz/seed/$$(cksum < "$$1" | cut -d" " -f1)"' _ {} \;
-	build-fuzz/lumbo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
+	ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/lumbo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
 	  -timeout=10 -rss_limit_mb=512 -close_fd_mask=2 -print_final_stats=1 \
 	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus build-fuzz/seed; \
 	  status=$$?; cp build-fuzz/findings/* tests/data/fuzz/ 2>/dev/null; exit $$status

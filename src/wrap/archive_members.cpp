@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -202,6 +203,29 @@ struct walk_state {
     bool stopped;       // the bound was met: nothing more is read
 };
 
+// A member's bytes. The buffer is sized to what the member declares and
+// grows only when more arrives, never past the bound; it is kept for the
+// wrapper's next members.
+struct member_buffer {
+    uint8_t* bytes = nullptr;
+    size_t capacity = 0;
+    member_buffer() = default;
+    member_buffer(const member_buffer&) = delete;
+    member_buffer& operator=(const member_buffer&) = delete;
+    ~member_buffer() { free(bytes); }
+    // Room for at least `n` bytes; false when memory runs out.
+    bool reserve(size_t n) {
+        if (n <= capacity) return true;
+        void* grown = realloc(bytes, n);
+        if (!grown) return false;
+        bytes = static_cast<uint8_t*>(grown);
+        capacity = n;
+        return true;
+    }
+};
+
+const size_t first_capacity = 65536;
+
 // One wrapper being walked.
 struct wrapper_level {
     archive* a;
@@ -213,7 +237,7 @@ struct wrapper_level {
     uint64_t charged;  // of walk_state::unpacked, what this wrapper unpacked
     uint64_t read;     // member bytes read into memory
     uint64_t skipped;  // member bytes that passing over them unpacks
-    std::unique_ptr<uint8_t[]> buffer;
+    member_buffer buffer;
     std::unique_ptr<input> in;
     zipcode_gatherer sets;
 };
@@ -261,17 +285,31 @@ bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uin
     return charge(walk, level);
 }
 
-enum class member_read { whole, too_large, over_bound, failed, fatal };
+enum class member_read { whole, too_large, over_bound, failed, fatal, no_memory };
 
-member_read read_member(walk_state& walk, wrapper_level& level, size_t& n) {
+member_read read_member(walk_state& walk, wrapper_level& level, archive_entry* entry,
+                        size_t& n) {
     n = 0;
     const uint64_t left = walk.unpacked < unpack_limit ? unpack_limit - walk.unpacked : 0;
     const size_t room = static_cast<size_t>(left < member_limit ? left : member_limit);
-    if (!level.buffer) level.buffer.reset(new uint8_t[member_limit]);
+    size_t wanted = first_capacity;
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0) {
+        wanted = static_cast<size_t>(archive_entry_size(entry));
+    }
+    if (!level.buffer.reserve(wanted < room ? wanted : room)) return member_read::no_memory;
     for (;;) {
         la_ssize_t got;
+        if (n == level.buffer.capacity && n < room) {
+            const size_t grown = level.buffer.capacity < room / 2 ? 2 * level.buffer.capacity
+                                                                  : room;
+            if (!level.buffer.reserve(grown < first_capacity ? first_capacity : grown)) {
+                level.read += n;
+                return member_read::no_memory;
+            }
+        }
         if (n < room) {
-            got = archive_read_data(level.a, level.buffer.get() + n, room - n);
+            const size_t space = (level.buffer.capacity < room ? level.buffer.capacity : room) - n;
+            got = archive_read_data(level.a, level.buffer.bytes + n, space);
         } else {
             uint8_t extra;
             got = archive_read_data(level.a, &extra, 1);
@@ -317,7 +355,7 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
 // wrapper of its own; a member of none of these is passed over.
 void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& origin,
                 const std::string& member, const std::string& detect_name, size_t n) {
-    const uint8_t* data = level.buffer.get();
+    const uint8_t* data = level.buffer.bytes;
     if (!level.in) level.in.reset(new input);
     input& in = *level.in;
     input_from_memory(in, data, n);
@@ -345,7 +383,7 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
         return;
     }
     wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
-                        nullptr, nullptr, zipcode_gatherer()};
+                        member_buffer(), nullptr, zipcode_gatherer()};
     walk_members(walk, child, first);
 }
 
@@ -366,7 +404,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
         return pass_over(walk, level, entry, 0);
     }
     size_t n = 0;
-    switch (read_member(walk, level, n)) {
+    switch (read_member(walk, level, entry, n)) {
         case member_read::whole:
             break;
         case member_read::too_large:
@@ -382,6 +420,11 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
         case member_read::fatal:
             walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
             charge(walk, level);
+            return false;
+        case member_read::no_memory:
+            walk.series.failure(origin, 2, with_text(origin, strerror(ENOMEM)));
+            charge(walk, level);
+            walk.stopped = true;
             return false;
     }
     if (!charge(walk, level)) return false;
@@ -438,7 +481,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::wrapper: {
             walk_state walk{series, 0, false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
-                                nullptr, nullptr, zipcode_gatherer()};
+                                member_buffer(), nullptr, zipcode_gatherer()};
             walk_members(walk, level, first);
             break;
         }
