@@ -14,9 +14,10 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# A Zipcode set is listed once, by its first part.
 demo: build
-	@set -e; files="$(sort $(wildcard examples/*.*))"; \
-	if [ -z "$$files" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
+	@set -e; files="$(sort $(wildcard examples/*.*)) $(wildcard examples/1!*)"; \
+	if [ -z "$${files% }" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
 
 examples:
 	for s in tools/examples/make_*.py; do python3 "$$s" examples; done

@@ -103,6 +103,20 @@ void add_filters(archive* a) {
     }
 }
 
+// The archive formats libarchive reads, but for LHA: lumbo reads LHA
+// archives itself, and one it does not know (too short, damaged) is no
+// wrapper either.
+using format_support = int (*)(archive*);
+const format_support formats[] = {
+    archive_read_support_format_7zip,    archive_read_support_format_ar,
+    archive_read_support_format_cab,     archive_read_support_format_cpio,
+    archive_read_support_format_empty,   archive_read_support_format_iso9660,
+    archive_read_support_format_mtree,   archive_read_support_format_rar,
+    archive_read_support_format_rar5,    archive_read_support_format_tar,
+    archive_read_support_format_warc,    archive_read_support_format_xar,
+    archive_read_support_format_zip,
+};
+
 enum class opening { not_wrapper, wrapper, empty, broken };
 
 int format_family(archive* a) {
@@ -130,7 +144,9 @@ int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool 
     archive* a = h.a;
     if (!a) return failed_open;
     add_filters(a);
-    if (!raw_only) archive_read_support_format_all(a);
+    if (!raw_only) {
+        for (format_support add : formats) add(a);
+    }
     archive_read_support_format_raw(a);
     source.position = 0;
     archive_read_set_read_callback(a, source_read);
@@ -174,9 +190,8 @@ opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& ent
     }
     int family = format_family(h.a);
     // Behind a filter, a Commodore file is one stream, even where an archive
-    // format of libarchive's takes it: libarchive reads LHA archives too, and
-    // tar takes the zero blocks that many disk images begin with for an
-    // empty archive.
+    // format of libarchive's takes it: tar takes the zero blocks that many
+    // disk images begin with for an empty archive.
     if (packed && !stream_family(family) && (r == ARCHIVE_EOF || stream_is_commodore(source))) {
         r = open_as(h, source, entry, true, packed);
         if (r == failed_open) {
