@@ -97,23 +97,30 @@ bytes stored_zip(const std::vector<stored_member>& members, std::vector<size_t>*
             m.claimed_size < 0 ? size : static_cast<uint32_t>(m.claimed_size);
         const uint32_t offset = static_cast<uint32_t>(out.size());
         put_le(out, 0x04034B50, 4);
+        const uint32_t flags = m.length_after ? 0x0008 : 0;
         put_le(out, 10, 2);  // version needed
-        put_le(out, 0, 2);   // flags
+        put_le(out, flags, 2);
         put_le(out, 0, 2);   // stored
         put_le(out, 0, 4);   // time and date
-        put_le(out, crc, 4);
-        put_le(out, size, 4);
-        put_le(out, claimed, 4);
+        put_le(out, m.length_after ? 0 : crc, 4);
+        put_le(out, m.length_after ? 0 : size, 4);
+        put_le(out, m.length_after ? 0 : claimed, 4);
         put_le(out, static_cast<uint32_t>(m.name.size()), 2);
         put_le(out, 0, 2);
         put_text(out, m.name);
         out.insert(out.end(), m.data.begin(), m.data.end());
+        if (m.length_after) {
+            put_le(out, 0x08074B50, 4);
+            put_le(out, crc, 4);
+            put_le(out, size, 4);
+            put_le(out, claimed, 4);
+        }
         if (data_ends) data_ends->push_back(out.size());
 
         put_le(central, 0x02014B50, 4);
         put_le(central, 20, 2);  // made by
         put_le(central, 10, 2);
-        put_le(central, 0, 2);
+        put_le(central, flags, 2);
         put_le(central, 0, 2);
         put_le(central, 0, 4);
         put_le(central, crc, 4);

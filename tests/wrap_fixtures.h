@@ -28,6 +28,9 @@ struct stored_member {
     bytes data;
     // The uncompressed size the headers claim; the true one when negative.
     long long claimed_size = -1;
+    // The CRC and sizes follow the data instead of standing in the local
+    // header, as a writer that cannot seek back puts them.
+    bool length_after = false;
 };
 
 // A zip of stored members: local headers, data, central directory and its

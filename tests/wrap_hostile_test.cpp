@@ -101,6 +101,12 @@ TEST(HostileWrappers, MembersLargerThanTheBoundAreToldAndPassedOver) {
     const std::string dir = scratch_dir();
     const bytes zeros(128u << 20, 0);
     const bytes tape = small_t64();
+    // Without its central directory a zip is read member by member, and a
+    // member whose length follows its data cannot be passed over unread.
+    std::vector<size_t> ends;
+    bytes no_directory = stored_zip(
+        {{"big.d64", bytes(20u << 20, 0), -1, true}, {"a.t64", tape, -1, true}}, &ends);
+    no_directory.resize(ends.back());
     const struct {
         const char* name;
         bytes data;
@@ -115,6 +121,11 @@ TEST(HostileWrappers, MembersLargerThanTheBoundAreToldAndPassedOver) {
         // A stream tells no length: it is read up to the bound.
         {"bomb.d64.gz", pack(packing::gz, {{"bomb.d64", zeros}}),
          "lumbo: bomb.d64.gz: larger than 16 MiB, not read\n", false},
+        {"nodir.zip", no_directory,
+         "lumbo: nodir.zip:big.d64: larger than 16 MiB, not read\n"
+         "lumbo: nodir.zip: a member of unknown length is too large to pass over, the rest not "
+         "read\n",
+         false},
         // Passing over a member of a compressed tar unpacks it: that counts
         // against the bound of the whole.
         {"bomb.tar.gz", pack(packing::tar_gz, {{"bomb.d64", zeros}, {"a.t64", tape}}),

@@ -195,7 +195,7 @@ opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& ent
     if (packed && !stream_family(family) && (r == ARCHIVE_EOF || stream_is_commodore(source))) {
         r = open_as(h, source, entry, true, packed);
         if (r == failed_open) {
-            error = error_text(h.a);
+            error = h.a ? error_text(h.a) : strerror(ENOMEM);
             return opening::broken;
         }
         family = format_family(h.a);
@@ -290,11 +290,19 @@ bool charge(walk_state& walk, wrapper_level& level) {
 
 // Passes over what is left of a member too large to read. Formats that
 // find the next member by its offset pass over it for free; others unpack
-// it, which is charged in advance, and a member of unknown length ends the
-// walk.
+// it, which is charged in advance. A member of unknown length (the one
+// stream of a compressed file, or a zip member whose length follows its
+// data) ends the walk.
 bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t read) {
+    if (level.raw) return false;
+    if (!archive_entry_size_is_set(entry)) {
+        walk.stopped = true;
+        walk.series.failure(level.self, 2,
+                            with_text(level.self, "a member of unknown length is too large to "
+                                                  "pass over, the rest not read"));
+        return false;
+    }
     if (level.cheap_skip) return true;
-    if (!archive_entry_size_is_set(entry) || level.raw) return false;
     const la_int64_t size = archive_entry_size(entry);
     if (size > 0 && static_cast<uint64_t>(size) > read) level.skipped += size - read;
     return charge(walk, level);
@@ -454,11 +462,11 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
     level.packed = archive_filter_count(a) > 1;
     const int family = format_family(a);
     level.raw = family == ARCHIVE_FORMAT_RAW;
-    level.cheap_skip = family == ARCHIVE_FORMAT_ZIP ||
-                       (!level.packed && (family == ARCHIVE_FORMAT_TAR ||
-                                          family == ARCHIVE_FORMAT_CPIO ||
-                                          family == ARCHIVE_FORMAT_AR ||
-                                          family == ARCHIVE_FORMAT_ISO9660));
+    level.cheap_skip = !level.packed && (family == ARCHIVE_FORMAT_ZIP ||
+                                         family == ARCHIVE_FORMAT_TAR ||
+                                         family == ARCHIVE_FORMAT_CPIO ||
+                                         family == ARCHIVE_FORMAT_AR ||
+                                         family == ARCHIVE_FORMAT_ISO9660);
     while (entry && take_member(walk, level, entry)) {
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
