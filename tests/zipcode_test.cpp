@@ -28,7 +28,7 @@ TEST(ZipcodeNames, PartNumberComesFromTheNameAfterItsFolder) {
     }
 }
 
-// Part 2 (tracks 9-16): a first record given by the case, then every
+// The second part (tracks 9-16): a first record given by the case, then every
 // other sector of the part filled with 0xEE.
 bytes part_two_with(const bytes& first, int skip_track = 9, int skip_sector = 0) {
     bytes part{0x00, 0x04};
