@@ -14,9 +14,10 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# A Zipcode set is listed once, by its first part.
 demo: build
-	@set -e; files="$(sort $(wildcard examples/*.*))"; \
-	if [ -z "$$files" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
+	@set -e; files="$(sort $(wildcard examples/*.*)) $(wildcard examples/1!*)"; \
+	if [ -z "$${files% }" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
 
 examples:
 	for s in tools/examples/make_*.py; do python3 "$$s" examples; done
@@ -34,6 +35,9 @@ sanitize:
 # corpus in tests/data/fuzz (seeded from the examples) and the examples, and
 # whatever new coverage it finds is merged back into that corpus; crashes
 # land there too, and `make test` replays every file of it.
+# A wrapper's members are read into buffers of up to 16 MiB: the sanitizer's
+# quarantine of freed memory is kept small so that the memory limit still
+# tells a blow-up.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
 FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz
@@ -43,7 +47,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
-	  status=0; build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
+	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
 	    -timeout=2 -rss_limit_mb=1024 -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t examples \
 	    || status=$$?; \

@@ -5,9 +5,11 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 images made by cc1541 with 8 to
-30 files each, a T64 of 65,535 records, and one-entry LHA and T64 files. Each comparison runs lumbo and
-the other command alternately, ROUNDS times after a warm-up, output to /dev/null; the medians and the
-median of the per-round ratios are printed, then the targets and whether they hold."""
+30 files each, a zip of the first 100 of them, a T64 of 65,535 records, and one-entry LHA and T64 files.
+Each comparison runs lumbo and the other command alternately, ROUNDS times after a warm-up, output to
+/dev/null; the medians and the median of the per-round ratios are printed, then the targets and whether
+they hold."""
+import io
 import os
 import random
 import shutil
@@ -16,10 +18,12 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 
 LHA_MEMBERS = 100_000
 LHA_MEMBER_BYTES = 200
 D64_IMAGES = 200
+ZIPPED_IMAGES = 100
 T64_RECORDS = 65_535
 
 
@@ -100,8 +104,6 @@ def make_tree(folder, examples):
         os.remove(d81)
     else:
         templates["d81"] = templates["d64"]
-    import io
-    import zipfile
     packed = io.BytesIO()
     with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("disk.d64", templates["d64"])
@@ -114,6 +116,13 @@ def make_tree(folder, examples):
         open(os.path.join(sub, "file%05d.%s" % (i, kind)), "wb").write(templates[kind])
     open(os.path.join(folder, "done"), "w").write("")
     return folder
+
+
+def make_zip(path, images):
+    """The images deflated into one zip, as collections keep them."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for image in images:
+            z.write(image, os.path.basename(image))
 
 
 def run_once(argv):
@@ -208,6 +217,14 @@ def main():
                                  [[lumbo] + images], [["cat"] + images], rounds)
     else:
         print("cc1541 not found: disk image comparisons skipped")
+    zipped = os.path.join(work, "d64-100.zip")
+    if images:
+        make_zip(zipped, images[:ZIPPED_IMAGES])
+    if images and shutil.which("unzip"):
+        results["unzip"] = compare("zip of %d D64 images vs unzip -p" % ZIPPED_IMAGES,
+                                   [[lumbo, zipped]], [["unzip", "-p", zipped]], rounds)
+    elif images:
+        print("unzip not found: zip comparison skipped")
 
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
     results["tree1"] = compare("%d-file tree, --jobs=1, vs find | xargs cat" % TREE_FILES,
@@ -231,6 +248,10 @@ def main():
         print("peak resident memory, %-20s %5d KB" % ("200 D64 images", peaks["200 D64 images"]))
         print("peak resident memory, %-20s %5d KB (one worker per processor)"
               % ("200 D64 images", peak_memory([lumbo] + images)))
+        # A wrapper's member is read into memory: this one is not held to the
+        # bounds of the files lumbo reads in place.
+        zip_peak = peak_memory([lumbo, zipped])
+        print("peak resident memory, %-20s %5d KB" % ("zip of 100 images", zip_peak))
 
     print()
     targets = []
@@ -245,8 +266,13 @@ def main():
     if "cc1541" in results:
         targets.append(("200 images at most 0.3 of cc1541's time", results["cc1541"][3] <= 0.3))
         targets.append(("200 images at most 3 times cat's time", results["cat"][3] <= 3.0))
-    targets.append(("peak memory at most 1.6 MB for every input",
-                    max(peaks.values()) <= 1.6 * 1024))
+    if "unzip" in results:
+        targets.append(("zip of 100 images at most 2 times unzip -p's time",
+                        results["unzip"][3] <= 2.0))
+    # libarchive is linked dynamically: the shared libraries it brings take
+    # most of this.
+    targets.append(("peak memory at most 6 MB for every input",
+                    max(peaks.values()) <= 6 * 1024))
     smallest = min(peaks["one-entry LHA"], peaks["one-entry T64"])
     targets.append(("largest input within 10% of a one-entry file's memory",
                     max(peaks.values()) <= smallest * 1.10))

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through detection and the reader of the detected
-// kind, in every output style; PC64 containers under every extension letter.
+// kind, in every output style; PC64 containers under every extension letter;
+// bytes of no Commodore kind through the wrappers that libarchive reads.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "detect/detect.h"
 #include "listing/output.h"
 #include "listing/sink.h"
+#include "wrap/wrapped.h"
 
 namespace {
 
@@ -18,10 +20,13 @@ void list_once(const uint8_t* data, size_t size, const char* name, listing_style
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    out->begin_file(name);
-    const archive_kind kind = detect_kind(*in, name, *out);
     int status = 3;
-    if (kind != KIND_UNKNOWN) {
+    const archive_kind kind = probe_kind(*in, name);
+    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name, true, *out, status)) return;
+    out->begin_file(name);
+    if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(*out);
+    } else {
         listing_summary summary{};
         out->header();
         status = list_directory(*in, kind, summary, *out);

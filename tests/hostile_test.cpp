@@ -15,6 +15,7 @@
 #include "listing/sink.h"
 #include "fixtures.h"
 #include "support.h"
+#include "wrap/wrapped.h"
 
 namespace fs = std::filesystem;
 
@@ -146,17 +147,21 @@ TEST(Hostile, WorstCasesFinishPromptly) {
     }
 }
 
-// Lists `data` in process, under `name`, in the given style.
+// Lists `data` in process, under `name`, in the given style, as the driver
+// does: a file of no Commodore kind may wrap some.
 int list_in_process(const bytes& data, const char* name, listing_style style = STYLE_TABLE) {
     input in;
     input_from_memory(in, data.data(), data.size());
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_ASCII, false, false}, sink);
-    out->begin_file(name);
-    const archive_kind kind = detect_kind(in, name, *out);
+    const archive_kind kind = probe_kind(in, name);
     int status = 3;
-    if (kind != KIND_UNKNOWN) {
+    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, true, *out, status)) return status;
+    out->begin_file(name);
+    if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(*out);
+    } else {
         listing_summary summary{};
         out->header();
         status = list_directory(in, kind, summary, *out);
@@ -167,11 +172,17 @@ int list_in_process(const bytes& data, const char* name, listing_style style = S
 }
 
 TEST(Hostile, EveryExampleCutAtAnyLength) {
-    const fs::path examples = fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples";
+    const fs::path examples = fs::canonical(fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples");
     size_t files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(examples)) {
         const bytes whole = read_file(e.path().string());
-        const std::string name = e.path().filename().string();
+        // The whole path: a Zipcode part's set is found beside it.
+        const std::string name = e.path().string();
+        input probe;
+        input_from_memory(probe, whole.data(), whole.size());
+        // A wrapper (a zip, a gzip stream, a Zipcode part) may be known, and
+        // be found broken, from its first few bytes.
+        const bool wrapper = probe_kind(probe, name.c_str()) == KIND_UNKNOWN;
         ++files;
         // Every length near the start and the directory structures, then a
         // stride through the rest of the big images.
@@ -180,7 +191,7 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
             const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
             const int status = list_in_process(cut, name.c_str());
             ASSERT_TRUE(status == 0 || status == 2 || status == 3) << name << " cut at " << length;
-            if (length < 32) {
+            if (length < 32 && !wrapper) {
                 ASSERT_EQ(status, 3) << name << " cut at " << length;
             }
         }

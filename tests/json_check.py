@@ -4,6 +4,7 @@ examples and files whose names hold every byte value, once as text and once with
 Python's own parser, and checks every record against the text listing: each entry line rebuilt from its JSON
 record equals the table's line, the summary rebuilds the totals line, and status and messages match."""
 import json
+import re
 import os
 import struct
 import subprocess
@@ -44,6 +45,29 @@ def totals_line(s):
     return line
 
 
+def check_table(where, section, entries, summary, failures):
+    """One listing of the text against its JSON records."""
+    # Names may hold line ends, so the table is cut out between its rules.
+    first = section.index(RULE + "\n") + len(RULE) + 1
+    last = section.rindex(RULE + "\n")
+    table = section[first:last]
+    rebuilt = "".join(entry_line(e) + "\n" for e in entries)
+    if table != rebuilt:
+        failures.append("%r: entries differ:\n  text %r\n  json %r" % (where, table[:200], rebuilt[:200]))
+    if [e["entry"] for e in entries] != list(range(1, len(entries) + 1)):
+        failures.append("%r: entry numbers do not count from 1" % where)
+    for e in entries:
+        raw = bytes.fromhex(e["raw_name"])
+        cleaned = bytes(b & 0x7F for b in raw[:len(e["name"])]).decode("latin-1")
+        if cleaned != e["name"]:
+            failures.append("%r: name %r is not the cleaned raw name %r" % (where, e["name"], raw))
+        if e["archive"] != summary["archive"]:
+            failures.append("%r: an entry names another archive than its summary" % where)
+    totals = section[last + len(RULE) + 1:].split("\n")[0]
+    if totals != totals_line(summary):
+        failures.append("%r: totals differ:\n  text %r\n  json %r" % (where, totals, totals_line(summary)))
+
+
 def check_file(lumbo, folder, name, failures):
     text_out, text_err, text_status = run(lumbo, [name], folder)
     json_out, json_err, json_status = run(lumbo, ["--json", name], folder)
@@ -56,40 +80,37 @@ def check_file(lumbo, folder, name, failures):
     except (UnicodeDecodeError, ValueError) as e:
         failures.append("%r: not valid UTF-8 JSON Lines: %s" % (where, e))
         return
-    if not records or "format" not in records[-1]:
-        failures.append("%r: no summary record last" % where)
+    # Each listing: its entry records, then its summary. A wrapper gives
+    # several listings for one file.
+    groups, entries = [], []
+    for r in records:
+        if "format" in r:
+            groups.append((entries, r))
+            entries = []
+        else:
+            entries.append(r)
+    if entries or not groups:
+        failures.append("%r: entries without a summary after them" % where)
         return
-    summary, entries = records[-1], records[:-1]
     messages = [m[len("lumbo: "):] if m.startswith("lumbo: ") else m
                 for m in text_err.decode("latin-1").split("\n") if m]
-    if summary["messages"] != messages or summary["status"] != text_status:
-        failures.append("%r: summary says %r/%r, stderr says %r/%r" % (where, summary["status"],
-                                                                       summary["messages"], text_status, messages))
+    if [m for _, g in groups for m in g["messages"]] != messages:
+        failures.append("%r: summaries say %r, stderr says %r" % (where, [g["messages"] for _, g in groups],
+                                                                  messages))
+    statuses = [g["status"] for _, g in groups if g["status"] != 0]
+    if (statuses[-1] if statuses else 0) != text_status:
+        failures.append("%r: statuses %r for exit status %d" % (where, statuses, text_status))
     text = text_out.decode("latin-1")
-    if summary["format"] is None:
-        if entries or RULE in text:
+    sections = [sec for sec in re.split(r"(?m)^(?=Archive: )", text) if RULE in sec]
+    tables = [(e, g) for e, g in groups if g["format"] is not None]
+    if len(sections) != len(tables):
+        failures.append("%r: %d tables in the text, %d in JSON" % (where, len(sections), len(tables)))
+        return
+    for section, (e, g) in zip(sections, tables):
+        check_table(where, section, e, g, failures)
+    for e, g in groups:
+        if g["format"] is None and e:
             failures.append("%r: entries for an unlisted file" % where)
-        return
-    if RULE not in text:
-        failures.append("%r: JSON lists what the text does not" % where)
-        return
-    # Names may hold line ends, so the table is cut out between its rules.
-    first = text.index(RULE + "\n") + len(RULE) + 1
-    last = text.rindex(RULE + "\n")
-    table = text[first:last]
-    rebuilt = "".join(entry_line(e) + "\n" for e in entries)
-    if table != rebuilt:
-        failures.append("%r: entries differ:\n  text %r\n  json %r" % (where, table[:200], rebuilt[:200]))
-    if [e["entry"] for e in entries] != list(range(1, len(entries) + 1)):
-        failures.append("%r: entry numbers do not count from 1" % where)
-    for e in entries:
-        raw = bytes.fromhex(e["raw_name"])
-        cleaned = bytes(b & 0x7F for b in raw[:len(e["name"])]).decode("latin-1")
-        if cleaned != e["name"]:
-            failures.append("%r: name %r is not the cleaned raw name %r" % (where, e["name"], raw))
-    totals = text[last + len(RULE) + 1:].split("\n")[0]
-    if totals != totals_line(summary):
-        failures.append("%r: totals differ:\n  text %r\n  json %r" % (where, totals, totals_line(summary)))
 
 
 def t64_with_every_name_byte():

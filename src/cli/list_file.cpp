@@ -15,6 +15,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/wrapped.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ bool take_stream(int fd, streamed_file& file) {
 
     std::unique_ptr<input> probe(new input);
     input_from_memory(*probe, file.head.data(), file.head.size());
-    if (probe_kind(*probe, nullptr) == KIND_UNKNOWN) return true;
+    if (probe_kind(*probe, nullptr) == KIND_UNKNOWN &&
+        !begins_wrapper(file.head.data(), file.head.size())) {
+        return true;
+    }
 
     FILE* temporary = tmpfile();
     if (!temporary) return false;
@@ -184,22 +188,25 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
     }
 
-    if (state.pass_over_unknown) {
-        const uint32_t start = read_position(*in);
-        const bool unknown = probe_kind(*in, name.c_str()) == KIND_UNKNOWN;
-        seek_to(*in, start);
-        if (unknown) {
-            if (streamed.copy >= 0) close(streamed.copy);
-            if (owned) close(fd);
-            return list_passed_over;
-        }
+    int status = 0;
+    const archive_kind kind = probe_kind(*in, name.c_str());
+    // A file of no Commodore kind may wrap some, each listed on its own.
+    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name.c_str(), last, out, status)) {
+        state.began = true;
+        if (streamed.copy >= 0) close(streamed.copy);
+        if (owned) close(fd);
+        return status;
     }
-
+    // A file found by a walk that holds nothing lumbo lists is passed over.
+    if (kind == KIND_UNKNOWN && state.pass_over_unknown) {
+        if (streamed.copy >= 0) close(streamed.copy);
+        if (owned) close(fd);
+        return list_passed_over;
+    }
     state.began = true;
     out.begin_file(name.c_str());
-    int status = 0;
-    const archive_kind kind = detect_kind(*in, name.c_str(), out);
     if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(out);
         status = 3;
     } else {
         listing_summary summary{};

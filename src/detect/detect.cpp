@@ -129,9 +129,13 @@ archive_kind probe_kind(input& in, const char* name) {
     return KIND_UNKNOWN;
 }
 
+void tell_unknown_kind(listing_output& out) {
+    out.message(nullptr, "Not a known Commodore archive");
+}
+
 archive_kind detect_kind(input& in, const char* name, listing_output& out) {
     const archive_kind kind = probe_kind(in, name);
-    if (kind == KIND_UNKNOWN) out.message(nullptr, "Not a known Commodore archive");
+    if (kind == KIND_UNKNOWN) tell_unknown_kind(out);
     return kind;
 }
 

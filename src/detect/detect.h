@@ -16,6 +16,9 @@ archive_kind detect_kind(input& in, const char* name, listing_output& out);
 // The same without the message: KIND_UNKNOWN is for the caller to tell.
 archive_kind probe_kind(input& in, const char* name);
 
+// The message for a file of no known kind.
+void tell_unknown_kind(listing_output& out);
+
 // Runs the reader of the kind; 3 without a message for a kind no reader takes.
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out);

@@ -89,9 +89,16 @@ std::string json_string(const char* text) {
 
 void json_output::begin_file(const char* name) {
     archive_ = json_string(name);
+    origin_.clear();
     entries_ = 0;
     summary_ = listing_summary{};
     messages_.clear();
+}
+
+void json_output::begin_member(const char* name, const char* wrapper, const char* member) {
+    begin_file(name);
+    origin_ = ", \"wrapper\": " + json_string(wrapper) +
+              ", \"member\": " + (member ? json_string(member) : std::string("null"));
 }
 
 void json_output::entry(const listing_entry& e) {
@@ -104,7 +111,8 @@ void json_output::entry(const listing_entry& e) {
                        ", \"length\": " + number(e.length) + ", \"blocks\": " + number(e.blocks) +
                        ", \"method\": " + json_string(e.method) + ", \"sf\": " + number(e.sf) +
                        ", \"now\": " + number(e.now) + ", \"check\": " +
-                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) + "}\n";
+                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) +
+                       origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 
@@ -152,7 +160,7 @@ void json_output::summary_line(archive_kind kind, int status) {
         if (i) line += ", ";
         line += json_string(messages_[i].data(), messages_[i].size());
     }
-    line += "]}\n";
+    line += "]" + origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 

@@ -12,6 +12,7 @@ public:
     json_output(const output_options& options, text_sink& sink)
         : options_(options), sink_(sink) {}
     void begin_file(const char* name) override;
+    void begin_member(const char* name, const char* wrapper, const char* member) override;
     void header() override {}
     void entry(const listing_entry& e) override;
     using listing_output::message;
@@ -26,6 +27,7 @@ private:
     const output_options options_;
     text_sink& sink_;
     std::string archive_;  // already a JSON string, quotes included
+    std::string origin_;   // the wrapper and member keys of a member, or empty
     unsigned entries_ = 0;
     listing_summary summary_{};
     std::vector<std::string> messages_;

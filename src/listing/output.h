@@ -1,9 +1,9 @@
 // A listing writes to an output: the table, the C64 style or JSON Lines.
 // Each style is one implementation of these few calls. For one file the
-// calls come in this order: begin_file, then header when the kind is known,
-// entry once per directory entry, totals, and end_file; message may come
-// at any point in between. open_failed stands for all of them for a file
-// that could not be opened.
+// calls come in this order: begin_file (or begin_member), then header when
+// the kind is known, entry once per directory entry, totals, and end_file;
+// message may come at any point in between. open_failed stands for all of
+// them for a file that could not be opened.
 #pragma once
 
 #include <cstdarg>
@@ -35,6 +35,13 @@ public:
     virtual ~listing_output() = default;
     // `name` is the name the file was opened under.
     virtual void begin_file(const char* name) = 0;
+    // The same for a file taken out of a wrapper (a zip, a tar, a gzip
+    // stream ...): `name` is "WRAPPER:MEMBER", `member` is null for the one
+    // stream of a compressed file, whose name is the wrapper's own.
+    virtual void begin_member(const char* name, const char* /*wrapper*/,
+                              const char* /*member*/) {
+        begin_file(name);
+    }
     virtual void header() = 0;
     virtual void entry(const listing_entry& e) = 0;
     // One line on standard error: "prefix: text". A null prefix stands for

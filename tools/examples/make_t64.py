@@ -11,8 +11,8 @@ def record(name, file_type, start, data):
             + name.encode("ascii").ljust(16, b"\x20"))
 
 
-def main():
-    out = sys.argv[1]
+def tape():
+    """The bytes of tape.t64."""
     files = [
         ("GAME LOADER", 1, 0x0801, bytes(range(256)) * 3),
         ("HIGH SCORES", 0, 0x0000, b"ALICE 1000\rBOB 900\r"),
@@ -23,8 +23,13 @@ def main():
     header += b"LUMBO EXAMPLE".ljust(24, b"\x20")
     directory = b"".join(record(n, t, s, d) for n, t, s, d in files)
     data = b"".join(d[2:] for _, _, _, d in files)
+    return header + directory + data
+
+
+def main():
+    out = sys.argv[1]
     with open(os.path.join(out, "tape.t64"), "wb") as f:
-        f.write(header + directory + data)
+        f.write(tape())
 
 
 if __name__ == "__main__":

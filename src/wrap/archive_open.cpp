@@ -1,0 +1,187 @@
+// Opening wrappers: the filters and formats offered to libarchive's
+// bidding, and the callbacks that serve it the bytes.
+#include "wrap/archive_open.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "detect/detect.h"
+#include "io/input.h"
+
+namespace {
+
+const size_t chunk_size = 65536;
+
+la_ssize_t source_read(archive* a, void* data, const void** buffer) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    if (s.fd < 0) {
+        if (s.position >= s.size) return 0;
+        *buffer = s.memory + s.position;
+        const uint64_t n = s.size - s.position;
+        s.position = s.size;
+        return static_cast<la_ssize_t>(n);
+    }
+    if (!s.chunk) s.chunk.reset(new uint8_t[chunk_size]);
+    for (;;) {
+        const ssize_t n = pread(s.fd, s.chunk.get(), chunk_size, static_cast<off_t>(s.position));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            archive_set_error(a, errno, "%s", strerror(errno));
+            return -1;
+        }
+        s.position += static_cast<uint64_t>(n);
+        *buffer = s.chunk.get();
+        return n;
+    }
+}
+
+la_int64_t source_seek(archive*, void* data, la_int64_t offset, int whence) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<int64_t>(s.position);
+    if (whence == SEEK_END) base = static_cast<int64_t>(s.size);
+    if (offset < -base) return ARCHIVE_FATAL;
+    s.position = static_cast<uint64_t>(base + offset);
+    return static_cast<la_int64_t>(s.position);
+}
+
+la_int64_t source_skip(archive*, void* data, la_int64_t request) {
+    byte_source& s = *static_cast<byte_source*>(data);
+    if (request <= 0 || !s.size_known || s.position >= s.size) return 0;
+    const uint64_t step = static_cast<uint64_t>(request) < s.size - s.position
+                              ? static_cast<uint64_t>(request)
+                              : s.size - s.position;
+    s.position += step;
+    return static_cast<la_int64_t>(step);
+}
+
+// The compression filters libarchive runs itself. lrzip, grzip and lzop
+// are left out, and so is any filter this libarchive would run as an
+// outside program: a listing starts no programs.
+using filter_support = int (*)(archive*);
+const filter_support filters[] = {
+    archive_read_support_filter_bzip2, archive_read_support_filter_compress,
+    archive_read_support_filter_gzip,  archive_read_support_filter_lz4,
+    archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
+    archive_read_support_filter_xz,    archive_read_support_filter_zstd,
+    archive_read_support_filter_uu,    archive_read_support_filter_rpm,
+};
+
+void add_filters(archive* a) {
+    archive_handle trial;
+    for (filter_support add : filters) {
+        trial.reset(archive_read_new());
+        if (trial.a && add(trial.a) == ARCHIVE_OK) add(a);
+    }
+}
+
+// The archive formats libarchive reads, but for LHA: lumbo reads LHA
+// archives itself, and one it does not know (too short, damaged) is no
+// wrapper either.
+using format_support = int (*)(archive*);
+const format_support formats[] = {
+    archive_read_support_format_7zip,    archive_read_support_format_ar,
+    archive_read_support_format_cab,     archive_read_support_format_cpio,
+    archive_read_support_format_empty,   archive_read_support_format_iso9660,
+    archive_read_support_format_mtree,   archive_read_support_format_rar,
+    archive_read_support_format_rar5,    archive_read_support_format_tar,
+    archive_read_support_format_warc,    archive_read_support_format_xar,
+    archive_read_support_format_zip,
+};
+
+// Opens `source` with the compression filters and, unless `raw_only`,
+// every archive format, and reads the first member's header. Returns the
+// header's result, or `failed_open` when no filter could start.
+const int failed_open = ARCHIVE_FATAL - 1;
+
+int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool raw_only,
+            bool& packed) {
+    packed = false;
+    h.reset(archive_read_new());
+    archive* a = h.a;
+    if (!a) return failed_open;
+    add_filters(a);
+    if (!raw_only) {
+        for (format_support add : formats) add(a);
+    }
+    archive_read_support_format_raw(a);
+    source.position = 0;
+    archive_read_set_read_callback(a, source_read);
+    if (source.size_known) archive_read_set_seek_callback(a, source_seek);
+    archive_read_set_skip_callback(a, source_skip);
+    archive_read_set_callback_data(a, &source);
+    const int opened = archive_read_open1(a);
+    packed = archive_filter_count(a) > 1;
+    if (opened != ARCHIVE_OK) return failed_open;
+    return archive_read_next_header(a, &entry);
+}
+
+// True when the unpacked stream of `source` begins as a Commodore file.
+bool stream_is_commodore(byte_source& source) {
+    archive_handle h;
+    archive_entry* entry = nullptr;
+    bool packed = false;
+    const int r = open_as(h, source, entry, true, packed);
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+    uint8_t head[32];
+    size_t n = 0;
+    while (n < sizeof head) {
+        const la_ssize_t got = archive_read_data(h.a, head + n, sizeof head - n);
+        if (got <= 0) break;
+        n += static_cast<size_t>(got);
+    }
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, head, n);
+    return probe_kind(*in, nullptr) != KIND_UNKNOWN;
+}
+
+bool stream_family(int family) {
+    return family == ARCHIVE_FORMAT_RAW || family == ARCHIVE_FORMAT_EMPTY;
+}
+
+}  // namespace
+
+int format_family(archive* a) {
+    return archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+}
+
+std::string error_text(archive* a) {
+    const char* text = archive_error_string(a);
+    return text && *text ? text : "damaged";
+}
+
+// Opens `source` and reads the first member's header. Only a format of
+// libarchive's or a compression filter makes a wrapper.
+opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+                     std::string& error) {
+    bool packed = false;
+    int r = open_as(h, source, entry, false, packed);
+    if (r == failed_open) {
+        error = h.a ? error_text(h.a) : strerror(ENOMEM);
+        return packed ? opening::broken : opening::not_wrapper;
+    }
+    int family = format_family(h.a);
+    // Behind a filter, a Commodore file is one stream, even where an archive
+    // format of libarchive's takes it: tar takes the zero blocks that many
+    // disk images begin with for an empty archive.
+    if (packed && !stream_family(family) && (r == ARCHIVE_EOF || stream_is_commodore(source))) {
+        r = open_as(h, source, entry, true, packed);
+        if (r == failed_open) {
+            error = h.a ? error_text(h.a) : strerror(ENOMEM);
+            return opening::broken;
+        }
+        family = format_family(h.a);
+    }
+    const bool stream = stream_family(family);
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        return stream && !packed ? opening::not_wrapper : opening::wrapper;
+    }
+    if (r == ARCHIVE_EOF) {
+        return packed || (family != 0 && !stream) ? opening::empty : opening::not_wrapper;
+    }
+    error = error_text(h.a);
+    return packed || (family != 0 && !stream) ? opening::broken : opening::not_wrapper;
+}
+

@@ -1,0 +1,51 @@
+// libarchive opened on a file or on bytes in memory, and the decision
+// whether what it opened is a wrapper. A wrapper is known by its content
+// alone: a compression filter or an archive format of libarchive's must take
+// it. libarchive's "raw" format takes any bytes, so it is allowed only behind
+// a compression filter, where it gives the one stream of a compressed file.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Bytes for libarchive: an open descriptor read by offsets, or memory.
+struct byte_source {
+    int fd;  // -1 for memory
+    const uint8_t* memory;
+    uint64_t size;
+    bool size_known;
+    uint64_t position;
+    std::unique_ptr<uint8_t[]> chunk;
+};
+
+// Frees the archive it holds.
+struct archive_handle {
+    archive* a = nullptr;
+    archive_handle() = default;
+    archive_handle(const archive_handle&) = delete;
+    archive_handle& operator=(const archive_handle&) = delete;
+    void reset(archive* fresh) {
+        if (a) archive_read_free(a);
+        a = fresh;
+    }
+    ~archive_handle() { reset(nullptr); }
+};
+
+// What the bytes are: no wrapper, a wrapper whose first member's header
+// was read, a wrapper without members, or a wrapper damaged at its start.
+enum class opening { not_wrapper, wrapper, empty, broken };
+
+// Opens `source` and reads the first member's header into `entry`; `error`
+// receives libarchive's text for a broken wrapper.
+opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+                     std::string& error);
+
+// The format of what libarchive opened, without its variant.
+int format_family(archive* a);
+
+// libarchive's text for its last failure.
+std::string error_text(archive* a);

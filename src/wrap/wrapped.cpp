@@ -1,0 +1,28 @@
+// A Zipcode part is a Commodore file and comes first; libarchive's bidding
+// comes last.
+#include "wrap/wrapped.h"
+
+#include "wrap/archive_members.h"
+#include "wrap/archive_open.h"
+#include "wrap/series.h"
+#include "wrap/zipcode.h"
+
+bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
+                       int& status) {
+    listing_series series(out, last);
+    if (!list_zipcode_file(in, name, series) && !list_archive_members(in, name, series)) {
+        return false;
+    }
+    status = series.finish();
+    return true;
+}
+
+bool begins_wrapper(const uint8_t* data, size_t n) {
+    byte_source source{-1, data, n, true, 0, nullptr};
+    archive_handle h;
+    archive_entry* first = nullptr;
+    std::string error;
+    // Only a wrapper that holds a member is worth copying; zero bytes read as
+    // an empty tar archive, and so does the start of many a disk image.
+    return open_wrapper(h, source, first, error) == opening::wrapper;
+}

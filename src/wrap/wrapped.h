@@ -1,0 +1,19 @@
+// Files of no Commodore kind that hold Commodore files: a Zipcode set, or
+// an archive or compressed file that libarchive reads. They are tried only
+// after every Commodore kind has failed, so that no Commodore file is ever
+// taken for one.
+#pragma once
+
+#include "io/input.h"
+#include "listing/output.h"
+
+// Lists what the file holds, each file a listing of its own, and returns
+// true with the file's status (0, 2 or 3); returns false, having told
+// nothing, when the file holds nothing of the kind. `last` tells whether
+// another named file follows.
+bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
+                       int& status);
+
+// Whether the first n bytes of a file begin a wrapper: for a file read from
+// a pipe, which is copied only when it could be listed.
+bool begins_wrapper(const uint8_t* data, size_t n);

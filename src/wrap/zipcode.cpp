@@ -1,0 +1,313 @@
+// Zipcode four-packs. Each part holds the sectors of a run of tracks:
+//   1!NAME tracks 1-8, 2!NAME 9-16, 3!NAME 17-25, 4!NAME 26-35.
+//
+// Part file                          Sector record
+//   0  2  load address: 0x03FE in      0  1  track; bits 6-7 the packing:
+//         1!, 0x0400 in the others           00 raw, 01 filled, 10 run-length
+//   2  2  disk ID (1! only)            1  1  sector
+//   2/4   sector records to the end    2     raw: 256 bytes
+//                                            filled: the 1 byte of every place
+//                                            run-length: length L, marker M,
+//                                            then L bytes in which M, count,
+//                                            value stand for count copies of
+//                                            value
+// The disk ID is the one the sectors' headers carry on a real disk; a D64
+// image has no place for it.
+#include "wrap/zipcode.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "listing/kind.h"
+
+namespace {
+
+const size_t sector_size = 256;
+// The sectors of tracks 26-35, the most of any part.
+const unsigned most_part_sectors = 175;
+const size_t record_head = 2;  // track, sector
+const size_t packed_head = 2;  // length, marker
+
+const uint8_t packing_bits = 0xC0;
+const uint8_t packing_raw = 0x00;
+const uint8_t packing_filled = 0x40;
+const uint8_t packing_runs = 0x80;
+const uint8_t track_bits = 0x3F;
+
+struct part_layout {
+    uint8_t first_track;
+    uint8_t last_track;
+    uint16_t load_address;
+    size_t records_at;
+};
+
+const part_layout layouts[zipcode_part_count] = {
+    {1, 8, 0x03FE, 4},
+    {9, 16, 0x0400, 2},
+    {17, 25, 0x0400, 2},
+    {26, 35, 0x0400, 2},
+};
+
+// Zones of a 1541 disk: 21 sectors on tracks 1-17, 19 on 18-24, 18 on
+// 25-30, 17 on 31-35.
+unsigned sectors_on(unsigned track) {
+    if (track <= 17) return 21;
+    if (track <= 24) return 19;
+    if (track <= 30) return 18;
+    return 17;
+}
+
+unsigned sectors_before(unsigned track) {
+    unsigned count = 0;
+    for (unsigned t = 1; t < track; ++t) count += sectors_on(t);
+    return count;
+}
+
+unsigned sectors_of(const part_layout& layout) {
+    return sectors_before(layout.last_track + 1u) - sectors_before(layout.first_track);
+}
+
+std::string fault_at(const char* what, size_t offset) {
+    char text[64];
+    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
+    return text;
+}
+
+// Expands a run-length packed sector; false when it does not make exactly
+// one sector.
+bool expand_runs(const uint8_t* packed, size_t length, uint8_t marker, uint8_t* sector) {
+    size_t out = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (packed[i] == marker) {
+            if (length - i < 3) return false;
+            const size_t count = packed[i + 1];
+            if (count > sector_size - out) return false;
+            memset(sector + out, packed[i + 2], count);
+            out += count;
+            i += 3;
+        } else {
+            if (out == sector_size) return false;
+            sector[out++] = packed[i++];
+        }
+    }
+    return out == sector_size;
+}
+
+// Reads a file whole, up to one byte past the longest part.
+bool read_part_file(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = strerror(errno);
+        return false;
+    }
+    data.resize(zipcode_part_limit + 1);
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    data.resize(got);
+    return true;
+}
+
+// Takes a part's bytes into the set, or the reason it cannot be used.
+void take_part(zipcode_set& set, int index, std::vector<uint8_t>& data) {
+    if (data.size() > zipcode_part_limit) {
+        set.missing[index] = "larger than any Zipcode part";
+        return;
+    }
+    set.parts[index].swap(data);
+    set.present[index] = true;
+}
+
+zipcode_set empty_set(const listing_origin& origin, const std::string& name, size_t digit_at) {
+    zipcode_set set;
+    set.origin = origin;
+    for (int k = 0; k < zipcode_part_count; ++k) {
+        set.part_names[k] = name;
+        set.part_names[k][digit_at] = static_cast<char>('1' + k);
+        set.present[k] = false;
+    }
+    return set;
+}
+
+const size_t sets_held = 8;
+
+}  // namespace
+
+int zipcode_part_of(const std::string& name, size_t& digit_at) {
+    const size_t slash = name.rfind('/');
+    digit_at = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() < digit_at + 3 || name[digit_at + 1] != '!') return 0;
+    const char digit = name[digit_at];
+    return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
+bool zipcode_part_fits(const uint8_t* data, size_t n, int part) {
+    if (part < 1 || part > zipcode_part_count) return false;
+    const part_layout& layout = layouts[part - 1];
+    if (n < layout.records_at + record_head) return false;
+    if (data[0] != (layout.load_address & 0xFF) || data[1] != layout.load_address >> 8) {
+        return false;
+    }
+    const unsigned track = data[layout.records_at] & track_bits;
+    return track >= layout.first_track && track <= layout.last_track;
+}
+
+std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image) {
+    if (!zipcode_part_fits(data, n, part)) return "does not begin as a Zipcode part";
+    const part_layout& layout = layouts[part - 1];
+    const unsigned first_index = sectors_before(layout.first_track);
+    const unsigned wanted = sectors_of(layout);
+    // Sectors of this part seen so far; a sector given twice counts once.
+    bool seen[most_part_sectors] = {};
+    unsigned seen_count = 0;
+    uint8_t sector[sector_size];
+    size_t at = layout.records_at;
+    while (at < n) {
+        const size_t record = at;
+        if (n - at < record_head) return fault_at("cut short", record);
+        const uint8_t packing = data[at] & packing_bits;
+        const unsigned track = data[at] & track_bits;
+        const unsigned number = data[at + 1];
+        at += record_head;
+        if (track < layout.first_track || track > layout.last_track ||
+            number >= sectors_on(track)) {
+            return fault_at("damaged record", record);
+        }
+        if (packing == packing_raw) {
+            if (n - at < sector_size) return fault_at("cut short", record);
+            memcpy(sector, data + at, sector_size);
+            at += sector_size;
+        } else if (packing == packing_filled) {
+            if (n - at < 1) return fault_at("cut short", record);
+            memset(sector, data[at], sector_size);
+            at += 1;
+        } else if (packing == packing_runs) {
+            if (n - at < packed_head) return fault_at("cut short", record);
+            const size_t length = data[at];
+            const uint8_t marker = data[at + 1];
+            at += packed_head;
+            if (n - at < length) return fault_at("cut short", record);
+            if (!expand_runs(data + at, length, marker, sector)) {
+                return fault_at("damaged record", record);
+            }
+            at += length;
+        } else {
+            return fault_at("damaged record", record);
+        }
+        const unsigned index = sectors_before(track) + number;
+        memcpy(image + size_t{index} * sector_size, sector, sector_size);
+        if (!seen[index - first_index]) {
+            seen[index - first_index] = true;
+            ++seen_count;
+        }
+    }
+    if (seen_count < wanted) {
+        char text[96];
+        snprintf(text, sizeof text, "holds %u of the %u sectors of tracks %u-%u", seen_count,
+                 wanted, unsigned{layout.first_track}, unsigned{layout.last_track});
+        return text;
+    }
+    return std::string();
+}
+
+void list_zipcode_set(const zipcode_set& set, listing_series& series) {
+    std::unique_ptr<uint8_t[]> image(new uint8_t[zipcode_image_size]());
+    series.begin(set.origin);
+    int status = 0;
+    for (int k = 0; k < zipcode_part_count; ++k) {
+        std::string fault = set.missing[k];
+        if (set.present[k]) {
+            fault = zipcode_unpack(set.parts[k].data(), set.parts[k].size(), k + 1, image.get());
+        }
+        if (fault.empty()) continue;
+        series.out().message(nullptr, (set.part_names[k] + ": " + fault).c_str());
+        status = 2;
+    }
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, image.get(), zipcode_image_size);
+    series.read(*in, KIND_D64, KIND_ZIPCODE, status);
+}
+
+bool list_zipcode_file(input& in, const std::string& name, listing_series& series) {
+    size_t digit_at = 0;
+    const int part = zipcode_part_of(name, digit_at);
+    if (part == 0) return false;
+    std::vector<uint8_t> given(zipcode_part_limit + 1);
+    seek_to(in, 0);
+    given.resize(read_some(in, given.data(), given.size()));
+    if (!zipcode_part_fits(given.data(), given.size(), part)) return false;
+
+    zipcode_set set = empty_set(plain_origin(name), name, digit_at);
+    for (int k = 0; k < zipcode_part_count; ++k) {
+        std::vector<uint8_t> data;
+        if (k + 1 == part) {
+            data.swap(given);
+        } else if (!read_part_file(set.part_names[k], data, set.missing[k])) {
+            continue;
+        }
+        take_part(set, k, data);
+    }
+    list_zipcode_set(set, series);
+    return true;
+}
+
+bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& member,
+                             const uint8_t* data, size_t n, listing_series& series) {
+    size_t digit_at = 0;
+    const int part = zipcode_part_of(member, digit_at);
+    if (part == 0 || n > zipcode_part_limit || !zipcode_part_fits(data, n, part)) return false;
+    std::string key = member;
+    key[digit_at] = '#';
+    size_t at = 0;
+    while (at < keys_.size() && keys_[at] != key) ++at;
+    if (at == keys_.size()) {
+        if (sets_.size() == sets_held) {
+            list_oldest(series);
+            at = keys_.size();
+        }
+        sets_.push_back(empty_set(member_origin(wrapper, member), wrapper + ":" + member,
+                                  wrapper.size() + 1 + digit_at));
+        for (std::string& text : sets_.back().missing) text = "not among the members";
+        keys_.push_back(key);
+    }
+    zipcode_set& set = sets_[at];
+    // The set is named after its first part when it has one.
+    if (part == 1) set.origin = member_origin(wrapper, member);
+    std::vector<uint8_t> bytes(data, data + n);
+    set.present[part - 1] = false;
+    take_part(set, part - 1, bytes);
+    bool complete = true;
+    for (bool present : set.present) complete = complete && present;
+    if (complete) {
+        list_zipcode_set(set, series);
+        sets_.erase(sets_.begin() + static_cast<long>(at));
+        keys_.erase(keys_.begin() + static_cast<long>(at));
+    }
+    return true;
+}
+
+void zipcode_gatherer::list_oldest(listing_series& series) {
+    list_zipcode_set(sets_.front(), series);
+    sets_.erase(sets_.begin());
+    keys_.erase(keys_.begin());
+}
+
+void zipcode_gatherer::finish(listing_series& series) {
+    while (!sets_.empty()) list_oldest(series);
+}

@@ -1,0 +1,69 @@
+// Zipcode four-packs: a 35-track 1541 disk packed sector by sector into four
+// files, 1!NAME to 4!NAME. The disk is rebuilt in memory and listed by the
+// D64 reader, found either beside the file named on the command line or
+// among the members of one wrapper.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/input.h"
+#include "wrap/series.h"
+
+const int zipcode_part_count = 4;
+// The 683 sectors of a 35-track disk.
+const size_t zipcode_image_size = 174848;
+// No part can be longer: 175 sectors in records of at most 259 bytes, and
+// the 4-byte start.
+const size_t zipcode_part_limit = 175 * 259 + 4;
+
+// The part number 1 to 4 that a name of the form [DIR/]N!NAME gives, or 0;
+// `digit_at` receives the offset of N.
+int zipcode_part_of(const std::string& name, size_t& digit_at);
+
+// True when `data` begins as part `part` of a set does: its load address
+// and a first record on one of its tracks.
+bool zipcode_part_fits(const uint8_t* data, size_t n, int part);
+
+// Unpacks the sector records of part `part` into the image (of
+// zipcode_image_size bytes). Returns an empty text, or what is wrong with
+// the part; the sectors unpacked before the fault stay in the image.
+std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image);
+
+// One set as it is gathered: each part's bytes, or why it is missing.
+struct zipcode_set {
+    listing_origin origin;  // the listing's name
+    std::string part_names[zipcode_part_count];
+    std::vector<uint8_t> parts[zipcode_part_count];
+    bool present[zipcode_part_count];
+    std::string missing[zipcode_part_count];  // the message for an absent part
+};
+
+// Rebuilds the disk and lists it: first a message for each part that is
+// missing or damaged (status 2), then the disk as far as it was rebuilt.
+void list_zipcode_set(const zipcode_set& set, listing_series& series);
+
+// Lists the set of the named file when its name and its first bytes are a
+// Zipcode part's, reading the other parts from the same folder; false (and
+// nothing told) otherwise.
+bool list_zipcode_file(input& in, const std::string& name, listing_series& series);
+
+// Gathers the parts of sets among the members of one wrapper. A set is
+// listed when its fourth part arrives; the sets still incomplete at the end
+// are listed then, with their missing parts told. At most a few sets are
+// held at once: when one more begins, the oldest is listed as it stands.
+class zipcode_gatherer {
+public:
+    // Takes the member and returns true when it is a part of a set.
+    bool offer(const std::string& wrapper, const std::string& member, const uint8_t* data,
+               size_t n, listing_series& series);
+    // Lists the sets still held.
+    void finish(listing_series& series);
+
+private:
+    void list_oldest(listing_series& series);
+    std::vector<zipcode_set> sets_;
+    std::vector<std::string> keys_;
+};
