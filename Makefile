@@ -40,7 +40,7 @@ sanitize:
 # tells a blow-up.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
-FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz
+FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz disk_fuzz
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF

@@ -1,0 +1,34 @@
+// Structure-aware fuzzing of the disk images: the input is a list of
+// patches laid over a valid image of one drive (see disk_patches.h), so that
+// directory chains, block links and GCR bits change where they matter while
+// the image keeps its size and format byte, which plain byte strings rarely
+// reach.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "detect/detect.h"
+#include "disk_patches.h"
+#include "listing/output.h"
+#include "listing/sink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<std::vector<uint8_t>> images = disk_fuzz_images(LUMBO_EXAMPLES);
+    const std::vector<uint8_t> image = disk_fuzz_image(images, data, size);
+    if (image.empty()) return 0;
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, image.data(), image.size());
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
+    out->begin_file("x");
+    const archive_kind kind = detect_kind(*in, "x", *out);
+    if (kind != KIND_UNKNOWN) {
+        listing_summary summary{};
+        out->header();
+        const int status = list_directory(*in, kind, summary, *out);
+        out->totals(kind, summary);
+        out->end_file(kind, status, true);
+    }
+    return 0;
+}
