@@ -57,4 +57,4 @@ install: build
 # peak memory; the inputs are made once in build-bench/.
 BENCH_ROUNDS ?= 7
 bench: build
-	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS)
+	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

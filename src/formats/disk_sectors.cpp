@@ -54,18 +54,16 @@ void read_g64_links(disk_image& d, uint32_t slot) {
         d.links[slot].state = LINK_UNREADABLE;
         return;
     }
-    const g64_track_result result = g64_load_track(*d.in, *d.g64, track);
-    const uint16_t error = static_cast<uint16_t>(d.in->error);
     const uint8_t count = disk_sectors_on(*d.layout.geometry, track);
     for (uint8_t s = 0; s < count; ++s) {
         sector_link& l = d.links[sector_slot(d.layout, track, s)];
         uint8_t data[sector_size];
-        if (result == G64_TRACK_READ && g64_sector(*d.g64, s, data)) {
-            l = sector_link{data[0], data[1], LINK_READ, 0};
-        } else if (result == G64_TRACK_FAILED) {
-            l = sector_link{0, 0, LINK_FAILED, error};
-        } else {
-            l = sector_link{0, 0, LINK_UNREADABLE, 0};
+        switch (g64_read_sector(*d.in, *d.g64, track, s, data)) {
+            case G64_TRACK_READ: l = sector_link{data[0], data[1], LINK_READ, 0}; break;
+            case G64_TRACK_FAILED:
+                l = sector_link{0, 0, LINK_FAILED, static_cast<uint16_t>(d.in->error)};
+                break;
+            default: l = sector_link{0, 0, LINK_UNREADABLE, 0}; break;
         }
     }
 }
@@ -180,13 +178,13 @@ int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t 
     g64_track_result result = G64_TRACK_MISSING;
     uint8_t data[sector_size];
     if (g64_place(d.layout, sector_slot(d.layout, track, sector), on_track, number)) {
-        result = g64_load_track(in, *d.g64, on_track);
-        if (result == G64_TRACK_FAILED) {
-            report_io_failure(in, out);
-            return 2;
-        }
+        result = g64_read_sector(in, *d.g64, on_track, number, data);
     }
-    if (result != G64_TRACK_READ || !g64_sector(*d.g64, number, data)) {
+    if (result == G64_TRACK_FAILED) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    if (result != G64_TRACK_READ) {
         tell(out, "Unreadable sector (%u,%u)", unsigned{track}, unsigned{sector});
         return 2;
     }

@@ -33,6 +33,8 @@ const uint8_t data_block_id = 0x07;
 const size_t header_block_bytes = 8;
 const size_t sync_bits = 10;
 const size_t gcr_byte_bits = 10;
+// The identifier, the 256 bytes and the checksum of a data block.
+const size_t data_block_bits = (1 + 256 + 1) * gcr_byte_bits;
 
 // The nibble of each 5-bit code; -1 for a code that is no nibble's.
 const int8_t nibble_of_code[32] = {
@@ -50,14 +52,28 @@ unsigned bit_at(const ring& r, size_t p) {
     return (r.bytes[p >> 3] >> (7 - (p & 7))) & 1u;
 }
 
+// The ten bits from p on, the ring's end followed by its start.
+unsigned ten_bits(const ring& r, size_t p) {
+    const size_t byte = p >> 3;
+    if (byte + 2 < r.bits / 8) {
+        const uint32_t w = uint32_t{r.bytes[byte]} << 16 | uint32_t{r.bytes[byte + 1]} << 8 |
+                           r.bytes[byte + 2];
+        return (w >> (14 - (p & 7))) & 0x3FFu;
+    }
+    unsigned v = 0;
+    for (size_t k = 0; k < gcr_byte_bits; ++k) {
+        v = v << 1 | bit_at(r, p);
+        if (++p == r.bits) p = 0;
+    }
+    return v;
+}
+
 // Decodes n bytes from bit p on; false at the first invalid code.
 bool decode(const ring& r, size_t p, uint8_t* out, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        unsigned v = 0;
-        for (size_t k = 0; k < gcr_byte_bits; ++k) {
-            v = v << 1 | bit_at(r, p);
-            if (++p == r.bits) p = 0;
-        }
+        const unsigned v = ten_bits(r, p);
+        p += gcr_byte_bits;
+        while (p >= r.bits) p -= r.bits;
         const int hi = nibble_of_code[v >> 5];
         const int lo = nibble_of_code[v & 31];
         if (hi < 0 || lo < 0) return false;
@@ -158,47 +174,69 @@ bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* da
 }
 
 bool g64_open(input& in, g64_image& image) {
-    image.loaded_track = 0;
-    image.load_result = G64_TRACK_MISSING;
-    image.track_length = 0;
     uint8_t header[header_size];
     if (!seek_to(in, 0) || !read_exact(in, header, header_size)) return false;
     const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
     uint8_t table[4 * slots_read];
     if (!read_exact(in, table, 4 * slots)) return false;
-    image.track_offset[0] = 0;
+    for (uint8_t t = 0; t <= g64_track_count; ++t) {
+        image.track_offset[t] = 0;
+        image.track_state[t] = G64_TRACK_UNSEEN;
+        image.track_length[t] = 0;
+    }
     for (uint8_t t = 1; t <= g64_track_count; ++t) {
         const size_t slot = 2 * (t - 1u);
-        image.track_offset[t] = slot < slots ? le32(table + 4 * slot) : 0;
+        if (slot < slots) image.track_offset[t] = le32(table + 4 * slot);
     }
-    for (bool& done : image.indexed) done = false;
     return true;
 }
 
-g64_track_result g64_load_track(input& in, g64_image& image, uint8_t track) {
-    if (image.loaded_track == track) return static_cast<g64_track_result>(image.load_result);
-    image.loaded_track = track;
-    image.load_result = G64_TRACK_MISSING;
-    image.track_length = 0;
-    const uint32_t offset = track <= g64_track_count ? image.track_offset[track] : 0;
+g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
+    if (track < 1 || track > g64_track_count) return G64_TRACK_MISSING;
+    uint8_t& state = image.track_state[track];
+    if (state != G64_TRACK_UNSEEN) return static_cast<g64_track_result>(state);
+    state = G64_TRACK_MISSING;
+    const uint32_t offset = image.track_offset[track];
     if (offset == 0) return G64_TRACK_MISSING;
     uint8_t length[2];
     if (!seek_to(in, offset) || !read_exact(in, length, 2) ||
         !read_exact(in, image.track_bytes, le16(length))) {
-        if (in.error != 0) image.load_result = G64_TRACK_FAILED;
-        return static_cast<g64_track_result>(image.load_result);
+        if (in.error != 0) state = G64_TRACK_FAILED;
+        return static_cast<g64_track_result>(state);
     }
-    image.track_length = le16(length);
-    if (!image.indexed[track]) {
-        gcr_index_track(image.track_bytes, image.track_length, track, image.index[track]);
-        image.indexed[track] = true;
-    }
-    image.load_result = G64_TRACK_READ;
+    image.track_length[track] = le16(length);
+    gcr_index_track(image.track_bytes, image.track_length[track], track, image.index[track]);
+    state = G64_TRACK_READ;
     return G64_TRACK_READ;
 }
 
-bool g64_sector(const g64_image& image, uint8_t sector, uint8_t* data) {
-    if (image.load_result != G64_TRACK_READ) return false;
-    return gcr_decode_data(image.track_bytes, image.track_length,
-                           image.index[image.loaded_track].data_bit[sector], data);
+g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data) {
+    const g64_track_result indexed = g64_index_track(in, image, track);
+    if (indexed != G64_TRACK_READ) return indexed;
+    const int32_t bit = image.index[track].data_bit[sector];
+    if (bit < 0) return G64_TRACK_MISSING;
+    // Only the bytes under the data block are read again, in two pieces when
+    // it runs over the ring's end; a track shorter than a block is read whole.
+    const size_t length = image.track_length[track];
+    const size_t first = static_cast<size_t>(bit) / 8;
+    const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;
+    const uint32_t bits_at = image.track_offset[track] + 2;
+    bool read = false;
+    int32_t start = bit;
+    size_t in_buffer = length;
+    if (count <= length) {
+        const size_t head = count < length - first ? count : length - first;
+        read = seek_to(in, bits_at + static_cast<uint32_t>(first)) &&
+               read_exact(in, image.track_bytes, head) &&
+               (head == count || (seek_to(in, bits_at) &&
+                                  read_exact(in, image.track_bytes + head, count - head)));
+        start = bit % 8;
+        in_buffer = count;
+    } else {
+        read = seek_to(in, bits_at) && read_exact(in, image.track_bytes, length);
+    }
+    if (!read) return in.error != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
+    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) return G64_TRACK_MISSING;
+    return G64_TRACK_READ;
 }

@@ -27,15 +27,20 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
 // data block whose codes are all valid and whose checksum holds.
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data);
 
-// The track table, the index of every track read so far, and the bytes of
-// the track read last.
+enum g64_track_result : uint8_t {
+    G64_TRACK_READ,
+    G64_TRACK_MISSING,  // not in the table, empty, or cut by the end of the file
+    G64_TRACK_FAILED,   // the system refused the read; the input holds the error
+    G64_TRACK_UNSEEN,
+};
+
+// The track table and the index of every track read so far. One track's
+// bytes at a time are held, while it is indexed.
 struct g64_image {
     uint32_t track_offset[g64_track_count + 1];  // index t; 0: no track
-    bool indexed[g64_track_count + 1];
+    uint8_t track_state[g64_track_count + 1];    // a g64_track_result
+    uint16_t track_length[g64_track_count + 1];
     gcr_track_index index[g64_track_count + 1];
-    uint8_t loaded_track;  // 0: none
-    int load_result;       // a g64_track_result, of the loaded track
-    size_t track_length;
     uint8_t track_bytes[g64_track_capacity];
 };
 
@@ -43,16 +48,12 @@ struct g64_image {
 // cannot be read whole; the input tells why.
 bool g64_open(input& in, g64_image& image);
 
-enum g64_track_result {
-    G64_TRACK_READ,
-    G64_TRACK_MISSING,  // not in the table, empty, or cut by the end of the file
-    G64_TRACK_FAILED,   // the system refused the read; the input holds the error
-};
+// Reads a track's bits and indexes them, the first time the track is asked
+// for; tells whether the image holds the track.
+g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track);
 
-// Reads a track's bits, unless it is the track loaded last, and indexes them
-// the first time.
-g64_track_result g64_load_track(input& in, g64_image& image, uint8_t track);
-
-// The 256 bytes of a sector of the loaded track; false when the track does
-// not give them.
-bool g64_sector(const g64_image& image, uint8_t sector, uint8_t* data);
+// The 256 bytes of a sector: G64_TRACK_READ, G64_TRACK_MISSING when the
+// track does not give them (no sound header, no data block, an invalid code
+// or a wrong checksum), or G64_TRACK_FAILED.
+g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data);
