@@ -132,12 +132,12 @@ std::vector<ts> disk_fixture::free_sectors() const {
 }
 
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits, size_t wrap,
-                size_t size) {
+                size_t size, const std::vector<int>& numbers) {
     if (size == 0) size = zone_track_size(track);
     const uint8_t id1 = '0', id2 = '0';
     bit_vector bits;
     for (size_t n = 0; n < sectors.size(); ++n) {
-        const uint8_t sector = static_cast<uint8_t>(n);
+        const uint8_t sector = static_cast<uint8_t>(numbers.empty() ? n : numbers[n]);
         const uint8_t t = static_cast<uint8_t>(track);
         bits.insert(bits.end(), static_cast<size_t>(sync_bits), 1);
         put_gcr(bits, {0x08, static_cast<uint8_t>(sector ^ t ^ id2 ^ id1), sector, t, id2, id1,
@@ -156,6 +156,7 @@ bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits, siz
         put_gcr(bits, block);
         for (int i = 0; i < 8; ++i) put_bits(bits, 0x55, 8);
     }
+    if (bits.size() > size * 8) size = (bits.size() + 7) / 8;
     const size_t padding = size * 8 - bits.size();
     for (size_t i = 0; i < padding; ++i) bits.push_back(static_cast<int>(i % 2));
     if (wrap) {

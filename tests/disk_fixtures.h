@@ -57,11 +57,14 @@ struct disk_fixture {
 };
 
 // The GCR bytes of a 1541 track holding the sectors (256 bytes each, numbered
-// from 0), each behind a sync of `sync_bits` 1 bits, the rest of the `size`
-// bytes gap; with `wrap`, turned so that the last `wrap` bits of the last
-// block run over the ring's end to its start.
+// from 0 unless `numbers` says otherwise), header and data block each behind
+// a sync of `sync_bits` 1 bits, the rest of the `size` bytes (0: the zone's
+// size) gap; with `wrap`, turned so that the last `wrap` bits of the last
+// block and its gap run over the ring's end to its start. Without a turn,
+// sector n's data block begins at bit n * (2 * sync_bits + 2816) +
+// 2 * sync_bits + 152.
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits = 40, size_t wrap = 0,
-                size_t size = 0);
+                size_t size = 0, const std::vector<int>& numbers = {});
 
 // A G64 of `slots` half-track slots holding the tracks (GCR bytes; an empty
 // one is not in the table).
