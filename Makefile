@@ -32,8 +32,12 @@ sanitize:
 
 # Coverage-guided fuzzing for FUZZ_SECONDS from the examples and the tests'
 # fixtures; whatever it finds lands in tests/data/fuzz as a regression case.
+# Disk images are known by their exact sizes, so the longest input is the
+# largest of them (an 8250 disk with its error bytes) and the examples of
+# every drive reach the fuzzer whole; a corpus of such inputs, with the
+# sanitizer's quarantine, takes more memory than the inputs of the archives.
 FUZZ_SECONDS ?= 60
-FUZZ_MAX_LEN ?= 210000
+FUZZ_MAX_LEN ?= 1070662
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF
@@ -44,7 +48,7 @@ fuzz:
 	-[ -d /tmp/lumbo-tests ] && find /tmp/lumbo-tests -type f -size -210k ! -name '.std*' \
 	  -exec sh -c 'cp "$$1" "build-fuzz/seed/$$(cksum < "$$1" | cut -d" " -f1)"' _ {} \;
 	build-fuzz/lumbo_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
-	  -timeout=10 -rss_limit_mb=512 -close_fd_mask=2 -print_final_stats=1 \
+	  -timeout=10 -rss_limit_mb=2560 -close_fd_mask=2 -print_final_stats=1 \
 	  -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus build-fuzz/seed; \
 	  status=$$?; cp build-fuzz/findings/* tests/data/fuzz/ 2>/dev/null; exit $$status
 

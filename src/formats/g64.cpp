@@ -199,8 +199,13 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     const uint32_t offset = image.track_offset[track];
     if (offset == 0) return G64_TRACK_MISSING;
     uint8_t length[2];
-    if (!seek_to(in, offset) || !read_exact(in, length, 2) ||
-        !read_exact(in, image.track_bytes, le16(length))) {
+    if (!seek_to(in, offset) || !read_exact(in, length, 2)) {
+        if (in.error != 0) state = G64_TRACK_FAILED;
+        return static_cast<g64_track_result>(state);
+    }
+    // Every byte of the track must lie where a 32-bit offset reaches.
+    if (uint64_t{offset} + 2 + le16(length) > UINT32_MAX) return G64_TRACK_MISSING;
+    if (!read_exact(in, image.track_bytes, le16(length))) {
         if (in.error != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
