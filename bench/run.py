@@ -32,8 +32,8 @@ D64_IMAGES = 200
 T64_RECORDS = 65_535
 D81_IMAGES = 200
 # The worst standard D64 listed by the version that walked every entry's chain anew through the file
-# cache (the main branch before the disk walk was made linear), on the machine of the README's table.
-RECORDED_WORST_D64_SECONDS = 3.94
+# cache, on the machine of the README's table (its median of 2 rounds).
+RECORDED_WORST_D64_SECONDS = 1.838
 
 
 def lha_member(name, data, type_letter=b"P"):
