@@ -267,7 +267,7 @@ TEST(DriveListing, ChainsBoundedByTheImage) {
     }
 }
 
-// The walk of the design, one entry at a time, with a set of the sectors
+// The plain walk, one entry at a time, with a set of the sectors
 // this entry's chain has entered.
 struct walked {
     uint32_t length;

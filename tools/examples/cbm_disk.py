@@ -147,9 +147,9 @@ class Disk:
         for ts in self.system_sectors():
             self.take(*ts)
         entries = []
-        for spec in files:
-            name, kind, content = spec[:3]
-            near = spec[3] if len(spec) > 3 else None
+        for entry in files:
+            name, kind, content = entry[:3]
+            near = entry[3] if len(entry) > 3 else None
             if kind & 7 == 5:
                 track, sector, blocks = self.partition(len(content) // SECTOR, near)
             else:
