@@ -48,7 +48,7 @@ fuzz:
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
 	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
-	    -timeout=2 -rss_limit_mb=1024 -close_fd_mask=3 -print_final_stats=1 \
+	    -timeout=2 -rss_limit_mb=2560 -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t examples \
 	    || status=$$?; \
 	  build-fuzz/$$t -merge=1 -max_len=$(FUZZ_MAX_LEN) tests/data/fuzz/$$t build-fuzz/$$t.new \
@@ -66,4 +66,4 @@ install: build
 # peak memory; the inputs are made once in build-bench/.
 BENCH_ROUNDS ?= 7
 bench: build
-	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS)
+	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

@@ -2,16 +2,21 @@
 """Benchmark: generates its inputs (deterministic, nothing downloaded), then times lumbo against the
 tools a collector would otherwise use and reports peak resident memory.
 
-  bench/run.py BINARY WORKDIR [ROUNDS]
+  bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
-Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 images made by cc1541 with 8 to
-30 files each, a zip of the first 100 of them, a T64 of 65,535 records, and one-entry LHA and T64 files.
-Each comparison runs lumbo and the other command alternately, ROUNDS times after a warm-up, output to
-/dev/null; the medians and the median of the per-round ratios are printed, then the targets and whether
-they hold."""
+Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
+cc1541 with 8 to 30 files each, a zip of the first 100 D64 images, a T64 of 65,535 records, one-entry
+LHA and T64 files, a collection of 10,000 files in 100 folders, and the worst disk image of every
+drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
+the directory, and each of its entries starting the file at another point of it. Each comparison runs
+lumbo and the other command alternately, ROUNDS times after a warm-up, output to /dev/null; the medians
+and the median of the per-round ratios are printed, then the targets and whether they hold. BASELINE,
+a lumbo binary of an earlier version, is timed on the worst standard D64 beside BINARY; without it the
+time recorded below stands in for it."""
 import io
 import os
 import random
+from math import gcd
 import shutil
 import statistics
 import struct
@@ -20,11 +25,19 @@ import sys
 import time
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
+                                "examples"))
+import cbm_disk  # noqa: E402
+
 LHA_MEMBERS = 100_000
 LHA_MEMBER_BYTES = 200
 D64_IMAGES = 200
 ZIPPED_IMAGES = 100
 T64_RECORDS = 65_535
+D81_IMAGES = 200
+# The worst standard D64 listed by the version that walked every entry's chain anew through the file
+# cache, on the machine of the README's table (its median of 2 rounds).
+RECORDED_WORST_D64_SECONDS = 1.838
 
 
 def lha_member(name, data, type_letter=b"P"):
@@ -53,8 +66,8 @@ def make_t64(path, records):
                     + (b"REC%05d" % i).ljust(16, b" "))
 
 
-def make_d64s(folder, count):
-    rng = random.Random(64)
+def make_disks(folder, count, suffix, seed):
+    rng = random.Random(seed)
     hosts = os.path.join(folder, "hostfiles")
     os.makedirs(hosts, exist_ok=True)
     images = []
@@ -65,7 +78,7 @@ def make_d64s(folder, count):
             with open(host, "wb") as f:
                 f.write(bytes(rng.getrandbits(8) for _ in range(rng.randint(10, 3000))))
             args += ["-f", "file %02d" % j, "-w", host]
-        image = os.path.join(folder, "img%03d.d64" % i)
+        image = os.path.join(folder, "img%03d.%s" % (i, suffix))
         if os.path.exists(image):
             os.remove(image)
         subprocess.run(args + [image], check=True, stdout=subprocess.DEVNULL)
@@ -123,6 +136,104 @@ def make_zip(path, images):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for image in images:
             z.write(image, os.path.basename(image))
+
+
+def worst_case_disk(drive, sectors, header_start=b""):
+    """An image of `sectors` sectors of the drive (a 1541's last track reaching on through every
+    sector number) in which every sector but the header, the last (a directory sector there could
+    not be read with the two bytes its last entry runs past it) and the first when `header_start`
+    is written over it, is one chain. Each step goes 17 or more sectors on, into another 4 KB of the
+    file; the chain is the directory too, and entry k of its sector j starts a file at the chain's
+    sector 8j + k (modulo its length)."""
+    last = drive.tracks
+
+    def name_of(slot):
+        for t in range(last, 0, -1):
+            if drive.before[t] <= slot:
+                return t, slot - drive.before[t]
+        raise ValueError(slot)
+
+    header = drive.before[drive.header[0]] + drive.header[1]
+    skip = {header, sectors - 1, 0} if header_start else {header, sectors - 1}
+    slots = [s for s in range(sectors) if s not in skip]
+    count = len(slots)
+    stride = next(k for k in range(17, count) if gcd(k, count) == 1)
+    order = [slots[(i * stride) % count] for i in range(count)]
+    if drive.name in ("8050", "8250"):
+        first = drive.before[39] + 1
+        at = order.index(first)
+        order = order[at:] + order[:at]
+    data = bytearray(sectors * cbm_disk.SECTOR)
+    for j, slot in enumerate(order):
+        base = slot * cbm_disk.SECTOR
+        data[base:base + 2] = bytes(name_of(order[j + 1])) if j + 1 < count else b"\0\xff"
+        for k in range(8):
+            start = (8 * j + k) % count
+            e = base + 2 + 32 * k
+            data[e] = 0x82
+            data[e + 1:e + 3] = bytes(name_of(order[start]))
+            data[e + 3:e + 19] = cbm_disk.petscii_name("W%05d" % (8 * j + k))
+            data[e + 28:e + 30] = (count - start).to_bytes(2, "little")
+    base = header * cbm_disk.SECTOR
+    data[base:base + 2] = bytes(name_of(order[0])) if drive.name not in ("8050", "8250") \
+        else b"\x26\x00"
+    data[base + 2] = drive.format
+    data[0:len(header_start)] = header_start
+    return bytes(data)
+
+
+def filler_headers(track, size):
+    """GCR bytes of `size` filled with sound header blocks of the track, sector numbers from 21 on,
+    each behind a sync: the most headers a track of that size can make its index decode."""
+    bits = cbm_disk.Bits()
+    number = 0
+    while len(bits.bits) + 10 + 80 <= size * 8:
+        sector = 21 + number % 235
+        check = sector ^ track ^ 0x30 ^ 0x30
+        bits.ones(10)
+        bits.gcr(bytes([0x08, check, sector, track, 0x30, 0x30, 0x0F, 0x0F]))
+        number += 1
+    return bits.packed(size)
+
+
+def worst_case_g64():
+    """The worst 42-track 1541 disk as a G64, each track filled up to 65,535 bytes with headers."""
+    drive = cbm_disk.d1541(42)
+    image = worst_case_disk(drive, drive.total_sectors())
+    tracks = []
+    for track in range(1, 43):
+        n = drive.sectors_on(track)
+        sectors = [image[drive.offset(track, s):drive.offset(track, s) + 256] for s in range(n)]
+        gcr = cbm_disk.gcr_track(sectors, track, b"00")
+        tracks.append(gcr + filler_headers(track, 65535 - len(gcr)))
+    return cbm_disk.g64_image(tracks)
+
+
+def make_worst_cases(folder):
+    """The worst image of every drive at its largest size, by name."""
+    os.makedirs(folder, exist_ok=True)
+    d1541 = cbm_disk.d1541(42)
+    cases = [
+        ("standard D64, 683 sectors", "d64", worst_case_disk(cbm_disk.d1541(35), 683)),
+        ("CBM image, 266,496 bytes", "cbm.d64", worst_case_disk(d1541, 1041, b"CBM")),
+        ("D71, 1,366 sectors", "d71", worst_case_disk(cbm_disk.D1571, 1366)),
+        ("D81, 3,200 sectors", "d81", worst_case_disk(cbm_disk.D1581, 3200)),
+        ("D80, 2,083 sectors", "d80", worst_case_disk(cbm_disk.D8050, 2083)),
+        ("D82, 4,166 sectors", "d82", worst_case_disk(cbm_disk.D8250, 4166)),
+        ("G64, 42 tracks of 65,535 bytes", "g64", worst_case_g64()),
+    ]
+    out = []
+    for label, suffix, data in cases:
+        path = os.path.join(folder, "worst." + suffix)
+        with open(path, "wb") as f:
+            f.write(data)
+        out.append((label, path))
+    return out
+
+
+def median_time(argv, rounds):
+    run_once(argv)
+    return statistics.median(run_once(argv) for _ in range(rounds))
 
 
 def run_once(argv):
@@ -190,6 +301,7 @@ def main():
     lumbo = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    baseline = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else None
     os.makedirs(work, exist_ok=True)
 
     big_lha, one_lha = os.path.join(work, "big.lha"), os.path.join(work, "one.lha")
@@ -200,7 +312,9 @@ def main():
     make_t64(big_t64, T64_RECORDS)
     make_t64(one_t64, 1)
     have_cc1541 = shutil.which("cc1541") is not None
-    images = make_d64s(os.path.join(work, "d64"), D64_IMAGES) if have_cc1541 else []
+    images = make_disks(os.path.join(work, "d64"), D64_IMAGES, "d64", 64) if have_cc1541 else []
+    d81s = make_disks(os.path.join(work, "d81"), D81_IMAGES, "d81", 81) if have_cc1541 else []
+    worst = make_worst_cases(os.path.join(work, "worst"))
 
     print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
           % (os.uname().machine, os.cpu_count(), rounds))
@@ -215,6 +329,8 @@ def main():
                                     [[lumbo] + images], [["cc1541", i] for i in images], rounds)
         results["cat"] = compare("%d D64 images in one call vs cat" % len(images),
                                  [[lumbo] + images], [["cat"] + images], rounds)
+        results["d81"] = compare("%d D81 images in one call vs cat" % len(d81s),
+                                 [[lumbo] + d81s], [["cat"] + d81s], rounds)
     else:
         print("cc1541 not found: disk image comparisons skipped")
     zipped = os.path.join(work, "d64-100.zip")
@@ -237,6 +353,21 @@ def main():
     print("peak resident memory, %d-file tree with --jobs=8: %d KB" % (TREE_FILES, tree_peak))
 
     print()
+    worst_times = {}
+    for label, path in worst:
+        worst_times[label] = median_time([lumbo, path], rounds)
+        print("worst %-40s lumbo %8.4f s" % (label, worst_times[label]))
+    standard = worst[0]
+    if baseline:
+        before = median_time([baseline, standard[1]], max(1, rounds // 3))
+        source = "baseline binary"
+    else:
+        before = RECORDED_WORST_D64_SECONDS
+        source = "recorded"
+    worst_ratio = worst_times[standard[0]] / before
+    print("worst standard D64 before: %.3f s (%s); ratio %.4f" % (before, source, worst_ratio))
+
+    print()
     peaks = {}
     for label, path in (("one-entry LHA", one_lha), ("100,000-member LHA", big_lha),
                         ("one-entry T64", one_t64), ("65,535-record T64", big_t64)):
@@ -252,6 +383,10 @@ def main():
         # bounds of the files lumbo reads in place.
         zip_peak = peak_memory([lumbo, zipped])
         print("peak resident memory, %-20s %5d KB" % ("zip of 100 images", zip_peak))
+    disk_peaks = {}
+    for label, path in worst[-2:]:
+        disk_peaks[label] = peak_memory([lumbo, path])
+        print("peak resident memory, worst %-30s %5d KB" % (label, disk_peaks[label]))
 
     print()
     targets = []
@@ -273,6 +408,13 @@ def main():
     # most of this.
     targets.append(("peak memory at most 6 MB for every input",
                     max(peaks.values()) <= 6 * 1024))
+    if "d81" in results:
+        targets.append(("200 D81 images at most 3 times cat's time", results["d81"][3] <= 3.0))
+    targets.append(("worst disk image of every drive under 0.2 s",
+                    max(worst_times.values()) < 0.2))
+    targets.append(("worst standard D64 under 0.05 of the earlier time", worst_ratio < 0.05))
+    targets.append(("worst disk images within the same memory",
+                    max(disk_peaks.values()) <= 6 * 1024))
     smallest = min(peaks["one-entry LHA"], peaks["one-entry T64"])
     targets.append(("largest input within 10% of a one-entry file's memory",
                     max(peaks.values()) <= smallest * 1.10))

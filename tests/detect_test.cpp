@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "detect/detect.h"
 #include "unit_io.h"
@@ -115,6 +117,55 @@ TEST(Detect, StandardDiskImageSizes) {
     // A signature that matches comes first.
     EXPECT_EQ(detect_bytes(probe({{0, pc64}}, 174848), "x.p00"), KIND_P00);
     EXPECT_EQ(detect_bytes(probe({{0, "C64 tape image file"}}, 174848), "x"), KIND_T64);
+}
+
+// A file of a disk image's size whose header sector holds the drive's format
+// byte is that image, whatever its first bytes say; at other sizes, or with
+// another byte there, the signatures decide as before.
+TEST(Detect, DiskImagesBySizeAndFormatByte) {
+    struct drive {
+        const char* name;
+        std::vector<size_t> sizes;
+        size_t format_at;  // byte 2 of the header sector
+        char format;
+        archive_kind kind;
+    };
+    const drive drives[] = {
+        {"1541", {174848, 175531, 196608, 197376, 205312, 206114}, 357 * 256 + 2, 'A', KIND_D64},
+        {"1571", {349696, 351062}, 357 * 256 + 2, 'A', KIND_D71},
+        {"1581", {819200, 822400}, 1560 * 256 + 2, 'D', KIND_D81},
+        {"8050", {533248, 535331}, 1102 * 256 + 2, 'C', KIND_D80},
+        {"8250", {1066496, 1070662}, 1102 * 256 + 2, 'C', KIND_D82},
+    };
+    for (const drive& d : drives) {
+        for (size_t size : d.sizes) {
+            const std::string what = std::string(d.name) + " " + std::to_string(size);
+            const std::string format(1, d.format);
+            EXPECT_EQ(detect_bytes(probe({{d.format_at, format}}, size), "x"), d.kind) << what;
+            // The first sector links to track 2 (a GEOS disk), or reads as a
+            // tape image: the disk comes first.
+            EXPECT_EQ(detect_bytes(probe({{0, "\x02"}, {d.format_at, format}}, size), "x"), d.kind)
+                << what;
+            EXPECT_EQ(detect_bytes(probe({{0, "C64 tape image file"}, {d.format_at, format}}, size),
+                                   "x"),
+                      d.kind)
+                << what;
+            // Another format byte: the signatures, then the D64 sizes.
+            EXPECT_EQ(detect_bytes(probe({{0, "\x02"}, {d.format_at, "B"}}, size), "x"), KIND_ARC)
+                << what;
+            EXPECT_EQ(detect_bytes(probe({{d.format_at, "B"}}, size), "x"),
+                      d.kind == KIND_D64 ? KIND_D64 : KIND_UNKNOWN)
+                << what;
+            // One byte more or less is no image.
+            EXPECT_EQ(detect_bytes(probe({{d.format_at, format}}, size + 1), "x"), KIND_UNKNOWN)
+                << what;
+        }
+    }
+    // The 1571's byte at the 1541's place, in a 1581's size: not a 1581.
+    EXPECT_EQ(detect_bytes(probe({{357 * 256 + 2, "A"}}, 819200), "x"), KIND_UNKNOWN);
+    EXPECT_EQ(detect_bytes(probe({{0, "CBM"}}, 266496), "x"), KIND_D64);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1541"}}), "x"), KIND_G64);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1571"}}), "x"), KIND_UNKNOWN);
 }
 
 TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {

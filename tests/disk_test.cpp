@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/disk.h"
+#include "formats/disk_geometry.h"
+#include "formats/disk_sectors.h"
 #include "formats/readers.h"
 #include "unit_io.h"
 #include "fixtures.h"
@@ -137,8 +138,10 @@ uint32_t measure(const std::string& path, const bytes& image, ts first, int& sta
     if (!f) return 0;
     callback_output out;
     std::unique_ptr<input> in = input_of(f);
+    std::unique_ptr<disk_image> d(new disk_image);
+    open_disk_image(*d, *in, *disk_geometry_of(KIND_D64), 0, nullptr);
     testing::internal::CaptureStderr();
-    const uint32_t length = chain_length(*in, out, 0, static_cast<uint8_t>(first.first),
+    const uint32_t length = chain_length(*d, out, static_cast<uint8_t>(first.first),
                                          static_cast<uint8_t>(first.second), status);
     err = testing::internal::GetCapturedStderr();
     fclose(f);
@@ -146,23 +149,25 @@ uint32_t measure(const std::string& path, const bytes& image, ts first, int& sta
 }
 
 TEST(DiskAddressing, TableAndOffsets) {
+    disk_layout layout;
+    make_disk_layout(*disk_geometry_of(KIND_D64), layout);
     const std::pair<int, uint16_t> rows[] = {
         {1, 0}, {2, 21}, {17, 336}, {18, 357}, {19, 376}, {24, 471},
         {25, 490}, {30, 580}, {31, 598}, {35, 666}, {36, 683}, {41, 768}, {42, 785},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(sectors_before_track[row.first - 1], row.second) << "track " << row.first;
+        EXPECT_EQ(layout.first_slot[row.first], row.second) << "track " << row.first;
     }
     for (int t = 1; t <= 42; ++t) {
-        EXPECT_EQ(ts_offset(static_cast<uint8_t>(t), 0), at(t, 0)) << "track " << t;
+        EXPECT_EQ(ts_offset(layout, static_cast<uint8_t>(t), 0), at(t, 0)) << "track " << t;
     }
-    EXPECT_EQ(ts_offset(18, 0), 91392u);
-    EXPECT_EQ(ts_offset(18, 1), 91648u);
+    EXPECT_EQ(ts_offset(layout, 18, 0), 91392u);
+    EXPECT_EQ(ts_offset(layout, 18, 1), 91648u);
     // The sector is not compared with the track's count: 17/21 is 18/0.
-    EXPECT_EQ(ts_offset(17, 21), ts_offset(18, 0));
-    EXPECT_EQ(ts_offset(42, 255), (785u + 255u) * 256u);
-    EXPECT_EQ(ts_offset(0, 0), no_sector_offset);
-    EXPECT_EQ(ts_offset(43, 0), no_sector_offset);
+    EXPECT_EQ(ts_offset(layout, 17, 21), ts_offset(layout, 18, 0));
+    EXPECT_EQ(ts_offset(layout, 42, 255), (785u + 255u) * 256u);
+    EXPECT_EQ(ts_offset(layout, 0, 0), no_sector_offset);
+    EXPECT_EQ(ts_offset(layout, 43, 0), no_sector_offset);
 }
 
 TEST(DiskChainLength, BlocksAndLastPosition) {

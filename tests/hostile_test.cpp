@@ -6,13 +6,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <filesystem>
 
 #include "detect/detect.h"
 #include "listing/output.h"
 #include "listing/sink.h"
+#include "disk_fixtures.h"
 #include "fixtures.h"
 #include "support.h"
 #include "wrap/wrapped.h"
@@ -145,6 +148,58 @@ TEST(Hostile, WorstCasesFinishPromptly) {
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_LT(took, std::chrono::seconds(2)) << c.what;
     }
+}
+
+// Every sector but the header and the last in one chain whose steps each go
+// 17 or more sectors on (another 4 KB of the file each time); the chain is
+// the directory too, and entry k of its sector j starts a file at its sector
+// 8j + k. Listed in one walk of the chain, not one per entry.
+bytes worst_disk(const drive_shape& d) {
+    disk_fixture f(d);
+    std::vector<ts> sectors;
+    for (int t = 1; t <= f.tracks; ++t) {
+        for (int s = 0; s < sectors_on(d, t); ++s) {
+            if (ts{t, s} != d.header) sectors.push_back({t, s});
+        }
+    }
+    sectors.pop_back();
+    const size_t n = sectors.size();
+    size_t stride = 17;
+    while (std::gcd(stride, n) != 1) ++stride;
+    std::vector<ts> order;
+    for (size_t i = 0; i < n; ++i) order.push_back(sectors[i * stride % n]);
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), d.first_dir), order.end());
+    f.chain(order, 0xFF);
+    for (size_t j = 0; j < n; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            const size_t start = (8 * j + static_cast<size_t>(k)) % n;
+            f.entry(order[j], k, 0x82, order[start], "W", static_cast<uint16_t>(n - start));
+        }
+    }
+    return f.data;
+}
+
+TEST(Hostile, WorstDiskOfEveryDriveFinishesPromptly) {
+    const std::string dir = scratch_dir();
+    for (const drive_shape* d : all_drives) {
+        const bytes image = worst_disk(*d);
+        const size_t chain = image.size() / 256 - 2;
+        const std::string file = std::string("worst.") + d->suffix;
+        write_file(dir + "/" + file, image);
+        const auto start = std::chrono::steady_clock::now();
+        const run_result r = run_lumbo({file}, dir);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 0) << d->name;
+        EXPECT_EQ(r.err, "") << d->name;
+        // The entry at the chain's start holds all of it.
+        const unsigned whole = static_cast<unsigned>(chain);
+        EXPECT_NE(r.out.find(stored_line("W", "PRG", 254 * whole, whole)), std::string::npos)
+            << d->name;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(8 * chain + 6))
+            << d->name;
+        EXPECT_LT(took, std::chrono::seconds(2)) << d->name;
+    }
+    EXPECT_EQ(worst_disk(drive_1541).size() / 256 - 2, 681u);  // 5,448 entries
 }
 
 // Lists `data` in process, under `name`, in the given style, as the driver

@@ -1,11 +1,13 @@
-// Kind detection from the first 32 bytes of a file (and, for PC64
-// containers, the name), and dispatch to the readers.
+// Kind detection from a disk image's size and format byte, the first 32
+// bytes of a file (and, for PC64 containers, the name), and dispatch to the
+// readers.
 #include "detect/detect.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "formats/ark.h"
+#include "formats/disk_geometry.h"
 #include "formats/readers.h"
 #include "io/input.h"
 
@@ -54,6 +56,7 @@ const signature content_signatures[] = {
     SIG(0, "C64S tape file", KIND_T64),
     SIG(0, "CBM", KIND_D64),
     SIG(0, "\x43\x15\x41\x64", KIND_X64),
+    SIG(0, "GCR-1541", KIND_G64),
 };
 
 const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
@@ -62,10 +65,6 @@ const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
 const uint8_t arkive_of_two = 0x02;
 
 #undef SIG
-
-// Sizes of D64 images of 35, 40 and 42 tracks, each without and with the
-// error bytes; most images carry no signature and are known by these.
-const long d64_sizes[] = {174848, 175531, 196608, 197376, 205312, 206114};
 
 bool matches(const uint8_t* probe, const signature& sig) {
     return memcmp(probe + sig.offset, sig.bytes, sig.length) == 0;
@@ -87,12 +86,40 @@ archive_kind pc64_kind(const char* name) {
     }
 }
 
-bool has_d64_size(input& in) {
-    const long size = input_size(in);
-    for (long d64_size : d64_sizes) {
-        if (size == d64_size) return true;
+bool has_size_of(const disk_geometry& g, long size) {
+    for (long image_size : g.sizes) {
+        if (image_size != 0 && size == image_size) return true;
     }
     return false;
+}
+
+// Byte offset of a sector in an image of the drive.
+uint32_t sector_offset(const disk_geometry& g, uint8_t track, uint8_t sector) {
+    uint32_t before = 0;
+    for (uint8_t t = 1; t < track; ++t) before += disk_sectors_on(g, t);
+    return (before + sector) * 256;
+}
+
+// Most disk images carry no signature: a file of an image's size whose
+// header sector holds the drive's format byte is that drive's image. This
+// comes before the signatures, which a disk's first sector may happen to
+// match (a link to track 2 is the ARC byte).
+archive_kind disk_kind_by_size(input& in) {
+    const long size = input_size(in);
+    // The position stays behind the probe, as for every other test.
+    const uint32_t position = read_position(in);
+    archive_kind kind = KIND_UNKNOWN;
+    for (const disk_geometry& g : disk_geometries) {
+        if (!has_size_of(g, size)) continue;
+        uint8_t format = 0;
+        if (seek_to(in, sector_offset(g, g.header_track, g.header_sector) + 2) &&
+            read_exact(in, &format, 1) && format == g.format_byte) {
+            kind = g.image_kind;
+            break;
+        }
+    }
+    seek_to(in, position);
+    return kind;
 }
 
 
@@ -101,6 +128,8 @@ bool has_d64_size(input& in) {
 archive_kind probe_kind(input& in, const char* name) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
+    const archive_kind disk = disk_kind_by_size(in);
+    if (disk != KIND_UNKNOWN) return disk;
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;
     // a stub of no known variant is no archive lumbo can list.
@@ -121,7 +150,8 @@ archive_kind probe_kind(input& in, const char* name) {
         if (matches(probe, sig)) return sig.kind;
     }
     if (matches(probe, pc64_header)) return pc64_kind(name);
-    if (has_d64_size(in)) return KIND_D64;
+    // A D64 of its size whose format byte is wrong, for the reader to refuse.
+    if (has_size_of(disk_geometries[0], input_size(in))) return KIND_D64;
     // Without a signature of its own, an Arkive is known by its directory
     // agreeing with the file's size: the last try, so that it can take
     // nothing from a kind with a signature.
@@ -158,6 +188,11 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_t64_dir(in, kind, summary, out);
         case KIND_D64:
         case KIND_X64:
+        case KIND_D71:
+        case KIND_D81:
+        case KIND_D80:
+        case KIND_D82:
+        case KIND_G64:
             return read_disk_dir(in, kind, summary, out);
         case KIND_P00:
         case KIND_S00:

@@ -7,10 +7,12 @@
 #include "listing/output.h"
 
 // Reads the 32-byte probe from the current position (never seeking back to
-// it) and decides the kind; the name gives the kind of a PC64 container and
-// may be null. The Arkive test alone reads more, the directory at offset 0,
-// and puts the position back behind the probe. Tells the output the
-// unknown-archive message when it returns KIND_UNKNOWN, and only then.
+// it) and decides the kind: a file of a disk image's size whose header sector
+// holds its drive's format byte is that image before any signature; the name
+// gives the kind of a PC64 container and may be null. The Arkive test reads
+// the directory at offset 0 and puts the position back behind the probe.
+// Tells the output the unknown-archive message when it returns KIND_UNKNOWN,
+// and only then.
 archive_kind detect_kind(input& in, const char* name, listing_output& out);
 
 // The same without the message: KIND_UNKNOWN is for the caller to tell.

@@ -9,11 +9,11 @@ void report_io_failure(const input& in, listing_output& out) {
     // A short read with no error behind it is the end of the input; errno
     // may hold a stale value then (from the ".sda" retry, say), so it is not
     // used.
-    if (in.error != 0) {
-        out.message(nullptr, strerror(in.error));
-    } else {
-        out.message(nullptr, "Unexpected end of file");
-    }
+    report_failure(in.error, out);
+}
+
+void report_failure(int error, listing_output& out) {
+    out.message(nullptr, error != 0 ? strerror(error) : "Unexpected end of file");
 }
 
 void emit_entry(listing_output& out, const void* raw, size_t n, const char* type,

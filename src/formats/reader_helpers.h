@@ -12,6 +12,10 @@
 // ended, the system's error text otherwise.
 void report_io_failure(const input& in, listing_output& out);
 
+// The same for an error number kept from an earlier read: 0 for the end of
+// the input.
+void report_failure(int error, listing_output& out);
+
 // Longest stored name any reader hands over (an LHA name is cut to it).
 const size_t entry_name_capacity = 255;
 

@@ -1,17 +1,23 @@
-// Files written by independent tools: D64 images made by cc1541, Lynx
-// archives and PC64 containers made by cbmconvert, and an Arkive built here
-// that cbmconvert extracts. lumbo must list exactly the names, types,
-// lengths and block counts that the tools wrote or read. Each test is
-// skipped when its tool is not installed.
+// Files written by independent tools: D64, D71, D81 and G64 images made by
+// cc1541, D71 and D81 images, Lynx archives and PC64 containers made by
+// cbmconvert, and an Arkive built here that cbmconvert extracts. lumbo must
+// list exactly the names, types, lengths and block counts that the tools
+// wrote, read or list. Then the real disk images beside the repository,
+// against what the tools make of them. Each test is skipped when its tool or
+// the sample files are not there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "disk_fixtures.h"
 #include "fixtures.h"
 #include "support.h"
 
@@ -141,6 +147,275 @@ TEST(Interop, Pc64ContainersMadeByCbmconvert) {
                        header + stored_line(f.name, f.type, static_cast<unsigned>(f.size), blocks) + rule +
                            totals(1, static_cast<unsigned>(f.size), blocks, kind),
                        false);
+    }
+}
+
+// One entry as a listing shows it; cc1541 gives no length (0).
+struct shown_entry {
+    std::string name;
+    std::string type;
+    unsigned length;
+    unsigned blocks;
+};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim_right(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The entry lines of lumbo's full table, between its two rules.
+std::vector<shown_entry> table_entries(const std::string& out) {
+    std::vector<shown_entry> entries;
+    std::istringstream lines(out);
+    std::string line;
+    int rules = 0;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 4, "====") == 0) {
+            ++rules;
+            continue;
+        }
+        if (rules != 1 || line.size() < 36) continue;
+        entries.push_back({trim_right(line.substr(0, 16)), line.substr(18, 3),
+                           static_cast<unsigned>(std::stoul(line.substr(23, 7))),
+                           static_cast<unsigned>(std::stoul(line.substr(32, 4)))});
+    }
+    return entries;
+}
+
+// cc1541's listing of an image (of a copy: cc1541 opens it for writing),
+// without its check of the names' hashes for one fast loader.
+std::vector<shown_entry> cc1541_entries(const std::string& dir, const std::string& image) {
+    const std::string suffix = image.substr(image.rfind('.'));
+    const std::string copy = dir + "/cc1541-copy" + suffix;
+    write_file(copy, read_file(image));
+    const std::string listing = dir + "/cc1541-listing";
+    EXPECT_EQ(run_shell("cc1541 -m '" + copy + "' > '" + listing + "' 2>/dev/null"), 0) << image;
+    const bytes text = read_file(listing);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    const std::regex entry_line("^([0-9]+) +\"(.*)\" +([*]?[a-z?]+[<]?) *$");
+    std::vector<shown_entry> entries;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, entry_line)) continue;
+        std::string type = upper(m[3]);
+        type.erase(std::remove_if(type.begin(), type.end(), [](char c) { return c == '*' || c == '<'; }),
+                   type.end());
+        entries.push_back({upper(trim_right(m[2])), type, 0,
+                           static_cast<unsigned>(std::stoul(m[1]))});
+    }
+    return entries;
+}
+
+// The names, types and blocks of lumbo's entries against cc1541's.
+void expect_as_cc1541(const std::vector<shown_entry>& ours, const std::vector<shown_entry>& theirs,
+                      const std::string& what, bool names = true) {
+    ASSERT_EQ(ours.size(), theirs.size()) << what;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (names) {
+            EXPECT_EQ(upper(ours[i].name), theirs[i].name) << what << " entry " << i;
+        }
+        EXPECT_EQ(ours[i].type, theirs[i].type) << what << " entry " << i;
+        EXPECT_EQ(ours[i].blocks, theirs[i].blocks) << what << " entry " << i;
+    }
+}
+
+struct disk_maker {
+    const char* what;
+    const char* tool;
+    const char* image;
+    const char* kind;  // the totals line's
+    size_t big;        // a file that reaches the far tracks, or 0
+    bool native;       // cbmconvert: files named name.type
+    const char* option;
+};
+
+TEST(Interop, DiskImagesOfEveryDriveThePeersWrite) {
+    const disk_maker makers[] = {
+        {"cc1541 D64", "cc1541", "disk.d64", " D64", 0, false, ""},
+        {"cc1541 D71", "cc1541", "disk.d71", " D71", 200000, false, ""},
+        {"cc1541 D81", "cc1541", "disk.d81", " D81", 500000, false, ""},
+        {"cbmconvert D71", "cbmconvert", "disk.d71", " D71", 200000, true, "-D7"},
+        {"cbmconvert D81", "cbmconvert", "disk.d81", " D81", 500000, true, "-D8"},
+    };
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 lists the images and is not installed";
+    for (const disk_maker& m : makers) {
+        if (!have(m.tool)) {
+            ADD_FAILURE() << m.tool << " is not installed";
+            continue;
+        }
+        const std::string dir = scratch_dir();
+        std::vector<host_file> written(std::begin(files), std::end(files));
+        if (m.big) written.push_back({"BIG", "PRG", m.big});
+        std::string command = "cd '" + dir + "' && ";
+        command += m.native ? std::string("cbmconvert -v0 -n ") + m.option + " " + m.image
+                            : std::string("cc1541 -q -n 'PEER DISK'");
+        int k = 0;
+        for (const host_file& f : written) {
+            const std::string host = m.native ? native_name(f) : "f" + std::to_string(k++) + ".bin";
+            write_content(dir + "/" + host, f.size);
+            command += m.native ? " '" + host + "'"
+                                : std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
+        }
+        if (!m.native) command += std::string(" ") + m.image;
+        ASSERT_EQ(run_shell(command + " >/dev/null 2>&1"), 0) << command;
+
+        const run_result r = run_lumbo({m.image}, dir);
+        EXPECT_EQ(r.err, "") << m.what;
+        EXPECT_EQ(r.status, 0) << m.what;
+        EXPECT_NE(r.out.find(m.kind), std::string::npos) << m.what;
+        const std::vector<shown_entry> ours = table_entries(r.out);
+        expect_as_cc1541(ours, cc1541_entries(dir, dir + "/" + m.image), m.what);
+        ASSERT_EQ(ours.size(), written.size()) << m.what;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].name, written[i].name) << m.what;
+            EXPECT_EQ(ours[i].type, written[i].type) << m.what;
+            EXPECT_EQ(ours[i].length, written[i].size) << m.what << " " << written[i].name;
+        }
+    }
+}
+
+// cc1541 writes the GCR tracks of the D64 it makes: the same entries.
+TEST(Interop, G64MadeByCc1541ListsAsItsD64) {
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
+    const std::string dir = scratch_dir();
+    std::string command = "cd '" + dir + "' && cc1541 -q -n 'GCR DISK' -g disk.g64";
+    int k = 0;
+    for (const host_file& f : files) {
+        const std::string host = "f" + std::to_string(k++) + ".bin";
+        write_content(dir + "/" + host, f.size);
+        command += std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
+    }
+    ASSERT_EQ(run_shell(command + " disk.d64 >/dev/null"), 0) << command;
+    const run_result d64 = run_lumbo({"disk.d64"}, dir);
+    const run_result g64 = run_lumbo({"disk.g64"}, dir);
+    EXPECT_EQ(g64.err, "");
+    EXPECT_EQ(g64.status, 0);
+    EXPECT_NE(g64.out.find(" G64 "), std::string::npos);
+    EXPECT_EQ(table_entries(g64.out).size(), 10u);
+    std::string as_d64 = g64.out;
+    as_d64.replace(as_d64.find("disk.g64"), 8, "disk.d64");
+    as_d64.replace(as_d64.find(" G64 "), 5, " D64 ");
+    EXPECT_EQ(as_d64, d64.out);
+}
+
+namespace fs = std::filesystem;
+
+// The sample files of one kind beside the repository; empty when absent.
+std::vector<std::string> corpus_files(const char* kind) {
+    std::vector<std::string> paths;
+    const fs::path folder = fs::path(LUMBO_CORPUS) / kind;
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, error)) {
+        paths.push_back(e.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The lengths cbmconvert writes the entries out with, in directory order;
+// -1 for an entry it skips (a partition).
+std::vector<long> cbmconvert_lengths(const std::string& dir, const std::string& image) {
+    const std::string out = dir + "/extracted";
+    fs::create_directories(out);
+    const std::string log = dir + "/cbmconvert-log";
+    run_shell("cd '" + out + "' && cbmconvert -v2 -N -d '" + image + "' > '" + log + "' 2>&1");
+    const bytes text = read_file(log);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    const std::regex writing("^ +Writing ([0-9]+) bytes.*");
+    std::vector<long> lengths;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (line.compare(0, 3, "  `") == 0) lengths.push_back(-1);
+        if (std::regex_match(line, m, writing) && !lengths.empty()) lengths.back() = std::stol(m[1]);
+    }
+    return lengths;
+}
+
+TEST(Corpus, DiskImagesAsCc1541AndCbmconvertListThem) {
+    const std::vector<std::string> d71 = corpus_files("d71"), d81 = corpus_files("d81"),
+                                   d64 = corpus_files("d64");
+    if (d71.empty() && d81.empty() && d64.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS;
+    if (!have("cc1541") || !have("cbmconvert")) GTEST_SKIP() << "cc1541 or cbmconvert is missing";
+    const std::string dir = scratch_dir();
+    std::vector<std::string> images = d71;
+    images.insert(images.end(), d81.begin(), d81.end());
+    for (const std::string& image : images) {
+        const run_result r = run_lumbo({image}, dir);
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_EQ(r.err, "") << image;
+        const std::vector<shown_entry> ours = table_entries(r.out);
+        expect_as_cc1541(ours, cc1541_entries(dir, image), image);
+        const std::vector<long> lengths = cbmconvert_lengths(dir, image);
+        ASSERT_EQ(lengths.size(), ours.size()) << image;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (lengths[i] < 0) {
+                // A partition: its sectors' bytes.
+                EXPECT_EQ(ours[i].type, "CBM") << image;
+                EXPECT_EQ(ours[i].length, ours[i].blocks * 256) << image;
+            } else {
+                EXPECT_EQ(ours[i].length, static_cast<unsigned>(lengths[i])) << image << " " << i;
+            }
+        }
+    }
+    // cc1541 shows some characters of the D64s' names in its own way; the
+    // types and blocks are the same.
+    for (const std::string& image : d64) {
+        const run_result r = run_lumbo({image}, dir);
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_EQ(r.err, "") << image;
+        expect_as_cc1541(table_entries(r.out), cc1541_entries(dir, image), image, false);
+    }
+}
+
+// Neither tool reads an 8250 image: every chain of this filled disk has as
+// many blocks as its entry says.
+TEST(Corpus, D82ChainsAsLongAsTheirBlocks) {
+    const std::vector<std::string> d82 = corpus_files("d82");
+    if (d82.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS;
+    const std::string dir = scratch_dir();
+    for (const std::string& image : d82) {
+        const run_result r = run_lumbo({image}, dir);
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_EQ(r.err, "") << image;
+        EXPECT_NE(r.out.find(" D82 "), std::string::npos) << image;
+        const std::vector<shown_entry> ours = table_entries(r.out);
+        EXPECT_FALSE(ours.empty()) << image;
+        for (const shown_entry& e : ours) {
+            EXPECT_GT(e.length, 254 * (e.blocks - 1)) << e.name;
+            EXPECT_LE(e.length, 254 * e.blocks) << e.name;
+        }
+    }
+}
+
+// The D64 that the sectors of the G64 form, decoded here: the same entries.
+TEST(Corpus, G64ListsAsTheD64OfItsSectors) {
+    const std::vector<std::string> g64 = corpus_files("g64");
+    if (g64.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS;
+    const std::string dir = scratch_dir();
+    for (const std::string& image : g64) {
+        write_file(dir + "/sectors.d64", d64_of_g64(read_file(image)));
+        const run_result gcr = run_lumbo({image}, dir);
+        const run_result sectors = run_lumbo({"sectors.d64"}, dir);
+        EXPECT_EQ(gcr.status, 0) << image;
+        EXPECT_EQ(gcr.err, "") << image;
+        EXPECT_EQ(sectors.status, 0) << image;
+        const std::vector<shown_entry> ours = table_entries(gcr.out);
+        EXPECT_FALSE(ours.empty()) << image;
+        const std::vector<shown_entry> theirs = table_entries(sectors.out);
+        ASSERT_EQ(ours.size(), theirs.size()) << image;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].name, theirs[i].name) << image;
+            EXPECT_EQ(ours[i].type, theirs[i].type) << image;
+            EXPECT_EQ(ours[i].length, theirs[i].length) << image;
+            EXPECT_EQ(ours[i].blocks, theirs[i].blocks) << image;
+        }
     }
 }
 

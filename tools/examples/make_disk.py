@@ -1,130 +1,17 @@
 #!/usr/bin/env python3
-"""make_disk.py OUTDIR: writes disk.d64 and disk.x64, two 35-track 1541 disk
-images with a BAM, a header sector at 18/0 and a directory of more than eight
-files, so that the directory chain runs over two sectors. Deterministic."""
+"""make_disk.py OUTDIR: writes a small disk image of every drive lumbo lists, each with a BAM, a
+header sector and a directory: disk.d64 and disk.x64 (1541, more than eight files, so that the
+directory chain runs over two sectors), disk.d71 (1571, a file on the second side), disk.d81 (1581,
+with a partition), disk.d80 (8050), disk.d82 (8250, a file on the second side) and disk.g64 (the
+GCR tracks of a 1541 disk, its blocks off the byte boundaries and a sector over each track's end).
+Deterministic."""
 import os
 import sys
 
-SECTOR = 256
+from cbm_disk import (D1571, D1581, D8050, D8250, LOCKED, SECTOR, TYPES, Disk, d1541,
+                      g64_of_d64)
+
 TRACKS = 35
-DIR_TRACK = 18
-DIR_INTERLEAVE = 3
-FILE_INTERLEAVE = 10
-PAD = 0xA0
-TYPES = {"DEL": 0x80, "SEQ": 0x81, "PRG": 0x82, "USR": 0x83}
-LOCKED = 0x40
-
-
-def sectors_on(track):
-    if track <= 17:
-        return 21
-    if track <= 24:
-        return 19
-    if track <= 30:
-        return 18
-    return 17
-
-
-def offset(track, sector):
-    return (sum(sectors_on(t) for t in range(1, track)) + sector) * SECTOR
-
-
-def petscii_name(text):
-    raw = text.encode("ascii")
-    return raw + bytes([PAD]) * (16 - len(raw))
-
-
-class Disk:
-    def __init__(self):
-        self.data = bytearray(offset(TRACKS + 1, 0))
-        self.used = set()
-
-    def sector(self, track, sector):
-        start = offset(track, sector)
-        return memoryview(self.data)[start:start + SECTOR]
-
-    def take(self, track, sector):
-        assert (track, sector) not in self.used
-        self.used.add((track, sector))
-
-    def file_sectors(self, count):
-        """The next `count` free sectors, filling tracks outward from the
-        directory track (17, 19, 16, 20, ...) with the usual interleave."""
-        order = []
-        for step in range(1, TRACKS):
-            for track in (DIR_TRACK - step, DIR_TRACK + step):
-                if 1 <= track <= TRACKS:
-                    order.append(track)
-        chosen = []
-        for track in order:
-            n = sectors_on(track)
-            sector = 0
-            while len(chosen) < count:
-                free = [(sector + i) % n for i in range(n)
-                        if (track, (sector + i) % n) not in self.used]
-                if not free:
-                    break
-                self.take(track, free[0])
-                chosen.append((track, free[0]))
-                sector = (free[0] + FILE_INTERLEAVE) % n
-            if len(chosen) == count:
-                return chosen
-        raise SystemExit("disk full")
-
-    def write_file(self, content):
-        """Writes the bytes as a block chain; returns (track, sector, blocks)."""
-        blocks = max(1, (len(content) + 253) // 254)
-        chain = self.file_sectors(blocks)
-        for i, (track, sector) in enumerate(chain):
-            piece = content[i * 254:(i + 1) * 254]
-            block = self.sector(track, sector)
-            if i + 1 < len(chain):
-                block[0], block[1] = chain[i + 1]
-            else:
-                block[0], block[1] = 0, len(piece) + 1
-            block[2:2 + len(piece)] = piece
-        return chain[0][0], chain[0][1], blocks
-
-    def format(self, disk_name, disk_id, files):
-        self.take(DIR_TRACK, 0)
-        entries = []
-        for name, kind, content in files:
-            track, sector, blocks = self.write_file(content)
-            entries.append((name, kind, track, sector, blocks))
-
-        dir_count = (len(entries) + 7) // 8
-        dir_sectors = [(DIR_TRACK, 1 + DIR_INTERLEAVE * i) for i in range(dir_count)]
-        for ts in dir_sectors:
-            self.take(*ts)
-        for d, (track, sector) in enumerate(dir_sectors):
-            block = self.sector(track, sector)
-            if d + 1 < len(dir_sectors):
-                block[0], block[1] = dir_sectors[d + 1]
-            else:
-                block[0], block[1] = 0, 0xFF
-            for k, (name, kind, ftrack, fsector, blocks) in enumerate(entries[8 * d:8 * d + 8]):
-                e = 32 * k
-                block[e + 2] = kind
-                block[e + 3], block[e + 4] = ftrack, fsector
-                block[e + 5:e + 21] = petscii_name(name)
-                block[e + 30:e + 32] = blocks.to_bytes(2, "little")
-
-        header = self.sector(DIR_TRACK, 0)
-        header[0], header[1] = dir_sectors[0]
-        header[2] = 0x41
-        header[3] = 0x00
-        for track in range(1, TRACKS + 1):
-            n = sectors_on(track)
-            free = [s for s in range(n) if (track, s) not in self.used]
-            bitmap = sum(1 << s for s in free)
-            header[4 * track:4 * track + 4] = bytes([len(free)]) + bitmap.to_bytes(3, "little")
-        header[0x90:0xA0] = petscii_name(disk_name)
-        header[0xA0:0xA2] = bytes([PAD, PAD])
-        header[0xA2:0xA4] = disk_id.encode("ascii")
-        header[0xA4] = PAD
-        header[0xA5:0xA7] = b"2A"
-        header[0xA7:0xAB] = bytes([PAD]) * 4
-        return bytes(self.data)
 
 
 def noise(seed, length):
@@ -183,15 +70,56 @@ def x64_header():
     return bytes(header)
 
 
+D71_FILES = [
+    ("SIDE ONE", TYPES["PRG"], program(21, 3000)),
+    ("SIDE TWO", TYPES["PRG"], program(22, 9000), 40),
+    ("README", TYPES["SEQ"], text(["a 1571 disk", "with a file on each side"])),
+]
+
+D81_FILES = [
+    ("PARTITION", TYPES["CBM"], bytes(80 * SECTOR), 75),
+    ("MENU", TYPES["PRG"], program(31, 2000)),
+    ("DEMO", TYPES["PRG"], program(32, 25000)),
+    ("NOTES", TYPES["SEQ"], text(["a 1581 disk", "forty sectors a track"])),
+]
+
+D80_FILES = [
+    ("LEDGER", TYPES["SEQ"], noise(41, 6000)),
+    ("REPORT", TYPES["PRG"], program(42, 1200)),
+    ("ARCHIVE", TYPES["USR"], noise(43, 8000), 70),
+]
+
+D82_FILES = [
+    ("FRONT", TYPES["PRG"], program(51, 4000)),
+    ("BACK", TYPES["PRG"], program(52, 7000), 120),
+    ("INDEX", TYPES["SEQ"], text(["an 8250 disk", "two sides of 77 tracks"])),
+]
+
+G64_FILES = [
+    ("GCR LOADER", TYPES["PRG"], program(61, 700)),
+    ("GCR DEMO", TYPES["PRG"], program(62, 12000)),
+    ("GCR NOTES", TYPES["SEQ"], text(["a 1541 disk", "as the head reads it"])),
+]
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, "disk.d64"), "wb") as f:
-        f.write(Disk().format("EXAMPLE DISK", "EX", D64_FILES))
-    with open(os.path.join(out, "disk.x64"), "wb") as f:
-        f.write(x64_header() + Disk().format("X64 EXAMPLE", "X6", X64_FILES))
+    images = [
+        ("disk.d64", Disk(d1541()).format("EXAMPLE DISK", "EX", D64_FILES)),
+        ("disk.x64", x64_header() + Disk(d1541()).format("X64 EXAMPLE", "X6", X64_FILES)),
+        ("disk.d71", Disk(D1571).format("1571 EXAMPLE", "71", D71_FILES)),
+        ("disk.d81", Disk(D1581).format("1581 EXAMPLE", "81", D81_FILES)),
+        ("disk.d80", Disk(D8050).format("8050 EXAMPLE", "80", D80_FILES)),
+        ("disk.d82", Disk(D8250).format("8250 EXAMPLE", "82", D82_FILES)),
+        ("disk.g64", g64_of_d64(Disk(d1541()).format("G64 EXAMPLE", "G6", G64_FILES), d1541(),
+                                b"G6", shifted=True)),
+    ]
+    for name, data in images:
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

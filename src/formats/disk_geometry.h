@@ -1,0 +1,72 @@
+// The Commodore drives whose disk images lumbo lists, one row each, and the
+// addressing of a sector in an image of that drive: the file holds every
+// sector of track 1, then of track 2, and so on, each of 256 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "listing/kind.h"
+
+// Tracks from `first_track` on, up to the next zone, have `sectors` sectors.
+struct disk_zone {
+    uint8_t first_track;
+    uint8_t sectors;
+};
+
+const size_t disk_zone_capacity = 4;
+const size_t disk_size_capacity = 6;
+
+struct disk_geometry {
+    const char* drive;
+    archive_kind image_kind;  // the kind of a plain sector image of this drive
+    uint8_t tracks;           // the highest track a link may name
+    // Tracks of one side; the tracks after it repeat the zones of the first.
+    uint8_t side_tracks;
+    disk_zone zones[disk_zone_capacity];  // the first at track 1; 0 sectors ends
+    uint8_t header_track;
+    uint8_t header_sector;
+    uint8_t format_byte;  // byte 2 of the header sector
+    // The first directory sector; a track of 0 means the header's link.
+    uint8_t dir_track;
+    uint8_t dir_sector;
+    // The image sizes by which detection knows the drive, without and with
+    // the error bytes; 0 ends the list.
+    long sizes[disk_size_capacity];
+    bool partitions;  // type 5 is a partition of whole sectors, not a chain
+};
+
+const size_t disk_geometry_count = 5;
+extern const disk_geometry disk_geometries[disk_geometry_count];
+
+// The drive of a disk image kind (D64, X64 and G64 are 1541 disks); null
+// for any other kind.
+const disk_geometry* disk_geometry_of(archive_kind kind);
+
+uint8_t disk_sectors_on(const disk_geometry& g, uint8_t track);
+
+// The highest track of any drive, and the most sector slots any layout has.
+const uint8_t disk_max_tracks = 154;
+const uint32_t disk_max_slots = 4143 + 256;
+
+// One slot for every sector a link can name: sector numbers are not compared
+// with the track's number of sectors, so 17/21 of a 1541 disk is 18/0, and the
+// last track reaches 255 sectors further.
+struct disk_layout {
+    const disk_geometry* geometry;
+    uint16_t first_slot[disk_max_tracks + 1];  // index t: sectors before track t
+    uint32_t slot_count;
+};
+
+void make_disk_layout(const disk_geometry& g, disk_layout& layout);
+
+bool track_in_layout(const disk_layout& layout, uint8_t track);
+
+// The slot of a sector of a track in the layout; the track must be in it.
+uint32_t sector_slot(const disk_layout& layout, uint8_t track, uint8_t sector);
+
+// What ts_offset gives for a track outside the layout; no image reaches it.
+const uint32_t no_sector_offset = UINT32_MAX;
+
+// Byte offset of a sector counted from track 1, sector 0.
+uint32_t ts_offset(const disk_layout& layout, uint8_t track, uint8_t sector);

@@ -1,0 +1,230 @@
+// Sector reads and block chains of disk images.
+//
+// A sector's first two bytes link it to the next one of its chain; track 0
+// ends the chain, and then the sector byte is the position of the last byte
+// in use. Every sector has one link, so the chains form paths that end, or
+// run into a loop, and two entries whose chains meet share the rest. A walk
+// marks its sectors as under way; when it ends, each of them is given the
+// end of the walk from it: the same end, with the blocks counted from there;
+// a sector of a loop ends at the sector that links back to it, as a walk
+// started there would. A later walk stops at the first sector it finds
+// walked and takes its end.
+#include "formats/disk_sectors.h"
+
+#include <cstring>
+
+#include "formats/reader_helpers.h"
+
+namespace {
+
+const uint32_t sector_size = 256;
+const uint32_t block_bytes = 254;
+const size_t link_size = 2;
+
+void read_plain_link(disk_image& d, uint32_t slot) {
+    sector_link& l = d.links[slot];
+    uint8_t link[link_size];
+    input& in = *d.in;
+    if (seek_to(in, d.image_offset + slot * sector_size) && read_exact(in, link, link_size)) {
+        l = sector_link{link[0], link[1], LINK_READ, 0};
+        return;
+    }
+    l.state = in.error != 0 ? LINK_FAILED : LINK_ENDED;
+    l.error = static_cast<uint16_t>(in.error);
+}
+
+// The track of a slot and its sector there, by the G64's tracks, which hold
+// the sectors of their zone only; false for a slot past the last track's.
+bool g64_place(const disk_layout& layout, uint32_t slot, uint8_t& track, uint8_t& sector) {
+    for (uint8_t t = layout.geometry->tracks; t >= 1; --t) {
+        if (layout.first_slot[t] > slot) continue;
+        const uint32_t s = slot - layout.first_slot[t];
+        if (s >= disk_sectors_on(*layout.geometry, t)) return false;
+        track = t;
+        sector = static_cast<uint8_t>(s);
+        return true;
+    }
+    return false;
+}
+
+// Reads the links of every sector of the slot's track at once.
+void read_g64_links(disk_image& d, uint32_t slot) {
+    uint8_t track = 0, sector = 0;
+    if (!g64_place(d.layout, slot, track, sector)) {
+        d.links[slot].state = LINK_UNREADABLE;
+        return;
+    }
+    const uint8_t count = disk_sectors_on(*d.layout.geometry, track);
+    for (uint8_t s = 0; s < count; ++s) {
+        sector_link& l = d.links[sector_slot(d.layout, track, s)];
+        uint8_t data[sector_size];
+        switch (g64_read_sector(*d.in, *d.g64, track, s, data)) {
+            case G64_TRACK_READ: l = sector_link{data[0], data[1], LINK_READ, 0}; break;
+            case G64_TRACK_FAILED:
+                l = sector_link{0, 0, LINK_FAILED, static_cast<uint16_t>(d.in->error)};
+                break;
+            default: l = sector_link{0, 0, LINK_UNREADABLE, 0}; break;
+        }
+    }
+}
+
+const sector_link& link_of(disk_image& d, uint32_t slot) {
+    if (d.links[slot].state == LINK_UNREAD) {
+        if (d.g64) {
+            read_g64_links(d, slot);
+        } else {
+            read_plain_link(d, slot);
+        }
+    }
+    return d.links[slot];
+}
+
+// Why a sector could not be read; track and sector as the link names it.
+void tell_unreadable(listing_output& out, const sector_link& l, uint8_t track, uint8_t sector) {
+    if (l.state == LINK_UNREADABLE) {
+        tell(out, "Unreadable sector (%u,%u)", unsigned{track}, unsigned{sector});
+    } else {
+        report_failure(l.state == LINK_FAILED ? l.error : 0, out);
+    }
+}
+
+uint32_t next_slot(const disk_image& d, uint32_t slot) {
+    return sector_slot(d.layout, d.links[slot].track, d.links[slot].sector);
+}
+
+// Walks the chain from a sector whose link has been read, unless a walk
+// already passed it, and gives the end to every sector the walk entered.
+void walk_chain(disk_image& d, uint32_t start) {
+    if (d.chains[start].how != CHAIN_UNWALKED) return;
+    const uint32_t none = UINT32_MAX;
+    uint32_t loop_to = none;
+    uint32_t steps = 0;
+    chain_memo result{};
+    // Every step enters a sector not yet under way, so the walk takes at
+    // most slot_count steps.
+    for (uint32_t slot = start;;) {
+        d.chains[slot].how = CHAIN_WALKING;
+        ++steps;
+        const sector_link& l = d.links[slot];
+        const uint16_t here = static_cast<uint16_t>(slot);
+        if (l.track == 0) {
+            result = chain_memo{static_cast<uint16_t>(steps), here, CHAIN_LAST};
+            break;
+        }
+        if (!track_in_layout(d.layout, l.track)) {
+            result = chain_memo{static_cast<uint16_t>(steps), here, CHAIN_ILLEGAL};
+            break;
+        }
+        const uint32_t next = next_slot(d, slot);
+        const chain_memo& seen = d.chains[next];
+        if (seen.how == CHAIN_WALKING) {
+            result = chain_memo{static_cast<uint16_t>(steps), here, CHAIN_LOOP};
+            loop_to = next;
+            break;
+        }
+        if (seen.how != CHAIN_UNWALKED) {
+            result = chain_memo{static_cast<uint16_t>(steps + seen.blocks), seen.end, seen.how};
+            break;
+        }
+        if (link_of(d, next).state != LINK_READ) {
+            result = chain_memo{static_cast<uint16_t>(steps), here, CHAIN_CUT};
+            break;
+        }
+        slot = next;
+    }
+    // The sectors before a loop, or all of them, end where the walk ended.
+    uint32_t slot = start;
+    for (uint32_t i = 0; i < steps && slot != loop_to; ++i) {
+        d.chains[slot] = chain_memo{static_cast<uint16_t>(result.blocks - i), result.end, result.how};
+        if (i + 1 < steps) slot = next_slot(d, slot);
+    }
+    if (loop_to == none) return;
+    uint16_t before = result.end;
+    slot = loop_to;
+    do {
+        d.chains[slot] = chain_memo{0, before, CHAIN_LOOP};
+        before = static_cast<uint16_t>(slot);
+        slot = next_slot(d, slot);
+    } while (slot != loop_to);
+}
+
+}  // namespace
+
+void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t image_offset,
+                     g64_image* g64) {
+    d.in = &in;
+    make_disk_layout(g, d.layout);
+    d.image_offset = image_offset;
+    d.g64 = g64;
+    // Only the layout's slots are set, so a small disk touches little memory.
+    for (uint32_t i = 0; i < d.layout.slot_count; ++i) {
+        d.links[i].state = LINK_UNREAD;
+        d.chains[i].how = CHAIN_UNWALKED;
+    }
+}
+
+int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                     uint8_t* buffer, size_t n) {
+    input& in = *d.in;
+    if (!d.g64) {
+        if (!seek_to(in, d.image_offset + ts_offset(d.layout, track, sector)) ||
+            !read_exact(in, buffer, n)) {
+            report_io_failure(in, out);
+            return 2;
+        }
+        return 0;
+    }
+    uint8_t on_track = 0, number = 0;
+    g64_track_result result = G64_TRACK_MISSING;
+    uint8_t data[sector_size];
+    if (g64_place(d.layout, sector_slot(d.layout, track, sector), on_track, number)) {
+        result = g64_read_sector(in, *d.g64, on_track, number, data);
+    }
+    if (result == G64_TRACK_FAILED) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    if (result != G64_TRACK_READ) {
+        tell(out, "Unreadable sector (%u,%u)", unsigned{track}, unsigned{sector});
+        return 2;
+    }
+    const size_t from_sector = n < sector_size ? n : sector_size;
+    memcpy(buffer, data, from_sector);
+    memset(buffer + from_sector, 0, n - from_sector);
+    return 0;
+}
+
+uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                      int& status) {
+    if (track == 0) return 0;
+    if (!track_in_layout(d.layout, track)) {
+        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
+        status = 2;
+        return 0;
+    }
+    const uint32_t start = sector_slot(d.layout, track, sector);
+    const sector_link& first = link_of(d, start);
+    if (first.state != LINK_READ) {
+        tell_unreadable(out, first, track, sector);
+        status = 2;
+        return 0;
+    }
+    walk_chain(d, start);
+    const chain_memo& m = d.chains[start];
+    const sector_link& end = d.links[m.end];
+    if (m.how == CHAIN_LAST) {
+        // The last block holds its last-used position minus one bytes; a
+        // single block whose position is 0 or 1 holds none.
+        const uint32_t through_last = (m.blocks - 1u) * block_bytes + end.sector;
+        return through_last > 0 ? through_last - 1 : 0;
+    }
+    if (m.how == CHAIN_ILLEGAL) {
+        tell(out, "Illegal track or sector (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+    } else if (m.how == CHAIN_LOOP) {
+        tell(out, "Sector chain loops (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+    } else {
+        tell_unreadable(out, d.links[next_slot(d, m.end)], end.track, end.sector);
+    }
+    status = 2;
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The sectors of a disk image as the directory walk reads them, from an
+// image of plain sectors or decoded from the tracks of a G64, and the byte
+// lengths of block chains. Each sector's link is read once, and each chain
+// is walked once however many entries share it, so a listing takes time in
+// proportion to the image's sectors and entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/disk_geometry.h"
+#include "formats/g64.h"
+#include "io/input.h"
+#include "listing/output.h"
+
+enum link_state : uint8_t {
+    LINK_UNREAD,
+    LINK_READ,
+    LINK_ENDED,       // the image ends before the sector's link
+    LINK_FAILED,      // the system refused the read; `error` says why
+    LINK_UNREADABLE,  // the G64's track does not give the sector
+};
+
+struct sector_link {
+    uint8_t track;
+    uint8_t sector;
+    uint8_t state;  // a link_state
+    uint16_t error;
+};
+
+// How the walk from a sector ends, at the last sector it reads (`end`).
+enum chain_end : uint8_t {
+    CHAIN_UNWALKED,
+    CHAIN_WALKING,  // on the walk under way
+    CHAIN_LAST,     // the end's link track is 0: the chain's last block
+    CHAIN_ILLEGAL,  // the end links to a track outside the layout
+    CHAIN_CUT,      // the sector the end links to cannot be read
+    CHAIN_LOOP,     // the end links back to a sector the walk has entered
+};
+
+struct chain_memo {
+    uint16_t blocks;  // the sectors from this one to the end, both counted
+    uint16_t end;     // the end's slot
+    uint8_t how;      // a chain_end
+};
+
+struct disk_image {
+    input* in;
+    disk_layout layout;
+    uint32_t image_offset;  // the bytes before track 1, sector 0 of plain sectors
+    g64_image* g64;         // null for plain sectors
+    sector_link links[disk_max_slots];
+    chain_memo chains[disk_max_slots];
+};
+
+// Sets up an image of the drive over the input: plain sectors from
+// image_offset on, or the tracks of an opened G64.
+void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t image_offset,
+                     g64_image* g64);
+
+// Reads the first n bytes (at most 258) of a sector of a track in the layout;
+// a G64 sector gives 256 and zeros after them. 0, or 2 after telling why.
+int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                     uint8_t* buffer, size_t n);
+
+// Byte length of the file whose first block is at track and sector, from the
+// link of each block. A first track of 0 is a file without blocks (length 0).
+// An illegal track, a sector that cannot be read or a loop prints its
+// message, sets status to 2 and gives length 0; status is left alone
+// otherwise.
+uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                      int& status);

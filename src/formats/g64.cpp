@@ -1,0 +1,247 @@
+// G64 images: each track of a 1541 disk as the bits its head would read.
+//
+// Header (offset 0)                     Track (at its offset)
+//   0   8  signature "GCR-1541"           0   2  length n in bytes
+//   8   1  version, 0 (not read)          2   n  GCR bits, most significant
+//   9   1  slots s (half-tracks)                 bit first, a ring: the last
+//  10   2  largest track size (not read)         bit is followed by the first
+//  12  4s  offset of each slot's track, 0 for none; slot 2(t-1) is track t
+//  ..  4s  speed zone of each slot (not read)
+//
+// On a track, a sync (ten or more 1 bits) precedes each block, and the
+// block begins at the first 0 bit after it, at any bit position. Each
+// 4-bit half of a byte is written as a 5-bit code. Blocks, as decoded:
+//   header (8 bytes): 0x08, checksum (XOR of the next four), sector,
+//                     track, second and first disk ID byte, 0x0F, 0x0F
+//   data (260 bytes): 0x07, 256 bytes of the sector, checksum (XOR of
+//                     the 256), two 0x00 bytes
+// A sector's data block is the block after its header.
+#include "formats/g64.h"
+
+#include <cstring>
+
+#include "io/bytes.h"
+
+namespace {
+
+const size_t header_size = 12;
+const size_t header_slots = 9;
+const size_t slots_read = 2 * (g64_track_count - 1) + 1;
+
+const uint8_t header_block_id = 0x08;
+const uint8_t data_block_id = 0x07;
+const size_t header_block_bytes = 8;
+const size_t sync_bits = 10;
+const size_t gcr_byte_bits = 10;
+// The identifier, the 256 bytes and the checksum of a data block.
+const size_t data_block_bits = (1 + 256 + 1) * gcr_byte_bits;
+
+// The nibble of each 5-bit code; -1 for a code that is no nibble's.
+const int8_t nibble_of_code[32] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, 8,  0,  1,  -1, 12, 4,  5,
+    -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1,
+};
+
+// A track's ring of bits.
+struct ring {
+    const uint8_t* bytes;
+    size_t bits;
+};
+
+unsigned bit_at(const ring& r, size_t p) {
+    return (r.bytes[p >> 3] >> (7 - (p & 7))) & 1u;
+}
+
+// The ten bits from p on, the ring's end followed by its start.
+unsigned ten_bits(const ring& r, size_t p) {
+    const size_t byte = p >> 3;
+    if (byte + 2 < r.bits / 8) {
+        const uint32_t w = uint32_t{r.bytes[byte]} << 16 | uint32_t{r.bytes[byte + 1]} << 8 |
+                           r.bytes[byte + 2];
+        return (w >> (14 - (p & 7))) & 0x3FFu;
+    }
+    unsigned v = 0;
+    for (size_t k = 0; k < gcr_byte_bits; ++k) {
+        v = v << 1 | bit_at(r, p);
+        if (++p == r.bits) p = 0;
+    }
+    return v;
+}
+
+// Decodes n bytes from bit p on; false at the first invalid code.
+bool decode(const ring& r, size_t p, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned v = ten_bits(r, p);
+        p += gcr_byte_bits;
+        while (p >= r.bits) p -= r.bits;
+        const int hi = nibble_of_code[v >> 5];
+        const int lo = nibble_of_code[v & 31];
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return true;
+}
+
+// The sector whose header begins at bit p, or -1 when none does.
+int header_sector(const ring& r, size_t p, uint8_t track) {
+    uint8_t h[header_block_bytes];
+    if (!decode(r, p, h, 1) || h[0] != header_block_id) return -1;
+    if (!decode(r, p, h, header_block_bytes)) return -1;
+    if ((h[2] ^ h[3] ^ h[4] ^ h[5]) != h[1] || h[3] != track) return -1;
+    return h[2];
+}
+
+unsigned leading_ones(uint8_t b) {
+    unsigned n = 0;
+    while (n < 8 && (b & (0x80u >> n))) ++n;
+    return n;
+}
+
+unsigned trailing_ones(uint8_t b) {
+    unsigned n = 0;
+    while (n < 8 && (b & (1u << n))) ++n;
+    return n;
+}
+
+// Walks the block starts of one revolution, then on past the ring's end only
+// as far as the block after the revolution's last header. A block starts at
+// a 0 bit after ten 1 bits, so only the first 0 bit of a byte can start one.
+struct block_walk {
+    const ring& r;
+    uint8_t track;
+    gcr_track_index& index;
+    bool taken[256];
+    int waiting;  // the sector whose data block comes next, or -1
+
+    void at_block(size_t p, bool headers) {
+        if (waiting >= 0) {
+            index.data_bit[waiting] = static_cast<int32_t>(p);
+            waiting = -1;
+        }
+        if (!headers) return;
+        const int sector = header_sector(r, p, track);
+        if (sector >= 0 && !taken[sector]) {
+            taken[sector] = true;
+            waiting = sector;
+        }
+    }
+
+    // Scans the ring's bytes with `run` 1 bits before them; returns the run
+    // at the end.
+    size_t scan(size_t run, bool headers) {
+        const size_t length = r.bits / 8;
+        for (size_t i = 0; i < length && (headers || waiting >= 0); ++i) {
+            const uint8_t b = r.bytes[i];
+            if (b == 0xFF) {
+                run += 8;
+                continue;
+            }
+            const unsigned lead = leading_ones(b);
+            if (run + lead >= sync_bits) at_block(i * 8 + lead, headers);
+            run = trailing_ones(b);
+        }
+        return run;
+    }
+};
+
+}  // namespace
+
+void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
+    for (int32_t& bit : index.data_bit) bit = -1;
+    const ring r{gcr, length * 8};
+    // The 1 bits at the ring's end run on into those at its start.
+    size_t last = length;
+    while (last > 0 && gcr[last - 1] == 0xFF) --last;
+    if (last == 0) return;  // all sync, or no bits: no block starts
+    const size_t trailing = (length - last) * 8 + trailing_ones(gcr[last - 1]);
+    block_walk walk{r, track, index, {}, -1};
+    const size_t run = walk.scan(trailing, true);
+    walk.scan(run, false);
+}
+
+bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
+    const ring r{gcr, length * 8};
+    if (bit < 0 || static_cast<size_t>(bit) >= r.bits) return false;
+    uint8_t block[1 + 256 + 1];
+    if (!decode(r, static_cast<size_t>(bit), block, sizeof block) || block[0] != data_block_id) {
+        return false;
+    }
+    uint8_t sum = 0;
+    for (size_t i = 1; i <= 256; ++i) sum = static_cast<uint8_t>(sum ^ block[i]);
+    if (sum != block[257]) return false;
+    memcpy(data, block + 1, 256);
+    return true;
+}
+
+bool g64_open(input& in, g64_image& image) {
+    uint8_t header[header_size];
+    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) return false;
+    const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
+    uint8_t table[4 * slots_read];
+    if (!read_exact(in, table, 4 * slots)) return false;
+    for (uint8_t t = 0; t <= g64_track_count; ++t) {
+        image.track_offset[t] = 0;
+        image.track_state[t] = G64_TRACK_UNSEEN;
+        image.track_length[t] = 0;
+    }
+    for (uint8_t t = 1; t <= g64_track_count; ++t) {
+        const size_t slot = 2 * (t - 1u);
+        if (slot < slots) image.track_offset[t] = le32(table + 4 * slot);
+    }
+    return true;
+}
+
+g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
+    if (track < 1 || track > g64_track_count) return G64_TRACK_MISSING;
+    uint8_t& state = image.track_state[track];
+    if (state != G64_TRACK_UNSEEN) return static_cast<g64_track_result>(state);
+    state = G64_TRACK_MISSING;
+    const uint32_t offset = image.track_offset[track];
+    if (offset == 0) return G64_TRACK_MISSING;
+    uint8_t length[2];
+    if (!seek_to(in, offset) || !read_exact(in, length, 2)) {
+        if (in.error != 0) state = G64_TRACK_FAILED;
+        return static_cast<g64_track_result>(state);
+    }
+    // Every byte of the track must lie where a 32-bit offset reaches.
+    if (uint64_t{offset} + 2 + le16(length) > UINT32_MAX) return G64_TRACK_MISSING;
+    if (!read_exact(in, image.track_bytes, le16(length))) {
+        if (in.error != 0) state = G64_TRACK_FAILED;
+        return static_cast<g64_track_result>(state);
+    }
+    image.track_length[track] = le16(length);
+    gcr_index_track(image.track_bytes, image.track_length[track], track, image.index[track]);
+    state = G64_TRACK_READ;
+    return G64_TRACK_READ;
+}
+
+g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data) {
+    const g64_track_result indexed = g64_index_track(in, image, track);
+    if (indexed != G64_TRACK_READ) return indexed;
+    const int32_t bit = image.index[track].data_bit[sector];
+    if (bit < 0) return G64_TRACK_MISSING;
+    // Only the bytes under the data block are read again, in two pieces when
+    // it runs over the ring's end; a track shorter than a block is read whole.
+    const size_t length = image.track_length[track];
+    const size_t first = static_cast<size_t>(bit) / 8;
+    const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;
+    const uint32_t bits_at = image.track_offset[track] + 2;
+    bool read = false;
+    int32_t start = bit;
+    size_t in_buffer = length;
+    if (count <= length) {
+        const size_t head = count < length - first ? count : length - first;
+        read = seek_to(in, bits_at + static_cast<uint32_t>(first)) &&
+               read_exact(in, image.track_bytes, head) &&
+               (head == count || (seek_to(in, bits_at) &&
+                                  read_exact(in, image.track_bytes + head, count - head)));
+        start = bit % 8;
+        in_buffer = count;
+    } else {
+        read = seek_to(in, bits_at) && read_exact(in, image.track_bytes, length);
+    }
+    if (!read) return in.error != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
+    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) return G64_TRACK_MISSING;
+    return G64_TRACK_READ;
+}

@@ -1,0 +1,59 @@
+// G64 images: the GCR bits of each track of a 1541 disk, and the sectors
+// decoded from them, one track at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/input.h"
+
+// Tracks 1 to 42 of a 1541 disk; half-tracks are not read.
+const uint8_t g64_track_count = 42;
+// A track's length is a 16-bit number.
+const size_t g64_track_capacity = 65535;
+
+// Where the data block of each sector of one track begins, as a bit position
+// in the track's ring of bits; -1 when the track has no sound header for it.
+struct gcr_track_index {
+    int32_t data_bit[256];
+};
+
+// Finds the header blocks of `track` in the ring of `length` GCR bytes: for
+// each sector number the first header, in ring order from bit 0, whose
+// checksum holds and that names this track, and the block that follows it.
+void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
+
+// Decodes the data block at `bit`: true and the 256 data bytes when it is a
+// data block whose codes are all valid and whose checksum holds.
+bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data);
+
+enum g64_track_result : uint8_t {
+    G64_TRACK_READ,
+    G64_TRACK_MISSING,  // not in the table, empty, or cut by the end of the file
+    G64_TRACK_FAILED,   // the system refused the read; the input holds the error
+    G64_TRACK_UNSEEN,
+};
+
+// The track table and the index of every track read so far. One track's
+// bytes at a time are held, while it is indexed.
+struct g64_image {
+    uint32_t track_offset[g64_track_count + 1];  // index t; 0: no track
+    uint8_t track_state[g64_track_count + 1];    // a g64_track_result
+    uint16_t track_length[g64_track_count + 1];
+    gcr_track_index index[g64_track_count + 1];
+    uint8_t track_bytes[g64_track_capacity];
+};
+
+// Reads the header after the signature and the track table. False when they
+// cannot be read whole; the input tells why.
+bool g64_open(input& in, g64_image& image);
+
+// Reads a track's bits and indexes them, the first time the track is asked
+// for; tells whether the image holds the track.
+g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track);
+
+// The 256 bytes of a sector: G64_TRACK_READ, G64_TRACK_MISSING when the
+// track does not give them (no sound header, no data block, an invalid code
+// or a wrong checksum), or G64_TRACK_FAILED.
+g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data);

@@ -1,0 +1,79 @@
+// Disk images for the tests, built from each drive's zones as its manual
+// gives them and not from the reader's table: addressing, formatted images,
+// links and directory entries, and the GCR coding of a 1541 disk's tracks as
+// a G64 image and back.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support.h"
+
+using ts = std::pair<int, int>;
+
+struct drive_shape {
+    const char* name;        // "1541"
+    const char* suffix;      // of its image files, "d64"
+    const char* total_name;  // the kind in the totals line, " D64"
+    const char* format;      // of JSON, "d64"
+    int tracks;              // of a standard image
+    int table_tracks;        // the highest track a link may name
+    int side_tracks;         // beyond them the zones repeat
+    std::vector<std::pair<int, int>> zones;  // first track, sectors
+    ts header;
+    uint8_t format_byte;
+    ts first_dir;
+    bool header_links_dir;  // false: the header links to the BAM at 38/0
+};
+
+extern const drive_shape drive_1541, drive_1571, drive_1581, drive_8050, drive_8250;
+extern const std::vector<const drive_shape*> all_drives;
+
+int sectors_on(const drive_shape& drive, int track);
+// The sectors of the tracks before `track`.
+int sectors_before(const drive_shape& drive, int track);
+size_t sector_offset(const drive_shape& drive, int track, int sector);
+
+// A formatted image of the drive with `tracks` tracks (0: the standard
+// number): the header sector with the format byte and its link, and an empty
+// first directory sector.
+struct disk_fixture {
+    explicit disk_fixture(const drive_shape& d, int tracks = 0);
+
+    size_t at(int track, int sector) const { return sector_offset(drive, track, sector); }
+    void link(ts sector, ts next);
+    // Links the sectors in order; the last one ends with link sector byte `last`.
+    void chain(const std::vector<ts>& sectors, uint8_t last);
+    // Entry k of a directory sector; `name` is the raw bytes, padded with 0xA0.
+    void entry(ts dir, int k, uint8_t type, ts first, const std::string& name, uint16_t blocks);
+    // Every sector of the image but the header and the first directory
+    // sector, in file order.
+    std::vector<ts> free_sectors() const;
+
+    const drive_shape& drive;
+    int tracks;
+    bytes data;
+};
+
+// The GCR bytes of a 1541 track holding the sectors (256 bytes each, numbered
+// from 0 unless `numbers` says otherwise), header and data block each behind
+// a sync of `sync_bits` 1 bits, the rest of the `size` bytes (0: the zone's
+// size) gap; with `wrap`, turned so that the last `wrap` bits of the last
+// block and its gap run over the ring's end to its start. Without a turn,
+// sector n's data block begins at bit n * (2 * sync_bits + 2816) +
+// 2 * sync_bits + 152.
+bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits = 40, size_t wrap = 0,
+                size_t size = 0, const std::vector<int>& numbers = {});
+
+// A G64 of `slots` half-track slots holding the tracks (GCR bytes; an empty
+// one is not in the table).
+bytes make_g64(const std::vector<bytes>& tracks, int slots = 84);
+
+// The G64 of a 1541 image of `tracks` tracks.
+bytes g64_of_d64(const bytes& d64, int tracks = 35, int sync_bits = 40, size_t wrap = 0,
+                 int slots = 84);
+
+// The D64 of the sectors a G64's tracks give, decoded bit by bit here: zeros
+// where a sector is missing or fails its checksum.
+bytes d64_of_g64(const bytes& g64, int tracks = 35);
