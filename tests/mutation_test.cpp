@@ -17,9 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int list_in_memory(const bytes& data, const char* name, listing_style style) {
+// Lists `data`; with a read map, marks there every byte the listing read.
+int list_in_memory(const bytes& data, const char* name, listing_style style,
+                   uint8_t* read_map = nullptr) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data.data(), data.size());
+    in->read_map = read_map;
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
@@ -62,12 +65,23 @@ TEST(Mutation, EverySingleByteReplaced) {
     for (const fs::path& path : files) {
         const bytes original = read_file(path.string());
         const std::string name = path.filename().string();
+        // A byte the listing never reads cannot change it: only the bytes
+        // that some style reads are replaced.
+        bytes read_map(original.size(), 0);
+        for (listing_style style : {STYLE_TABLE, STYLE_C64}) {
+            list_in_memory(original, name.c_str(), style, read_map.data());
+        }
+        std::vector<size_t> positions;
+        for (size_t i = 0; i < original.size(); ++i) {
+            if (read_map[i]) positions.push_back(i);
+        }
         std::atomic<size_t> next{0};
         std::atomic<size_t> bad_at{SIZE_MAX};
         std::atomic<int> bad_status{0};
         auto work = [&] {
             bytes copy = original;
-            for (size_t i = next++; i < original.size(); i = next++) {
+            for (size_t k = next++; k < positions.size(); k = next++) {
+                const size_t i = positions[k];
                 const uint8_t was = original[i];
                 for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(was ^ 0x80)}) {
                     if (value == was) continue;

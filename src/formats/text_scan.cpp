@@ -38,6 +38,7 @@ struct scan_input {
     size_t line;   // characters taken since the last CR
     bool ended;
     bool overlong;
+    uint64_t furthest;  // one past the last byte looked at
 };
 
 int next_char(scan_input& in) {
@@ -54,6 +55,7 @@ int next_char(scan_input& in) {
         }
     }
     const int c = in.bytes[in.used++];
+    if (in.source.position + in.used > in.furthest) in.furthest = in.source.position + in.used;
     in.line = c == '\r' ? 0 : in.line + 1;
     if (in.line > scan_line_limit) {
         in.overlong = true;
@@ -204,7 +206,8 @@ bool target_fits(const conversion& conv, const scan_target& target) {
 
 int scan_text(input& source, const char* pattern, const scan_target* targets,
               size_t target_count) {
-    scan_input in{source, nullptr, 0, 0, 0, false, false};
+    const uint64_t start = source.position;
+    scan_input in{source, nullptr, 0, 0, 0, false, false, start};
     size_t stored = 0;
     const char* p = pattern;
     while (*p != '\0') {
@@ -235,6 +238,7 @@ int scan_text(input& source, const char* pattern, const scan_target* targets,
         p = behind;
     }
     skip_bytes(source, in.used);
+    note_examined(source, start, static_cast<size_t>(in.furthest - start));
     if (in.overlong) return scan_overlong;
     if (stored == 0 && in.ended) return -1;
     return static_cast<int>(stored);

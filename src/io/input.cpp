@@ -54,6 +54,7 @@ void reset(input& in) {
     in.ended = false;
     in.error = 0;
     in.clock = 0;
+    in.read_map = nullptr;
     for (input_window& w : in.windows) w.valid = false;
 }
 
@@ -98,6 +99,12 @@ void skip_bytes(input& in, size_t n) {
     in.position += n;
 }
 
+void note_examined(input& in, uint64_t offset, size_t n) {
+    if (!in.read_map || offset >= in.memory_size) return;
+    if (n > in.memory_size - offset) n = static_cast<size_t>(in.memory_size - offset);
+    memset(in.read_map + offset, 1, n);
+}
+
 size_t read_some(input& in, void* buffer, size_t n) {
     in.error = 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -108,6 +115,7 @@ size_t read_some(input& in, void* buffer, size_t n) {
         if (available == 0) break;
         const size_t take = available < n - done ? available : n - done;
         memcpy(out + done, p, take);
+        note_examined(in, in.position, take);
         done += take;
         in.position += take;
     }

@@ -33,6 +33,10 @@ struct input {
     bool ended;              // a read since the last seek came up short
     int error;               // errno of the last failed system call, 0 for none
     uint64_t clock;
+    // Optional, for a memory input: one flag per byte, set for every byte a
+    // read took or looked at. A test that changes bytes one at a time needs
+    // to change only these, since the others cannot change the listing.
+    uint8_t* read_map;
     input_window windows[input_window_count];
 };
 
@@ -68,6 +72,9 @@ const uint8_t* bytes_at_hand(input& in, size_t& count);
 
 // Moves the read position forward over bytes taken from bytes_at_hand.
 void skip_bytes(input& in, size_t n);
+
+// Tells the read map that n bytes from `offset` on were looked at.
+void note_examined(input& in, uint64_t offset, size_t n);
 
 // The read position.
 uint32_t read_position(const input& in);
