@@ -1,7 +1,7 @@
 // The fuzzers' corpora and findings, replayed: every input of the reader
-// target in every style under every PC64 name, and every input of the
-// driver target through the whole driver. Each must end with one of
-// lumbo's own statuses.
+// target in every style under every PC64 name, every input of the driver
+// target through the whole driver, and every patched disk image of the
+// disk target. Each must end with one of lumbo's own statuses.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include "cli/driver.h"
 #include "detect/detect.h"
+#include "disk_patches.h"
 #include "driver_input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
@@ -79,6 +80,30 @@ TEST(FuzzCorpus, DriverInputs) {
         fs::remove(file);
     }
     close(null);
+}
+
+TEST(FuzzCorpus, DiskInputs) {
+    const std::vector<fs::path> files = corpus("disk_fuzz");
+    ASSERT_FALSE(files.empty());
+    const std::vector<std::vector<uint8_t>> images =
+        disk_fuzz_images((fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples").string());
+    ASSERT_EQ(images.size(), 7u);
+    for (const fs::path& path : files) {
+        const bytes data = read_file(path.string());
+        const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());
+        if (image.empty()) continue;
+        std::unique_ptr<input> in(new input);
+        input_from_memory(*in, image.data(), image.size());
+        memory_sink sink;
+        std::unique_ptr<listing_output> out =
+            make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
+        // A patch over the format byte may leave no disk to list.
+        const archive_kind kind = detect_kind(*in, "x", *out);
+        if (kind == KIND_UNKNOWN) continue;
+        listing_summary summary{};
+        const int status = list_directory(*in, kind, summary, *out);
+        EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+    }
 }
 
 }  // namespace

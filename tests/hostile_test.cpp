@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 #include <filesystem>
+#include <numeric>
+#include <thread>
 
 #include "detect/detect.h"
 #include "listing/output.h"
@@ -241,15 +243,33 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
         ++files;
         // Every length near the start and the directory structures, then a
         // stride through the rest of the big images.
-        for (size_t length = 0; length <= whole.size();
-             length += length < 8192 ? 1 : 61) {
-            const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
-            const int status = list_in_process(cut, name.c_str());
-            ASSERT_TRUE(status == 0 || status == 2 || status == 3) << name << " cut at " << length;
-            if (length < 32 && !wrapper) {
-                ASSERT_EQ(status, 3) << name << " cut at " << length;
-            }
+        std::vector<size_t> lengths;
+        for (size_t length = 0; length <= whole.size(); length += length < 8192 ? 1 : 61) {
+            lengths.push_back(length);
         }
+        // The listings share nothing, so the cuts are listed side by side.
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> bad_length{SIZE_MAX};
+        std::atomic<int> bad_status{0};
+        auto work = [&] {
+            for (size_t k = next++; k < lengths.size(); k = next++) {
+                const size_t length = lengths[k];
+                const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
+                const int status = list_in_process(cut, name.c_str());
+                const bool sound = (status == 0 || status == 2 || status == 3) &&
+                                   (length >= 32 || wrapper || status == 3);
+                if (!sound) {
+                    bad_length = length;
+                    bad_status = status;
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
+            pool.emplace_back(work);
+        }
+        for (std::thread& t : pool) t.join();
+        ASSERT_EQ(bad_length.load(), SIZE_MAX) << name << ": status " << bad_status.load();
         const int status = list_in_process(whole, name.c_str());
         EXPECT_EQ(status, 0) << name;
     }
