@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean examples sanitize fuzz bench install
+.PHONY: all build test demo clean examples sanitize fuzz fuzz-coverage bench install
 
 all: build
 
@@ -56,6 +56,10 @@ fuzz:
 	  cp build-fuzz/$$t.findings/* tests/data/fuzz/$$t/ 2>/dev/null || true; \
 	  [ $$status -eq 0 ] || exit $$status; \
 	done
+
+# Line coverage of the sources by each fuzz target's committed corpus.
+fuzz-coverage:
+	tools/fuzz_coverage.sh $(FUZZ_TARGETS)
 
 # Installs the binary and the man page under PREFIX.
 PREFIX ?= /usr/local

@@ -16,6 +16,7 @@
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "support.h"
+#include "unit_io.h"
 
 namespace fs = std::filesystem;
 
@@ -37,21 +38,7 @@ TEST(FuzzCorpus, ReaderInputs) {
         const bytes data = read_file(path.string());
         for (const char* name : {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x"}) {
             for (listing_style style : {STYLE_TABLE, STYLE_C64, STYLE_JSON}) {
-                std::unique_ptr<input> in(new input);
-                input_from_memory(*in, data.data(), data.size());
-                memory_sink sink;
-                std::unique_ptr<listing_output> out =
-                    make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-                out->begin_file(name);
-                const archive_kind kind = detect_kind(*in, name, *out);
-                int status = 3;
-                if (kind != KIND_UNKNOWN) {
-                    listing_summary summary{};
-                    out->header();
-                    status = list_directory(*in, kind, summary, *out);
-                    out->totals(kind, summary);
-                }
-                out->end_file(kind, status, true);
+                const int status = list_in_memory(data.data(), data.size(), name, style);
                 ASSERT_TRUE(status == 0 || status == 2 || status == 3) << path << " " << name;
             }
         }
@@ -92,16 +79,7 @@ TEST(FuzzCorpus, DiskInputs) {
         const bytes data = read_file(path.string());
         const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());
         if (image.empty()) continue;
-        std::unique_ptr<input> in(new input);
-        input_from_memory(*in, image.data(), image.size());
-        memory_sink sink;
-        std::unique_ptr<listing_output> out =
-            make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
-        // A patch over the format byte may leave no disk to list.
-        const archive_kind kind = detect_kind(*in, "x", *out);
-        if (kind == KIND_UNKNOWN) continue;
-        listing_summary summary{};
-        const int status = list_directory(*in, kind, summary, *out);
+        const int status = list_in_memory(image.data(), image.size(), "x", STYLE_TABLE);
         EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
     }
 }

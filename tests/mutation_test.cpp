@@ -8,36 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "detect/detect.h"
-#include "listing/output.h"
-#include "listing/sink.h"
 #include "support.h"
+#include "unit_io.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Lists `data`; with a read map, marks there every byte the listing read.
-int list_in_memory(const bytes& data, const char* name, listing_style style,
-                   uint8_t* read_map = nullptr) {
-    std::unique_ptr<input> in(new input);
-    input_from_memory(*in, data.data(), data.size());
-    in->read_map = read_map;
-    memory_sink sink;
-    std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    out->begin_file(name);
-    const archive_kind kind = detect_kind(*in, name, *out);
-    int status = 3;
-    if (kind != KIND_UNKNOWN) {
-        listing_summary summary{};
-        out->header();
-        status = list_directory(*in, kind, summary, *out);
-        out->totals(kind, summary);
-    }
-    out->end_file(kind, status, true);
-    return status;
-}
 
 std::vector<fs::path> inputs() {
     std::vector<fs::path> files;
@@ -69,7 +45,7 @@ TEST(Mutation, EverySingleByteReplaced) {
         // that some style reads are replaced.
         bytes read_map(original.size(), 0);
         for (listing_style style : {STYLE_TABLE, STYLE_C64}) {
-            list_in_memory(original, name.c_str(), style, read_map.data());
+            list_in_memory(original.data(), original.size(), name.c_str(), style, read_map.data());
         }
         std::vector<size_t> positions;
         for (size_t i = 0; i < original.size(); ++i) {
@@ -87,7 +63,7 @@ TEST(Mutation, EverySingleByteReplaced) {
                     if (value == was) continue;
                     copy[i] = value;
                     for (listing_style style : {STYLE_TABLE, STYLE_C64}) {
-                        const int status = list_in_memory(copy, name.c_str(), style);
+                        const int status = list_in_memory(copy.data(), copy.size(), name.c_str(), style);
                         if (status != 0 && status != 2 && status != 3) {
                             bad_at = i;
                             bad_status = status;

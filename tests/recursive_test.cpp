@@ -4,18 +4,14 @@
 // closing count appear only on a terminal.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "fixtures.h"
 #include "support.h"
+#include "terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -152,57 +148,22 @@ TEST_F(Recursive, SameOutputForAnyNumberOfWorkers) {
     }
 }
 
-// Runs lumbo with standard error (and output) on a pseudo-terminal, in
-// `dir`; returns what the terminal received.
-std::string on_terminal(const std::string& dir, const std::vector<std::string>& args) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-    const std::string slave_name = ptsname(master);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const int slave = open(slave_name.c_str(), O_RDWR);
-        termios mode;
-        tcgetattr(slave, &mode);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        tcsetattr(slave, TCSANOW, &mode);
-        dup2(slave, STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(99);
-        std::vector<char*> argv = {const_cast<char*>(LUMBO_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(LUMBO_BINARY, argv.data());
-        _exit(98);
-    }
-    std::string received;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) received.append(chunk, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
-    waitpid(child, nullptr, 0);
-    close(master);
-    return received;
-}
-
 TEST_F(Recursive, ProgressOnlyOnATerminal) {
     // A FIFO named on the command line holds the run up for a second.
     const std::string slow = dir + "/slow";
     ASSERT_EQ(mkfifo(slow.c_str(), 0600), 0);
     const std::string feed = "(sleep 1.2; cat '" + dir + "/tree/B.t64' > '" + slow + "') &";
     ASSERT_EQ(run_shell(feed), 0);
-    const std::string seen = on_terminal(dir, {"--jobs=2", "--recursive", "tree/b", "slow"});
+    const std::string seen =
+        run_on_terminal(dir, {"--jobs=2", "--recursive", "tree/b", "slow"}, terminal_streams::err);
     EXPECT_NE(seen.find("/3 slow\x1b[K"), std::string::npos) << seen;
     // Erased at the end, then the closing count of a walk.
     EXPECT_NE(seen.find("\r\x1b[K3 files listed, 0 passed over, 0 failed\n"), std::string::npos)
         << seen;
 
     ASSERT_EQ(run_shell(feed), 0);
-    const std::string quiet = on_terminal(dir, {"--jobs=2", "--quiet", "--recursive", "tree/b", "slow"});
+    const std::string quiet = run_on_terminal(
+        dir, {"--jobs=2", "--quiet", "--recursive", "tree/b", "slow"}, terminal_streams::err);
     EXPECT_EQ(quiet, "");
 
     // Into a file: neither.

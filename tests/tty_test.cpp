@@ -2,53 +2,13 @@
 // Into a pipe or a file the output stays byte for byte.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 #include "fixtures.h"
 #include "support.h"
+#include "terminal.h"
 
 namespace {
-
-// Runs lumbo with its standard output on a fresh pseudo-terminal and returns
-// what the terminal received, with the terminal's own line ends undone.
-std::string run_on_terminal(const std::string& dir, const std::string& file,
-                            bool errors_too = false) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-    const std::string slave_name = ptsname(master);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const int slave = open(slave_name.c_str(), O_RDWR);
-        termios mode;
-        tcgetattr(slave, &mode);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // no "\r\n" for "\n"
-        tcsetattr(slave, TCSANOW, &mode);
-        dup2(slave, STDOUT_FILENO);
-        if (errors_too) dup2(slave, STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(99);
-        execl(LUMBO_BINARY, LUMBO_BINARY, file.c_str(), static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    std::string received;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) received.append(chunk, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;  // EIO once the child has closed the terminal
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(master);
-    return received;
-}
 
 TEST(Terminal, ControlBytesInNamesAreMasked) {
     const std::string dir = scratch_dir();
@@ -56,7 +16,7 @@ TEST(Terminal, ControlBytesInNamesAreMasked) {
                                          {"BELL\x07\x87", 1, 0x0801, 0x0901},
                                          {"DEL\x7F\xFF", 1, 0x0801, 0x0901},
                                          {"PLAIN", 1, 0x0801, 0x0901}}));
-    const std::string on_terminal = run_on_terminal(dir, "n.t64");
+    const std::string on_terminal = run_on_terminal(dir, {"n.t64"}, terminal_streams::out);
     EXPECT_NE(on_terminal.find("\nESC?[2J           PRG"), std::string::npos) << on_terminal;
     EXPECT_NE(on_terminal.find("\nBELL??            PRG"), std::string::npos);
     EXPECT_NE(on_terminal.find("\nDEL??             PRG"), std::string::npos);
@@ -80,9 +40,9 @@ TEST(Terminal, ArchiveLineAndMessagesAreMasked) {
     disk[d64_offset(18, 0) + 2] = 0x1B;  // the format byte
     write_file(dir + "/odd.d64", disk);
 
-    const std::string on_terminal = run_on_terminal(dir, title);
+    const std::string on_terminal = run_on_terminal(dir, {title}, terminal_streams::out);
     EXPECT_NE(on_terminal.find("Archive: t?]0;evil?.t64\n"), std::string::npos) << on_terminal;
-    const std::string message = run_on_terminal(dir, "odd.d64", true);
+    const std::string message = run_on_terminal(dir, {"odd.d64"}, terminal_streams::both);
     EXPECT_NE(message.find("lumbo: Unsupported disk image format (?)\n"), std::string::npos)
         << message;
     EXPECT_EQ(message.find('\x1b'), std::string::npos);

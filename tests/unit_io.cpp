@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include "detect/detect.h"
+#include "listing/sink.h"
+
 void callback_output::entry(const listing_entry& e) {
     if (fn_) fn_(e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check);
 }
@@ -18,4 +21,25 @@ std::unique_ptr<input> input_of(FILE* f) {
     std::unique_ptr<input> in(new input);
     input_from_fd(*in, fileno(f));
     return in;
+}
+
+int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_style style,
+                   uint8_t* read_map) {
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, data, n);
+    in->read_map = read_map;
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+    out->begin_file(name);
+    const archive_kind kind = detect_kind(*in, name, *out);
+    int status = 3;
+    if (kind != KIND_UNKNOWN) {
+        listing_summary summary{};
+        out->header();
+        status = list_directory(*in, kind, summary, *out);
+        out->totals(kind, summary);
+    }
+    out->end_file(kind, status, true);
+    return status;
 }

@@ -33,3 +33,9 @@ private:
 // An input over the bytes of `f` from its current position on (written
 // data is flushed first).
 std::unique_ptr<input> input_of(FILE* f);
+
+// Lists n bytes under `name` in process, through detection and the reader,
+// into memory with the terminal masks on, and returns the status. With a
+// read map, marks there every byte the listing read.
+int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_style style,
+                   uint8_t* read_map = nullptr);

@@ -121,11 +121,7 @@ void json_output::message(const char* prefix, const char* text, size_t length) {
     if (prefix) line = std::string(prefix) + ": ";
     line.append(text, length);
     messages_.push_back(line);
-    std::string shown;
-    append_masked(shown, prefix ? prefix : progname, options_.mask_err);
-    shown += ": ";
-    append_masked(shown, text, length, options_.mask_err);
-    shown += '\n';
+    const std::string shown = message_line(prefix, text, length, options_.mask_err);
     sink_.write(sink_err, shown.data(), shown.size());
 }
 

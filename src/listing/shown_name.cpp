@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "listing/output.h"
 #include "listing/petscii.h"
 
 namespace {
@@ -47,4 +48,13 @@ void append_masked(std::string& to, const char* text, size_t length, bool mask) 
 
 void append_masked(std::string& to, const char* text, bool mask) {
     append_masked(to, text, strlen(text), mask);
+}
+
+std::string message_line(const char* prefix, const char* text, size_t length, bool mask) {
+    std::string line;
+    append_masked(line, prefix ? prefix : progname, mask);
+    line += ": ";
+    append_masked(line, text, length, mask);
+    line += '\n';
+    return line;
 }

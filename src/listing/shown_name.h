@@ -24,3 +24,7 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
 // Copies `text` with its control bytes masked as '?' when `mask` is set.
 void append_masked(std::string& to, const char* text, bool mask);
 void append_masked(std::string& to, const char* text, size_t length, bool mask);
+
+// A message's line on standard error, "prefix: text" and the line end (the
+// program's name for a null prefix), masked when `mask` is set.
+std::string message_line(const char* prefix, const char* text, size_t length, bool mask);

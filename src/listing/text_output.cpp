@@ -31,11 +31,7 @@ void text_output::begin_file(const char* name) {
 }
 
 void text_output::message(const char* prefix, const char* text, size_t length) {
-    std::string line;
-    append_masked(line, prefix ? prefix : progname, options_.mask_err);
-    line += ": ";
-    append_masked(line, text, length, options_.mask_err);
-    line += '\n';
+    const std::string line = message_line(prefix, text, length, options_.mask_err);
     sink_.write(sink_err, line.data(), line.size());
 }
 
