@@ -13,6 +13,7 @@
 #include "detect/detect.h"
 #include "disk_patches.h"
 #include "driver_input.h"
+#include "reader_input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "support.h"
@@ -36,9 +37,9 @@ TEST(FuzzCorpus, ReaderInputs) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
-        for (const char* name : {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x"}) {
+        for (const char* name : fuzz_pc64_names) {
             for (listing_style style : {STYLE_TABLE, STYLE_C64, STYLE_JSON}) {
-                const int status = list_in_memory(data.data(), data.size(), name, style);
+                const int status = fuzz_list_once(data.data(), data.size(), name, style);
                 ASSERT_TRUE(status == 0 || status == 2 || status == 3) << path << " " << name;
             }
         }

@@ -1,0 +1,39 @@
+// What the reader fuzz target does with one input, shared with the test
+// that replays its corpus: detection and the reader of the detected kind,
+// or, for bytes of no Commodore kind, the wrappers that libarchive reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "detect/detect.h"
+#include "listing/output.h"
+#include "listing/sink.h"
+#include "wrap/wrapped.h"
+
+// The names a PC64 container is tried under.
+const char* const fuzz_pc64_names[] = {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x"};
+
+// Lists the bytes under `name` into memory, terminal masks on; the status.
+inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,
+                          listing_style style) {
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, data, size);
+    memory_sink sink;
+    std::unique_ptr<listing_output> out =
+        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+    int status = 3;
+    const archive_kind kind = probe_kind(*in, name);
+    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name, true, *out, status)) return status;
+    out->begin_file(name);
+    if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(*out);
+    } else {
+        listing_summary summary{};
+        out->header();
+        status = list_directory(*in, kind, summary, *out);
+        out->totals(kind, summary);
+    }
+    out->end_file(kind, status, true);
+    return status;
+}
