@@ -92,8 +92,9 @@ def check_file(lumbo, folder, name, failures):
     if entries or not groups:
         failures.append("%r: entries without a summary after them" % where)
         return
-    messages = [m[len("lumbo: "):] if m.startswith("lumbo: ") else m
-                for m in text_err.decode("latin-1").split("\n") if m]
+    # JSON holds the messages as UTF-8, bytes that are none replaced.
+    messages = [(m[len(b"lumbo: "):] if m.startswith(b"lumbo: ") else m).decode("utf-8", "replace")
+                for m in text_err.split(b"\n") if m]
     if [m for _, g in groups for m in g["messages"]] != messages:
         failures.append("%r: summaries say %r, stderr says %r" % (where, [g["messages"] for _, g in groups],
                                                                   messages))

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "listing/json_output.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 
@@ -146,6 +147,27 @@ TEST(ListingNames, UnicodeNamesKeepTheColumns) {
         const std::string shown = c.shown;
         EXPECT_EQ(table, shown + "           PRG        1     1  Stored      0%     1\n");
         EXPECT_EQ(c64, "1    \"" + shown + "\"          PRG\n");
+    }
+}
+
+// JSON strings are valid UTF-8 whatever the bytes: each broken sequence is
+// one U+FFFD, as Unicode recommends; quotes, backslashes and controls are
+// escaped.
+TEST(Json, StringsOfAnyBytes) {
+    const struct {
+        std::string bytes;
+        std::string json;
+    } cases[] = {
+        {"\xE2\x82" "A", "\"\xEF\xBF\xBD" "A\""},
+        {"\xFF", "\"\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF0\x9F\x98", "\"\xEF\xBF\xBD\""},
+        {"\xC3\xA9", "\"\xC3\xA9\""},
+        {"a\"b\\\x01\x7f", "\"a\\\"b\\\\\\u0001\\u007f\""},
+        {std::string("z\0z", 3), "\"z\\u0000z\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_string(c.bytes.data(), c.bytes.size()), c.json) << c.json;
     }
 }
 

@@ -38,6 +38,27 @@ size_t utf8_length(const unsigned char* p, size_t n) {
     return length;
 }
 
+// How many bytes from p on begin a UTF-8 character but break off: they are
+// replaced by one U+FFFD together, as Unicode recommends (and as Python and
+// the browsers decode).
+size_t broken_sequence_length(const unsigned char* p, size_t n) {
+    const unsigned char c = p[0];
+    size_t need = 0;
+    if (c >= 0xC2 && c <= 0xDF) need = 1;
+    if (c >= 0xE0 && c <= 0xEF) need = 2;
+    if (c >= 0xF0 && c <= 0xF4) need = 3;
+    size_t i = 1;
+    for (size_t k = 0; k < need && i < n; ++k, ++i) {
+        unsigned char low = 0x80, high = 0xBF;
+        if (i == 1 && c == 0xE0) low = 0xA0;
+        if (i == 1 && c == 0xED) high = 0x9F;
+        if (i == 1 && c == 0xF0) low = 0x90;
+        if (i == 1 && c == 0xF4) high = 0x8F;
+        if (p[i] < low || p[i] > high) break;
+    }
+    return i;
+}
+
 std::string hex_of(const uint8_t* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -77,7 +98,7 @@ std::string json_string(const char* text, size_t n) {
             i += length;
         } else {
             s += "\xEF\xBF\xBD";
-            ++i;
+            i += broken_sequence_length(p + i, n - i);
         }
     }
     return s + "\"";

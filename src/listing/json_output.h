@@ -34,7 +34,7 @@ private:
 };
 
 // `text` as a JSON string, quotes included: valid UTF-8 whatever the bytes
-// (a byte that is not part of a UTF-8 character becomes U+FFFD), controls
-// escaped as \u00XX.
+// (bytes that are no UTF-8 character become U+FFFD as Unicode recommends),
+// controls escaped as \u00XX.
 std::string json_string(const char* text, size_t n);
 std::string json_string(const char* text);

@@ -149,7 +149,10 @@ int format_family(archive* a) {
 
 std::string error_text(archive* a) {
     const char* text = archive_error_string(a);
-    return text && *text ? text : "damaged";
+    std::string error = text ? text : "";
+    // Some of libarchive's texts end in a line end; a message is one line.
+    while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+    return error.empty() ? "damaged" : error;
 }
 
 // Opens `source` and reads the first member's header. Only a format of
