@@ -1,6 +1,7 @@
 // The driver: reads the command line, chooses the output and lists each
 // named file in turn, then exits with the status of the last failure.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,17 @@ bool fill_standard_descriptors() {
     return out_closed;
 }
 
+// A wrapper's members are read into buffers of up to 16 MiB, one after
+// another: served from the heap and kept there, instead of a fresh mapping
+// (and its page faults) for each, they cost half the time.
+void keep_freed_memory() {
+#ifdef M_MMAP_THRESHOLD
+    const int kept = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, kept);
+    mallopt(M_TRIM_THRESHOLD, kept);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +48,7 @@ int main(int argc, char** argv) {
     // A reader that goes away ends lumbo quietly, as any Unix tool, also
     // when the caller left the signal ignored.
     signal(SIGPIPE, SIG_DFL);
+    keep_freed_memory();
     const bool out_terminal = isatty(STDOUT_FILENO) == 1;
     descriptor_sink sink(STDOUT_FILENO, STDERR_FILENO, out_terminal);
     if (out_closed) sink.out_was_closed();

@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Aligned windows of a file. Eight of 4 KB hold a disk image's directory
-// track beside the blocks of the file being measured, and a sequential walk
-// reads each window once; memory does not grow with the file.
-const size_t input_window_size = 4096;
+// Aligned windows of a file. Eight of 64 KB hold a whole 1541 or 1571 disk
+// image in a few reads, and a sequential walk reads each window once;
+// memory does not grow with the file.
+const size_t input_window_size = 65536;
 const size_t input_window_count = 8;
 
 struct input_window {
