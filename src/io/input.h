@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Aligned windows of a file. Eight of 64 KB hold a whole 1541 or 1571 disk
-// image in a few reads, and a sequential walk reads each window once;
-// memory does not grow with the file.
+// Aligned windows of a file. Four of 64 KB hold a whole 1541 disk image in
+// three reads, and a sequential walk reads each window once; memory does
+// not grow with the file.
 const size_t input_window_size = 65536;
-const size_t input_window_count = 8;
+const size_t input_window_count = 4;
 
 struct input_window {
     uint64_t start;
