@@ -121,7 +121,7 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
     name = arg;
     int fd = open(arg, O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        // The design's retry: the name may be given without its ".sda".
+        // The classic retry: the name may be given without its ".sda".
         name += ".sda";
         fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {

@@ -1,4 +1,4 @@
-// The command line: the design's one-letter first option, the long options
+// The command line: the classic one-letter first option, the long options
 // around it, and the list of files.
 #pragma once
 
