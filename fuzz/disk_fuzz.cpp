@@ -21,14 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
-    out->begin_file("x");
-    const archive_kind kind = detect_kind(*in, "x", *out);
-    if (kind != KIND_UNKNOWN) {
-        listing_summary summary{};
-        out->header();
-        const int status = list_directory(*in, kind, summary, *out);
-        out->totals(kind, summary);
-        out->end_file(kind, status, true);
-    }
+    list_kind(*in, probe_kind(*in, "x"), "x", true, *out);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "detect/detect.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "wrap/wrapped.h"
@@ -22,18 +21,5 @@ inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    int status = 3;
-    const archive_kind kind = probe_kind(*in, name);
-    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name, true, *out, status)) return status;
-    out->begin_file(name);
-    if (kind == KIND_UNKNOWN) {
-        tell_unknown_kind(*out);
-    } else {
-        listing_summary summary{};
-        out->header();
-        status = list_directory(*in, kind, summary, *out);
-        out->totals(kind, summary);
-    }
-    out->end_file(kind, status, true);
-    return status;
+    return list_input(*in, name, true, *out);
 }

@@ -56,16 +56,7 @@ private:
 void list_into(const bytes& data, const char* name, listing_output& out) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data.data(), data.size());
-    out.begin_file(name);
-    const archive_kind kind = detect_kind(*in, name, out);
-    int status = 3;
-    if (kind != KIND_UNKNOWN) {
-        listing_summary summary{};
-        out.header();
-        status = list_directory(*in, kind, summary, out);
-        out.totals(kind, summary);
-    }
-    out.end_file(kind, status, true);
+    list_kind(*in, probe_kind(*in, name), name, true, out);
 }
 
 std::string alone(const bytes& data, const char* name, listing_style style) {

@@ -212,20 +212,7 @@ int list_in_process(const bytes& data, const char* name, listing_style style = S
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_ASCII, false, false}, sink);
-    const archive_kind kind = probe_kind(in, name);
-    int status = 3;
-    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, true, *out, status)) return status;
-    out->begin_file(name);
-    if (kind == KIND_UNKNOWN) {
-        tell_unknown_kind(*out);
-    } else {
-        listing_summary summary{};
-        out->header();
-        status = list_directory(in, kind, summary, *out);
-        out->totals(kind, summary);
-    }
-    out->end_file(kind, status, true);
-    return status;
+    return list_input(in, name, true, *out);
 }
 
 TEST(Hostile, EveryExampleCutAtAnyLength) {

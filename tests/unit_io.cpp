@@ -31,15 +31,5 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    out->begin_file(name);
-    const archive_kind kind = detect_kind(*in, name, *out);
-    int status = 3;
-    if (kind != KIND_UNKNOWN) {
-        listing_summary summary{};
-        out->header();
-        status = list_directory(*in, kind, summary, *out);
-        out->totals(kind, summary);
-    }
-    out->end_file(kind, status, true);
-    return status;
+    return list_kind(*in, probe_kind(*in, name), name, true, *out);
 }

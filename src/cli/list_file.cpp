@@ -61,11 +61,27 @@ bool write_full(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-// Where the bytes of a streamed file ended up.
+// Where the bytes of a streamed file ended up; the copy is closed with it.
 struct streamed_file {
     std::vector<uint8_t> head;  // the whole file when `copy` is -1
     int copy = -1;              // a temporary copy of a longer file
     bool too_large = false;
+    streamed_file() = default;
+    streamed_file(const streamed_file&) = delete;
+    streamed_file& operator=(const streamed_file&) = delete;
+    ~streamed_file() {
+        if (copy >= 0) close(copy);
+    }
+};
+
+// Closes a descriptor lumbo opened when the listing is done.
+struct owned_descriptor {
+    int fd;
+    owned_descriptor(const owned_descriptor&) = delete;
+    owned_descriptor& operator=(const owned_descriptor&) = delete;
+    ~owned_descriptor() {
+        if (fd >= 0) close(fd);
+    }
 };
 
 // Takes a stream in: a file that ends within its head is kept in memory; a
@@ -146,8 +162,8 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
 int list_file(const char* arg, bool last, listing_output& out, run_state& state) {
     std::string name;
     int fd;
-    bool owned = true;
-    if (strcmp(arg, "-") == 0) {
+    const bool from_stdin = strcmp(arg, "-") == 0;
+    if (from_stdin) {
         name = arg;
         if (state.stdin_used) {
             out.open_failed(arg, nullptr, "-: standard input has already been read", 2, last);
@@ -155,11 +171,11 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
         state.stdin_used = true;
         fd = STDIN_FILENO;
-        owned = false;
     } else {
         fd = open_named(arg, name, out, last);
         if (fd < 0) return 2;
     }
+    const owned_descriptor owned{from_stdin ? -1 : fd};
 
     // The input's window cache is large; it lives on the heap, not the stack.
     std::unique_ptr<input> in(new input);
@@ -168,15 +184,10 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         input_from_fd(*in, fd);
     } else {
         if (!take_stream(fd, streamed)) {
-            const int error = errno;
-            if (streamed.copy >= 0) close(streamed.copy);
-            if (owned) close(fd);
-            out.open_failed(arg, nullptr, strerror(error), 2, last);
+            out.open_failed(arg, nullptr, strerror(errno), 2, last);
             return 2;
         }
         if (streamed.too_large) {
-            close(streamed.copy);
-            if (owned) close(fd);
             const std::string text = name + ": input too large to list (over 256 MiB)";
             out.open_failed(arg, nullptr, text.c_str(), 2, last);
             return 2;
@@ -188,34 +199,15 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
     }
 
-    int status = 0;
     const archive_kind kind = probe_kind(*in, name.c_str());
+    int status = 0;
     // A file of no Commodore kind may wrap some, each listed on its own.
     if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name.c_str(), last, out, status)) {
         state.began = true;
-        if (streamed.copy >= 0) close(streamed.copy);
-        if (owned) close(fd);
         return status;
     }
     // A file found by a walk that holds nothing lumbo lists is passed over.
-    if (kind == KIND_UNKNOWN && state.pass_over_unknown) {
-        if (streamed.copy >= 0) close(streamed.copy);
-        if (owned) close(fd);
-        return list_passed_over;
-    }
+    if (kind == KIND_UNKNOWN && state.pass_over_unknown) return list_passed_over;
     state.began = true;
-    out.begin_file(name.c_str());
-    if (kind == KIND_UNKNOWN) {
-        tell_unknown_kind(out);
-        status = 3;
-    } else {
-        listing_summary summary{};
-        out.header();
-        status = list_directory(*in, kind, summary, out);
-        out.totals(kind, summary);
-    }
-    out.end_file(kind, status, last);
-    if (streamed.copy >= 0) close(streamed.copy);
-    if (owned) close(fd);
-    return status;
+    return list_kind(*in, kind, name.c_str(), last, out);
 }

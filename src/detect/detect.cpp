@@ -169,6 +169,21 @@ archive_kind detect_kind(input& in, const char* name, listing_output& out) {
     return kind;
 }
 
+int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out) {
+    out.begin_file(name);
+    int status = 3;
+    if (kind == KIND_UNKNOWN) {
+        tell_unknown_kind(out);
+    } else {
+        listing_summary summary{};
+        out.header();
+        status = list_directory(in, kind, summary, out);
+        out.totals(kind, summary);
+    }
+    out.end_file(kind, status, last);
+    return status;
+}
+
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out) {
     switch (kind) {

@@ -21,6 +21,12 @@ archive_kind probe_kind(input& in, const char* name);
 // The message for a file of no known kind.
 void tell_unknown_kind(listing_output& out);
 
+// One listing of a file whose kind probe_kind gave: its "Archive:" line,
+// then the header, entries and totals, or the unknown-archive message for
+// KIND_UNKNOWN. Returns the status: 0, 2 or 3. `last` tells whether another
+// listing follows.
+int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out);
+
 // Runs the reader of the kind; 3 without a message for a kind no reader takes.
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out);

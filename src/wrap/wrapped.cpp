@@ -2,6 +2,7 @@
 // comes last.
 #include "wrap/wrapped.h"
 
+#include "detect/detect.h"
 #include "wrap/archive_members.h"
 #include "wrap/archive_open.h"
 #include "wrap/series.h"
@@ -25,4 +26,11 @@ bool begins_wrapper(const uint8_t* data, size_t n) {
     // Only a wrapper that holds a member is worth copying; zero bytes read as
     // an empty tar archive, and so does the start of many a disk image.
     return open_wrapper(h, source, first, error) == opening::wrapper;
+}
+
+int list_input(input& in, const char* name, bool last, listing_output& out) {
+    const archive_kind kind = probe_kind(in, name);
+    int status = 0;
+    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status)) return status;
+    return list_kind(in, kind, name, last, out);
 }

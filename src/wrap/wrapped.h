@@ -14,6 +14,10 @@
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status);
 
+// Lists a file as a named file is listed: of a Commodore kind, or the files
+// it wraps, or with the unknown-archive message. Returns the status.
+int list_input(input& in, const char* name, bool last, listing_output& out);
+
 // Whether the first n bytes of a file begin a wrapper: for a file read from
 // a pipe, which is copied only when it could be listed.
 bool begins_wrapper(const uint8_t* data, size_t n);
