@@ -75,24 +75,17 @@ public:
         if (!options_.progress || found < 2) return;
         const clock_type::time_point now = clock_type::now();
         if (now - start_ < progress_delay) return;
-        if (shown_ && now - drawn_ < progress_interval) return;
-        std::string line = "\r" + std::to_string(done_) + "/" + std::to_string(found) + " ";
+        if (drawn_once_ && now - drawn_ < progress_interval) return;
+        std::string line = std::to_string(done_) + "/" + std::to_string(found) + " ";
         append_masked(line, current.c_str(), true);
         if (line.size() > progress_width) line.resize(progress_width);
-        line += "\x1b[K";
-        sink_.write_aside(line.data(), line.size());
-        shown_ = true;
+        sink_.show_status(line);
+        drawn_once_ = true;
         drawn_ = now;
     }
 
-    void erase_progress() {
-        if (!shown_) return;
-        sink_.write_aside("\r\x1b[K", 4);
-        shown_ = false;
-    }
-
     int finish() {
-        erase_progress();
+        sink_.clear_status();
         sink_.drop_pending();
         sink_.flush();
         if (options_.recursive && options_.progress && !stopped()) {
@@ -111,7 +104,7 @@ private:
     const run_options& options_;
     descriptor_sink& sink_;
     clock_type::time_point start_, drawn_;
-    bool shown_ = false;
+    bool drawn_once_ = false;
     size_t done_ = 0, listed_ = 0, passed_over_ = 0, failed_ = 0;
     int status_ = 0;
 };
@@ -125,7 +118,6 @@ int run_in_order(const run_options& options, descriptor_sink& sink) {
     work_item item;
     while (!w.stopped() && work.next(item)) {
         w.progress(work.found(), item.path);
-        w.erase_progress();
         const outcome o = list_item(item, stdin_used, *out);
         if (item.path == "-" && !item.found_by_walk) stdin_used = true;
         w.after(o);
@@ -219,7 +211,6 @@ private:
                 }
             }
             space_.notify_all();
-            writer_.erase_progress();
             f->output.replay(sink_);
             writer_.after(f->result);
             if (writer_.stopped()) return;

@@ -93,13 +93,6 @@ bool has_size_of(const disk_geometry& g, long size) {
     return false;
 }
 
-// Byte offset of a sector in an image of the drive.
-uint32_t sector_offset(const disk_geometry& g, uint8_t track, uint8_t sector) {
-    uint32_t before = 0;
-    for (uint8_t t = 1; t < track; ++t) before += disk_sectors_on(g, t);
-    return (before + sector) * 256;
-}
-
 // Most disk images carry no signature: a file of an image's size whose
 // header sector holds the drive's format byte is that drive's image. This
 // comes before the signatures, which a disk's first sector may happen to
@@ -111,8 +104,10 @@ archive_kind disk_kind_by_size(input& in) {
     archive_kind kind = KIND_UNKNOWN;
     for (const disk_geometry& g : disk_geometries) {
         if (!has_size_of(g, size)) continue;
+        disk_layout layout;
+        make_disk_layout(g, layout);
         uint8_t format = 0;
-        if (seek_to(in, sector_offset(g, g.header_track, g.header_sector) + 2) &&
+        if (seek_to(in, ts_offset(layout, g.header_track, g.header_sector) + 2) &&
             read_exact(in, &format, 1) && format == g.format_byte) {
             kind = g.image_kind;
             break;

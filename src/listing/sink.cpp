@@ -45,11 +45,29 @@ void descriptor_sink::drain() {
 }
 
 void descriptor_sink::write_aside(const char* data, size_t n) {
+    clear_status();
     drain();
     write_all(err_fd_, data, n);
 }
 
+void descriptor_sink::show_status(const std::string& line) {
+    drain();
+    const std::string text = "\r" + line + "\x1b[K";
+    write_all(err_fd_, text.data(), text.size());
+    status_shown_ = true;
+}
+
+void descriptor_sink::clear_status() {
+    if (!status_shown_) return;
+    status_shown_ = false;
+    drain();
+    write_all(err_fd_, "\r\x1b[K", 4);
+}
+
 void descriptor_sink::write(int stream, const char* data, size_t n) {
+    // The status line gives way to what the terminal shows next: standard
+    // error, or standard output when that is the terminal too.
+    if (status_shown_ && n > 0 && (stream == sink_err || line_buffered_)) clear_status();
     if (!pending_.empty() && n > 0) {
         const std::string text = std::move(pending_);
         pending_.clear();

@@ -37,9 +37,14 @@ public:
     // which a file passed over in silence does not get).
     void set_pending(const char* text) { pending_ = text; }
     void drop_pending() { pending_.clear(); }
-    // A line on standard error that is no part of any listing (the progress
-    // line): written at once, and leaves the pending text where it is.
+    // A line on standard error that is no part of any listing (the closing
+    // count): written at once, and leaves the pending text where it is.
     void write_aside(const char* data, size_t n);
+    // A status line on a terminal's standard error (the progress line): it
+    // stands until anything else is written to that terminal, which erases
+    // it first, or until it is cleared or replaced.
+    void show_status(const std::string& line);
+    void clear_status();
 
 private:
     void drain();
@@ -47,6 +52,7 @@ private:
     bool line_buffered_;
     int out_error_ = 0;
     bool out_closed_ = false;
+    bool status_shown_ = false;
     std::string pending_;
     std::vector<char> buffer_;
 };
