@@ -35,10 +35,8 @@ const char* type_name(uint8_t type) {
 }
 
 std::string totals(size_t files, size_t length, unsigned blocks) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "*total %5zu           %7zu  %4u   ARK        0%%  %4u\n", files,
-             length, blocks, blocks);
-    return buffer;
+    return stored_totals(static_cast<unsigned>(files), static_cast<unsigned>(length), blocks,
+                         " ARK    ");
 }
 
 // The full table of an archive made by make_ark from `files`.

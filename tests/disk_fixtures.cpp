@@ -108,17 +108,20 @@ void disk_fixture::chain(const std::vector<ts>& sectors, uint8_t last) {
     link(sectors.back(), {0, last});
 }
 
+void write_dir_entry(uint8_t* sector, int k, uint8_t type, ts first, const std::string& name,
+                     uint16_t blocks) {
+    uint8_t* e = sector + 32 * static_cast<size_t>(k);
+    e[2] = type;
+    e[3] = static_cast<uint8_t>(first.first);
+    e[4] = static_cast<uint8_t>(first.second);
+    for (size_t i = 0; i < 16; ++i) e[5 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
+    e[30] = static_cast<uint8_t>(blocks);
+    e[31] = static_cast<uint8_t>(blocks >> 8);
+}
+
 void disk_fixture::entry(ts dir, int k, uint8_t type, ts first, const std::string& name,
                          uint16_t blocks) {
-    const size_t e = at(dir.first, dir.second) + 32 * static_cast<size_t>(k);
-    data[e + 2] = type;
-    data[e + 3] = static_cast<uint8_t>(first.first);
-    data[e + 4] = static_cast<uint8_t>(first.second);
-    for (size_t i = 0; i < 16; ++i) {
-        data[e + 5 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
-    }
-    data[e + 30] = static_cast<uint8_t>(blocks);
-    data[e + 31] = static_cast<uint8_t>(blocks >> 8);
+    write_dir_entry(&data[at(dir.first, dir.second)], k, type, first, name, blocks);
 }
 
 std::vector<ts> disk_fixture::free_sectors() const {

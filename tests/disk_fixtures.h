@@ -12,6 +12,11 @@
 
 using ts = std::pair<int, int>;
 
+// Writes entry k of the directory sector at `sector`; `name` is the raw
+// bytes, padded with 0xA0.
+void write_dir_entry(uint8_t* sector, int k, uint8_t type, ts first, const std::string& name,
+                     uint16_t blocks);
+
 struct drive_shape {
     const char* name;        // "1541"
     const char* suffix;      // of its image files, "d64"

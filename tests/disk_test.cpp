@@ -13,13 +13,12 @@
 #include "formats/disk_geometry.h"
 #include "formats/disk_sectors.h"
 #include "formats/readers.h"
-#include "unit_io.h"
+#include "disk_fixtures.h"
 #include "fixtures.h"
 #include "support.h"
+#include "unit_io.h"
 
 namespace {
-
-using ts = std::pair<int, int>;
 
 // Addressing of the fixtures, independent of the reader's table.
 size_t at(int track, int sector) { return d64_offset(track, sector); }
@@ -50,15 +49,7 @@ void put_chain(bytes& d, const std::vector<ts>& chain, uint8_t last) {
 // Entry k of the directory sector; `name` is the raw bytes, padded with 0xA0.
 void put_entry(bytes& d, ts dir, int k, uint8_t type, ts first, const std::string& name,
                uint16_t blocks) {
-    const size_t e = at(dir.first, dir.second) + 32 * static_cast<size_t>(k);
-    d[e + 2] = type;
-    d[e + 3] = static_cast<uint8_t>(first.first);
-    d[e + 4] = static_cast<uint8_t>(first.second);
-    for (size_t i = 0; i < 16; ++i) {
-        d[e + 5 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
-    }
-    d[e + 30] = static_cast<uint8_t>(blocks);
-    d[e + 31] = static_cast<uint8_t>(blocks >> 8);
+    write_dir_entry(&d[at(dir.first, dir.second)], k, type, first, name, blocks);
 }
 
 bytes as_x64(const bytes& d64, uint8_t major = 1, uint8_t minor = 2, uint8_t device = 0) {
@@ -511,10 +502,7 @@ const std::string& header = listing_header;
 
 
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "*total %5u           %7u  %4u   %s    0%%  %4u\n", files,
-             length, blocks, kind, blocks);
-    return buffer;
+    return stored_totals(files, length, blocks, std::string(" ") + kind);
 }
 
 // Images without the boot signature are known by their size alone: 35, 40

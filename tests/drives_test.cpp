@@ -27,10 +27,7 @@ archive_kind kind_of(const drive_shape& d) {
 }
 
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "*total %5u           %7u  %4u  %s        0%%  %4u\n", files,
-             length, blocks, kind, blocks);
-    return buffer;
+    return stored_totals(files, length, blocks, std::string(kind) + "    ");
 }
 
 TEST(DriveGeometry, TableMatchesEveryDrive) {

@@ -7,6 +7,14 @@ const std::string listing_rule =
 const std::string listing_header =
     "\nName              Type  Length  Blks  Method     SF   Now   Check\n" + listing_rule;
 
+std::string stored_totals(unsigned files, unsigned length, unsigned blocks,
+                          const std::string& method) {
+    char buffer[100];
+    snprintf(buffer, sizeof buffer, "*total %5u           %7u  %4u  %s    0%%  %4u\n", files,
+             length, blocks, method.c_str(), blocks);
+    return buffer;
+}
+
 std::string stored_line(const std::string& name, const char* type, unsigned length,
                         unsigned blocks) {
     char buffer[100];

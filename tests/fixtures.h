@@ -26,6 +26,11 @@ extern const std::string listing_rule;
 extern const std::string listing_header;
 
 // A full-table entry line of an uncompressed entry without a checksum.
+// The totals line of uncompressed entries: `method` is the 8 characters of
+// the method column, the kind name and the version.
+std::string stored_totals(unsigned files, unsigned length, unsigned blocks,
+                          const std::string& method);
+
 std::string stored_line(const std::string& name, const char* type, unsigned length,
                         unsigned blocks);
 

@@ -43,12 +43,8 @@ bool have(const char* tool) {
     return run_shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
 }
 
-
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "*total %5u           %7u  %4u  %s     0%%  %4u\n", files,
-             length, blocks, kind, blocks);
-    return buffer;
+    return stored_totals(files, length, blocks, std::string(kind) + " ");
 }
 
 void write_content(const std::string& path, size_t size) {
