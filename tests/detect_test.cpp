@@ -28,7 +28,8 @@ archive_kind detect_bytes(const bytes& data, const char* name, std::string* err 
     rewind(f);
     testing::internal::CaptureStderr();
     callback_output out;
-    const archive_kind kind = detect_kind(*input_of(f), name, out);
+    const archive_kind kind = probe_kind(*input_of(f), name);
+    if (kind == KIND_UNKNOWN) tell_unknown_kind(out);
     const std::string message = testing::internal::GetCapturedStderr();
     if (err) *err = message;
     fclose(f);
@@ -176,7 +177,7 @@ TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
     std::unique_ptr<input> in = input_of(f);
     callback_output out;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(detect_kind(*in, "x", out), KIND_ARC);
+    EXPECT_EQ(probe_kind(*in, "x"), KIND_ARC);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_position(*in), 40u);
     fclose(f);

@@ -58,7 +58,8 @@ inline recorded_listing list_bytes(const bytes& data, archive_kind kind = KIND_U
     input_from_memory(in, data.data(), data.size());
     recording_output out;
     recorded_listing r{kind, 3, {}, {}, {}};
-    if (r.kind == KIND_UNKNOWN) r.kind = detect_kind(in, "image", out);
+    if (r.kind == KIND_UNKNOWN) r.kind = probe_kind(in, "image");
+    if (r.kind == KIND_UNKNOWN) tell_unknown_kind(out);
     if (r.kind != KIND_UNKNOWN) r.status = list_directory(in, r.kind, r.summary, out);
     r.entries = out.entries;
     r.messages = out.messages;

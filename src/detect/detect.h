@@ -6,16 +6,11 @@
 #include "listing/kind.h"
 #include "listing/output.h"
 
-// Reads the 32-byte probe from the current position (never seeking back to
-// it) and decides the kind: a file of a disk image's size whose header sector
-// holds its drive's format byte is that image before any signature; the name
-// gives the kind of a PC64 container and may be null. The Arkive test reads
-// the directory at offset 0 and puts the position back behind the probe.
-// Tells the output the unknown-archive message when it returns KIND_UNKNOWN,
-// and only then.
-archive_kind detect_kind(input& in, const char* name, listing_output& out);
-
-// The same without the message: KIND_UNKNOWN is for the caller to tell.
+// Reads the probe from the current position (never seeking back to it) and
+// tries the rules of the list of kinds in their order (src/listing/
+// kind_list.h); the name gives the kind of a PC64 container and may be null.
+// Tests that read further put the position back behind the probe.
+// KIND_UNKNOWN is for the caller to tell.
 archive_kind probe_kind(input& in, const char* name);
 
 // The message for a file of no known kind.
