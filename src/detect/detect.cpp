@@ -4,6 +4,8 @@
 
 #include "detect/kind_table.h"
 #include "io/input.h"
+#include "listing/messages.h"
+#include "listing/status.h"
 
 archive_kind probe_kind(input& in, const char* name) {
     uint8_t probe[probe_size];
@@ -23,12 +25,12 @@ archive_kind probe_kind(input& in, const char* name) {
 }
 
 void tell_unknown_kind(listing_output& out) {
-    out.message(nullptr, "Not a known Commodore archive");
+    tell_not_known(out);
 }
 
 int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out) {
     out.begin_file(name);
-    int status = 3;
+    int status = STATUS_UNSUPPORTED;
     if (kind == KIND_UNKNOWN) {
         tell_unknown_kind(out);
     } else {
@@ -44,5 +46,5 @@ int list_kind(input& in, archive_kind kind, const char* name, bool last, listing
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out) {
     const kind_reader reader = kind < KIND_UNKNOWN ? kind_readers[kind] : nullptr;
-    return reader ? reader(in, kind, summary, out) : 3;
+    return reader ? reader(in, kind, summary, out) : STATUS_UNSUPPORTED;
 }

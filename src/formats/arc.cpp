@@ -32,6 +32,8 @@
 #include "io/bytes.h"
 #include "io/input.h"
 #include "formats/readers.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
@@ -76,7 +78,6 @@ const uint8_t arc_magic = 0x02;
 // Longer names are cut; where the next entry lies does not depend on it.
 const size_t name_size = 16;
 
-const int32_t block_bytes = 254;
 
 const char* const arc_method_names[] = {
     "Stored", "Packed", "Squeezed", "Crunched", "Squashed", "?5", "?6", "?7", "?8",
@@ -128,17 +129,17 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
     uint8_t probe[probe_size];
     if (!seek_to(in, 0) || !read_exact(in, probe, probe_size)) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     const uint16_t start_offset = find_start_offset(in, kind, probe);
     if (kind != KIND_ARC) {
         summary.version = static_cast<int16_t>(-le16(probe + probe_line_number));
         summary.stub_blocks =
-            static_cast<int16_t>((int32_t{start_offset} - 1) / block_bytes + 1);
+            static_cast<int16_t>(blocks_at_least_one(start_offset));
     }
     if (!seek_to(in, start_offset)) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
 
     // Every step moves at least one block forward, and positions stay inside
@@ -155,29 +156,29 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
         // A name cut short by the end of the file is what could be read.
         const size_t name_read = read_some(in, name, name_length);
 
-        const uint32_t length = le24(header + header_length);
-        const int32_t whole = static_cast<int32_t>(length);
-        const uint16_t blocks = static_cast<uint16_t>((whole - 1) / block_bytes + 1);
         const uint8_t now = header[header_blocks];
+        listing_entry e;
+        e.raw_name = reinterpret_cast<const uint8_t*>(name);
+        e.raw_length = name_read;
+        e.type = type_letter_name(header[header_type]);
+        e.length = le24(header + header_length);
+        e.blocks = static_cast<uint16_t>(blocks_at_least_one(e.length));
+        e.method = method_name(header[header_method], method_text);
         // The divisor rounds down plus one, so whole multiples of 254 count
         // one block more here than in `blocks`.
-        const int16_t sf = static_cast<int16_t>(
-            100 - int32_t{now} * 100 / (whole / block_bytes + 1));
-        emit_entry(out, name, name_read, type_letter_name(header[header_type]), length,
-              blocks, method_name(header[header_method], method_text), sf, now,
-              int32_t{le16(header + header_checksum)});
-
-        ++summary.files;
-        summary.length += length;
-        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-        summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + now);
+        e.sf = static_cast<int16_t>(
+            100 - int32_t{now} * 100 / static_cast<int32_t>(blocks_down_plus_one(e.length)));
+        e.now = now;
+        e.check = int32_t{le16(header + header_checksum)};
+        emit_entry(out, e);
+        count_entry(summary, e.length, e.blocks, e.now);
 
         // A block count of 0 would leave the walk on the same header.
-        const int32_t step = int32_t{now} * block_bytes;
+        const int32_t step = int32_t{now} * int32_t{cbm_block_bytes};
         if (step == 0 || position > last_position - step) break;
         position += step;
         // A failed seek ends the walk as a failed header read would.
         if (!seek_to(in, static_cast<uint32_t>(position))) break;
     }
-    return 0;
+    return STATUS_LISTED;
 }

@@ -21,6 +21,9 @@
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "io/bytes.h"
+#include "listing/messages.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
@@ -36,7 +39,6 @@ const uint8_t type_closed = 0x80;
 const uint8_t type_bits = 0x07;
 const uint8_t type_rel = 4;  // DEL, SEQ, PRG and USR are 0 to 3
 
-const uint32_t block_bytes = 254;
 const uint32_t blocks_per_side_sector = 121;  // one side sector and its 120 blocks
 
 uint8_t file_type(const uint8_t* record) { return record[record_type] & type_bits; }
@@ -59,16 +61,12 @@ uint32_t stored_blocks(const uint8_t* record) {
 // bytes. A file of no data blocks holds none, and so does a last block
 // whose position is 0 or 1 (which recognition never lets through).
 uint32_t record_length(const uint8_t* record) {
-    const uint32_t blocks = data_blocks(record);
-    if (blocks == 0) return 0;
-    const uint32_t last = record[record_last];
-    const uint32_t through_last = (blocks - 1) * block_bytes + last;
-    return through_last > 0 ? through_last - 1 : 0;
+    return chain_bytes(data_blocks(record), record[record_last]);
 }
 
 uint32_t data_start(uint32_t count) {
     const uint32_t text = 1 + record_size * count;
-    return (text + block_bytes - 1) / block_bytes * block_bytes;
+    return (text + cbm_block_bytes - 1) / cbm_block_bytes * cbm_block_bytes;
 }
 
 size_t name_length(const uint8_t* field) {
@@ -103,8 +101,8 @@ bool is_arkive(input& in) {
     // The file ends inside the data's last block: after the start of that
     // block (start + (blocks - 1) * 254 < size) and not past its end.
     const int64_t data_end =
-        int64_t{data_start(static_cast<uint32_t>(count))} + blocks * block_bytes;
-    return size <= data_end && data_end < int64_t{size} + block_bytes;
+        int64_t{data_start(static_cast<uint32_t>(count))} + blocks * cbm_block_bytes;
+    return size <= data_end && data_end < int64_t{size} + cbm_block_bytes;
 }
 
 int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
@@ -113,16 +111,16 @@ int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     const long size = count < 0 ? -1 : input_size(in);
     if (size < 0) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     // The walk reads at most 255 records; the data offsets only grow.
     uint64_t offset = data_start(static_cast<uint32_t>(count));
-    int status = 0;
+    int status = STATUS_LISTED;
     uint8_t record[record_size];
     for (int k = 0; k < count; ++k) {
         if (!read_exact(in, record, record_size)) {
-            if (status == 0) report_io_failure(in, out);  // told once, like a cut
-            status = 2;
+            if (status == STATUS_LISTED) report_io_failure(in, out);  // told once, like a cut
+            status = STATUS_READ_FAILED;
             break;
         }
         uint32_t length = record_length(record);
@@ -130,18 +128,20 @@ int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         // nothing in it, and so is every later one. A record of no bytes
         // lacks none, wherever its data would begin.
         if (length > 0 && offset + length > static_cast<uint64_t>(size)) {
-            if (status == 0) out.message(nullptr, "Unexpected end of file");
-            status = 2;
+            if (status == STATUS_LISTED) tell_unexpected_end(out);
+            status = STATUS_READ_FAILED;
             length = 0;
         }
-        const uint16_t blocks = le16(record + record_blocks);
-        emit_entry(out, record + record_name, name_length(record + record_name),
-                   cbm_type_names[file_type(record)], length, blocks, "Stored", 0, blocks, -1);
-        summary.files = static_cast<uint16_t>(summary.files + 1);
-        summary.length += length;
-        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-        offset += uint64_t{stored_blocks(record)} * block_bytes;
+        listing_entry e;
+        e.raw_name = record + record_name;
+        e.raw_length = name_length(record + record_name);
+        e.type = cbm_type_names[file_type(record)];
+        e.length = length;
+        e.blocks = le16(record + record_blocks);
+        e.now = e.blocks;
+        emit_entry(out, e);
+        count_entry(summary, e.length, e.blocks, e.now);
+        offset += uint64_t{stored_blocks(record)} * cbm_block_bytes;
     }
-    summary.blocks_now = summary.blocks;
     return status;
 }

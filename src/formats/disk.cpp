@@ -34,10 +34,12 @@
 #include "formats/readers.h"
 #include "io/bytes.h"
 #include "io/input.h"
+#include "listing/messages.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
-const uint32_t sector_size = 256;
 
 const uint32_t x64_header_size = 64;
 const size_t x64_read_size = 8;
@@ -81,14 +83,14 @@ struct visited_set {
 int enter_sector(disk_image& d, listing_output& out, visited_set& visited, uint8_t track,
                  uint8_t sector, uint8_t* buffer, size_t n) {
     if (!track_in_layout(d.layout, track)) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
-        return 2;
+        tell_illegal_sector(out, track, sector);
+        return STATUS_READ_FAILED;
     }
     const uint32_t slot = sector_slot(d.layout, track, sector);
     const uint8_t mask = static_cast<uint8_t>(1u << (slot % 8));
     if (visited.bits[slot / 8] & mask) {
-        tell(out, "Sector chain loops (%u,%u)", unsigned{track}, unsigned{sector});
-        return 2;
+        tell_chain_loops(out, track, sector);
+        return STATUS_READ_FAILED;
     }
     visited.bits[slot / 8] = static_cast<uint8_t>(visited.bits[slot / 8] | mask);
     return read_disk_sector(d, out, track, sector, buffer, n);
@@ -113,12 +115,14 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
     const disk_geometry& g = *d.layout.geometry;
     // A damaged file is listed with length 0 and does not hide the rest of
     // the directory; it only sets the status returned at the end.
-    int status = 0;
+    int status = STATUS_LISTED;
     uint8_t track = g.dir_track != 0 ? g.dir_track : header[link_track];
     uint8_t sector = g.dir_track != 0 ? g.dir_sector : header[link_sector];
     uint8_t dir[dir_read_size];
     while (track != 0) {
-        if (enter_sector(d, out, visited, track, sector, dir, dir_read_size) != 0) return 2;
+        if (enter_sector(d, out, visited, track, sector, dir, dir_read_size) != STATUS_LISTED) {
+            return STATUS_READ_FAILED;
+        }
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
             if (!(record[entry_type] & type_closed)) continue;
@@ -127,14 +131,18 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
             // A partition is a run of whole sectors, not a chain of blocks.
             const bool partition = g.partitions && type == type_partition;
             const uint32_t length =
-                partition ? uint32_t{blocks} * sector_size
+                partition ? uint32_t{blocks} * cbm_sector_bytes
                           : chain_length(d, out, record[entry_track], record[entry_sector], status);
-            emit_entry(out, record + entry_name, disk_name_length(record + entry_name),
-                       partition ? "CBM" : cbm_type_names[type], length, blocks, "Stored", 0,
-                       blocks, -1);
-            summary.length += length;
-            summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-            ++summary.files;
+            listing_entry e;
+            e.raw_name = record + entry_name;
+            e.raw_length = disk_name_length(record + entry_name);
+            e.type = partition ? "CBM" : cbm_type_names[type];
+            e.length = length;
+            e.blocks = blocks;
+            e.now = blocks;
+            emit_entry(out, e);
+            // A directory that breaks off leaves the blocks now at 0.
+            count_entry(summary, e.length, e.blocks, 0);
         }
         track = dir[link_track];
         sector = dir[link_sector];
@@ -149,17 +157,17 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
                   listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
-    if (!geometry) return 3;
+    if (!geometry) return STATUS_UNSUPPORTED;
     uint32_t image_offset = 0;
     if (kind == KIND_X64) {
         uint8_t x64[x64_read_size];
         if (!seek_to(in, 0) || !read_exact(in, x64, x64_read_size)) {
             report_io_failure(in, out);
-            return 2;
+            return STATUS_READ_FAILED;
         }
         if (x64[x64_device_type] != 0) {
-            tell(out, "Unsupported disk image type (%d)", x64[x64_device_type]);
-            return 3;
+            tell_unsupported_image_type(out, x64[x64_device_type]);
+            return STATUS_UNSUPPORTED;
         }
         summary.version = x64_version(x64[x64_major], x64[x64_minor]);
         image_offset = x64_header_size;
@@ -171,7 +179,7 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
         g64.reset(new g64_image);
         if (!g64_open(in, *g64)) {
             report_io_failure(in, out);
-            return 2;
+            return STATUS_READ_FAILED;
         }
     }
     std::unique_ptr<disk_image> d(new disk_image);
@@ -183,11 +191,11 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     uint8_t header[header_read_size];
     if (enter_sector(*d, out, visited, geometry->header_track, geometry->header_sector, header,
                      header_read_size) != 0) {
-        return 2;
+        return STATUS_READ_FAILED;
     }
     if (header[header_format] != geometry->format_byte) {
-        tell(out, "Unsupported disk image format (%c)", header[header_format]);
-        return 3;
+        tell_unsupported_format(out, static_cast<char>(header[header_format]));
+        return STATUS_UNSUPPORTED;
     }
     return walk_directory(*d, header, summary, out, visited);
 }

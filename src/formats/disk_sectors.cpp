@@ -14,18 +14,19 @@
 #include <cstring>
 
 #include "formats/reader_helpers.h"
+#include "listing/messages.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
-const uint32_t sector_size = 256;
-const uint32_t block_bytes = 254;
 const size_t link_size = 2;
 
 void read_plain_link(disk_image& d, uint32_t slot) {
     sector_link& l = d.links[slot];
     uint8_t link[link_size];
     input& in = *d.in;
-    if (seek_to(in, d.image_offset + slot * sector_size) && read_exact(in, link, link_size)) {
+    if (seek_to(in, d.image_offset + slot * cbm_sector_bytes) && read_exact(in, link, link_size)) {
         l = sector_link{link[0], link[1], LINK_READ, 0};
         return;
     }
@@ -57,7 +58,7 @@ void read_g64_links(disk_image& d, uint32_t slot) {
     const uint8_t count = disk_sectors_on(*d.layout.geometry, track);
     for (uint8_t s = 0; s < count; ++s) {
         sector_link& l = d.links[sector_slot(d.layout, track, s)];
-        uint8_t data[sector_size];
+        uint8_t data[cbm_sector_bytes];
         switch (g64_read_sector(*d.in, *d.g64, track, s, data)) {
             case G64_TRACK_READ: l = sector_link{data[0], data[1], LINK_READ, 0}; break;
             case G64_TRACK_FAILED:
@@ -82,9 +83,9 @@ const sector_link& link_of(disk_image& d, uint32_t slot) {
 // Why a sector could not be read; track and sector as the link names it.
 void tell_unreadable(listing_output& out, const sector_link& l, uint8_t track, uint8_t sector) {
     if (l.state == LINK_UNREADABLE) {
-        tell(out, "Unreadable sector (%u,%u)", unsigned{track}, unsigned{sector});
+        tell_unreadable_sector(out, track, sector);
     } else {
-        report_failure(l.state == LINK_FAILED ? l.error : 0, out);
+        tell_read_failure(out, l.state == LINK_FAILED ? l.error : 0);
     }
 }
 
@@ -170,61 +171,58 @@ int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t 
         if (!seek_to(in, d.image_offset + ts_offset(d.layout, track, sector)) ||
             !read_exact(in, buffer, n)) {
             report_io_failure(in, out);
-            return 2;
+            return STATUS_READ_FAILED;
         }
-        return 0;
+        return STATUS_LISTED;
     }
     uint8_t on_track = 0, number = 0;
     g64_track_result result = G64_TRACK_MISSING;
-    uint8_t data[sector_size];
+    uint8_t data[cbm_sector_bytes];
     if (g64_place(d.layout, sector_slot(d.layout, track, sector), on_track, number)) {
         result = g64_read_sector(in, *d.g64, on_track, number, data);
     }
     if (result == G64_TRACK_FAILED) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     if (result != G64_TRACK_READ) {
-        tell(out, "Unreadable sector (%u,%u)", unsigned{track}, unsigned{sector});
-        return 2;
+        tell_unreadable_sector(out, track, sector);
+        return STATUS_READ_FAILED;
     }
-    const size_t from_sector = n < sector_size ? n : sector_size;
+    const size_t from_sector = n < cbm_sector_bytes ? n : cbm_sector_bytes;
     memcpy(buffer, data, from_sector);
     memset(buffer + from_sector, 0, n - from_sector);
-    return 0;
+    return STATUS_LISTED;
 }
 
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                       int& status) {
     if (track == 0) return 0;
     if (!track_in_layout(d.layout, track)) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
-        status = 2;
+        tell_illegal_sector(out, track, sector);
+        status = STATUS_READ_FAILED;
         return 0;
     }
     const uint32_t start = sector_slot(d.layout, track, sector);
     const sector_link& first = link_of(d, start);
     if (first.state != LINK_READ) {
         tell_unreadable(out, first, track, sector);
-        status = 2;
+        status = STATUS_READ_FAILED;
         return 0;
     }
     walk_chain(d, start);
     const chain_memo& m = d.chains[start];
     const sector_link& end = d.links[m.end];
     if (m.how == CHAIN_LAST) {
-        // The last block holds its last-used position minus one bytes; a
-        // single block whose position is 0 or 1 holds none.
-        const uint32_t through_last = (m.blocks - 1u) * block_bytes + end.sector;
-        return through_last > 0 ? through_last - 1 : 0;
+        return chain_bytes(m.blocks, end.sector);
     }
     if (m.how == CHAIN_ILLEGAL) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+        tell_illegal_sector(out, end.track, end.sector);
     } else if (m.how == CHAIN_LOOP) {
-        tell(out, "Sector chain loops (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+        tell_chain_loops(out, end.track, end.sector);
     } else {
         tell_unreadable(out, d.links[next_slot(d, m.end)], end.track, end.sector);
     }
-    status = 2;
+    status = STATUS_READ_FAILED;
     return 0;
 }

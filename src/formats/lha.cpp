@@ -26,6 +26,8 @@
 #include "io/bytes.h"
 #include "io/input.h"
 #include "formats/readers.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
@@ -56,11 +58,9 @@ const size_t longest_header = header_name + longest_name_field + check_width;
 
 const size_t name_capacity = 79;
 
-const size_t block_bytes = 254;
-
 const uint32_t sfx_loader_length = 3721;
 const int16_t sfx_stub_blocks =
-    static_cast<int16_t>((sfx_loader_length - 1) / block_bytes + 1);
+    static_cast<int16_t>(blocks_rounded_up(sfx_loader_length));
 
 // Positions are 32-bit offsets; a walk that would pass the last one ends.
 const uint64_t last_position = 0xFFFFFFFF;
@@ -83,10 +83,8 @@ const char* lha_method_name(uint8_t c, char (&other)[4]) {
     return other;
 }
 
-// Bytes rounded up to 254-byte blocks, of which the low 16 bits count.
-uint16_t blocks_of(uint32_t bytes) {
-    return bytes == 0 ? 0 : static_cast<uint16_t>((bytes - 1) / block_bytes + 1);
-}
+// Of the blocks, the low 16 bits count.
+uint16_t blocks_of(uint32_t bytes) { return static_cast<uint16_t>(blocks_rounded_up(bytes)); }
 
 // The product wraps at 32 bits and only the quotient's low 16 bits are
 // subtracted, as the C64 tools that these listings match compute it.
@@ -107,7 +105,7 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
     }
     if (!seek_to(in, position)) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
 
     uint8_t header[longest_header];
@@ -117,14 +115,14 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
     // and stays within 32-bit offsets; a header that cannot be read ends
     // the walk, and so does a failed positioning.
     for (;;) {
-        if (read_some(in, header, header_block) != header_block) return 0;
-        if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return 0;
+        if (read_some(in, header, header_block) != header_block) return STATUS_LISTED;
+        if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return STATUS_LISTED;
 
         const size_t n = header[header_name_length];
         const size_t header_end = header_name + n + check_width;
         if (header_end > header_block) {
             const size_t rest = header_end - header_block;
-            if (read_some(in, header + header_block, rest) != rest) return 0;
+            if (read_some(in, header + header_block, rest) != rest) return STATUS_LISTED;
         }
 
         const size_t kept = n < name_capacity ? n : name_capacity;
@@ -134,22 +132,23 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         const uint8_t letter =
             header[type_zero + n] != 0 ? ' ' : header[type_letter + n];
         const uint32_t packed = le32(header + header_packed);
-        const uint32_t unpacked = le32(header + header_unpacked);
-        const uint16_t blocks = blocks_of(unpacked);
-        const uint16_t now = blocks_of(packed);
-        emit_entry(out, name, kept, type_letter_name(letter), unpacked, blocks,
-              lha_method_name(header[header_method], method_text),
-              saving_factor(packed, unpacked), now, le16(header + header_name + n));
-
-        ++summary.files;
-        summary.length += unpacked;
-        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-        summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + now);
+        listing_entry e;
+        e.raw_name = reinterpret_cast<const uint8_t*>(name);
+        e.raw_length = kept;
+        e.type = type_letter_name(letter);
+        e.length = le32(header + header_unpacked);
+        e.blocks = blocks_of(e.length);
+        e.method = lha_method_name(header[header_method], method_text);
+        e.sf = saving_factor(packed, e.length);
+        e.now = blocks_of(packed);
+        e.check = le16(header + header_name + n);
+        emit_entry(out, e);
+        count_entry(summary, e.length, e.blocks, e.now);
 
         const uint64_t next =
             uint64_t{position} + header[header_h] + packed + header_uncounted;
-        if (next > last_position) return 0;
+        if (next > last_position) return STATUS_LISTED;
         position = static_cast<uint32_t>(next);
-        if (!seek_to(in, position)) return 0;
+        if (!seek_to(in, position)) return STATUS_LISTED;
     }
 }

@@ -24,11 +24,14 @@
 #include "formats/readers.h"
 #include "formats/lynx.h"
 #include "formats/text_scan.h"
+#include "listing/messages.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
 const uint32_t loader_size = 95;
-const int32_t block_bytes = 254;
+const int32_t block_bytes = static_cast<int32_t>(cbm_block_bytes);
 
 // Only the first 9 characters of a longer version word count.
 const size_t version_word_size = 9;
@@ -95,9 +98,9 @@ int directory_fault(input& in, listing_output& out) {
     if (input_ended(in)) {
         report_io_failure(in, out);
     } else {
-        out.message(nullptr, "Damaged Lynx directory");
+        tell_damaged_lynx(out);
     }
-    return 2;
+    return STATUS_READ_FAILED;
 }
 
 // Reads the signature line up to its CR and keeps the version word. Each try
@@ -115,9 +118,9 @@ int read_signature(input& in, listing_output& out, archive_kind kind, char* word
     for (size_t i = 0; i < signature_tries; ++i) {
         if (!seek_to(in, start)) {
             report_io_failure(in, out);
-            return 2;
+            return STATUS_READ_FAILED;
         }
-        if (scan_word(in, tries[i], word, size) == 1) return 0;
+        if (scan_word(in, tries[i], word, size) == 1) return STATUS_LISTED;
     }
     return directory_fault(in, out);
 }
@@ -142,14 +145,14 @@ int last_entry_length(input& in, listing_output& out, uint32_t position, uint16_
     const long size = input_size(in);
     if (size < 0) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     const int32_t text_blocks = as_int32(position - 1) / block_bytes;
     const int32_t earlier = int32_t{static_cast<int16_t>(blocks_before)} * block_bytes;
     length = as_int32(static_cast<uint32_t>(size) - static_cast<uint32_t>(earlier) -
                       static_cast<uint32_t>(text_blocks * block_bytes) -
                       static_cast<uint32_t>(block_bytes));
-    return 0;
+    return STATUS_LISTED;
 }
 
 }  // namespace
@@ -193,7 +196,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
     // least the one character of its name, so the walk moves forward and ends
     // at the end of the text at the latest.
     uint16_t remaining = static_cast<uint16_t>(count);
-    int status = 0;
+    int status = STATUS_LISTED;
     char name[name_size + 1];
     char type[type_size + 1];
     while (remaining-- != 0) {
@@ -215,29 +218,29 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
                 length = chain_length(blocks, last);
             } else {
                 if (last_entry_length(in, out, text_end, summary.blocks_now, length) != 0) {
-                    return 2;
+                    return STATUS_READ_FAILED;
                 }
                 // The file is shorter than its directory promises: the
                 // entry is listed, with nothing in it.
                 if (length < 0) {
-                    out.message(nullptr, "Unexpected end of file");
+                    tell_unexpected_end(out);
                     length = 0;
-                    status = 2;
+                    status = STATUS_READ_FAILED;
                 }
             }
         }
 
-        const uint16_t shown_blocks = static_cast<uint16_t>(blocks);
-        emit_entry(out, name, strlen(name), type_letter_name(static_cast<uint8_t>(type[0])),
-              static_cast<uint32_t>(length), shown_blocks, "Stored", 0,
-              shown_blocks, -1);
-        const int32_t whole_blocks =
-            as_int32(static_cast<uint32_t>(length) - 1) / block_bytes;
-        summary.files = static_cast<uint16_t>(summary.files + 1);
-        summary.length += static_cast<uint32_t>(length);
-        summary.blocks = static_cast<uint16_t>(
-            summary.blocks + static_cast<uint16_t>(whole_blocks) + 1);
-        summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + shown_blocks);
+        listing_entry e;
+        e.raw_name = reinterpret_cast<const uint8_t*>(name);
+        e.raw_length = strlen(name);
+        e.type = type_letter_name(static_cast<uint8_t>(type[0]));
+        e.length = static_cast<uint32_t>(length);
+        e.blocks = static_cast<uint16_t>(blocks);
+        e.now = e.blocks;
+        emit_entry(out, e);
+        // The totals count the blocks of the length, not the directory's.
+        const int32_t whole_blocks = as_int32(e.length - 1) / block_bytes;
+        count_entry(summary, e.length, static_cast<uint16_t>(whole_blocks + 1), e.now);
     }
     return status;
 }

@@ -15,6 +15,8 @@
 #include "io/bytes.h"
 #include "io/input.h"
 #include "formats/readers.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
@@ -22,8 +24,6 @@ const size_t header_size = 26;
 const size_t header_name = 8;
 const size_t name_size = 16;
 const size_t header_record_size = 25;
-
-const size_t block_bytes = 254;
 
 const char* pc64_type_name(archive_kind kind) {
     switch (kind) {
@@ -44,7 +44,7 @@ int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary,
     uint8_t header[header_size];
     if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     // The driver hands every file over seekable, so its size is known; were
     // it not, the entry is listed as empty rather than with a negative size.
@@ -53,19 +53,17 @@ int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary,
                                ? static_cast<int32_t>(size - header_size)
                                : 0;
 
-    char name[name_size + 1];
-    memcpy(name, header + header_name, name_size);
-    name[name_size] = '\0';
-
     // Only a container of no known extension is judged by its record size.
     if (kind == KIND_PC64_OTHER && header[header_record_size] != 0) kind = KIND_R00;
 
-    const uint16_t blocks = static_cast<uint16_t>(length / int32_t{block_bytes} + 1);
-    emit_entry(out, name, name_size, pc64_type_name(kind), static_cast<uint32_t>(length),
-          blocks, "Stored", 0, blocks, -1);
-    summary.files = 1;
-    summary.length = static_cast<uint32_t>(length);
-    summary.blocks = blocks;
-    summary.blocks_now = blocks;
-    return 0;
+    listing_entry e;
+    e.raw_name = header + header_name;
+    e.raw_length = name_size;
+    e.type = pc64_type_name(kind);
+    e.length = static_cast<uint32_t>(length);
+    e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
+    e.now = e.blocks;
+    emit_entry(out, e);
+    count_entry(summary, e.length, e.blocks, e.now);
+    return STATUS_LISTED;
 }

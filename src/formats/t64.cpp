@@ -16,6 +16,8 @@
 #include "io/bytes.h"
 #include "io/input.h"
 #include "formats/readers.h"
+#include "listing/status.h"
+#include "formats/cbm.h"
 
 namespace {
 
@@ -31,8 +33,6 @@ const size_t record_start = 2;
 const size_t record_end = 4;
 const size_t record_name = 16;
 const size_t name_size = 16;
-
-const size_t block_bytes = 254;
 
 const char* const t64_type_names[8] = {"SEQ", "PRG", "?2?", "?3?",
                                        "?4?", "?5?", "?6?", "?7?"};
@@ -52,7 +52,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     uint8_t header[header_size];
     if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
         report_io_failure(in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     summary.version = static_cast<int16_t>(
         -(header[header_major] * 10 + header[header_minor]));
@@ -61,23 +61,20 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     uint16_t remaining = le16(header + header_count);
 
     uint8_t record[record_size];
-    char name[name_size + 1];
     while (remaining != 0 && read_exact(in, record, record_size)) {
         --remaining;
         // Images are made with room for more files than they hold; an
         // unused slot is no file.
         if (record[record_entry_type] == 0) continue;
-        memcpy(name, record + record_name, name_size);
-        name[name_size] = '\0';
-        const uint16_t length = static_cast<uint16_t>(
-            le16(record + record_end) - le16(record + record_start) + 2);
-        const uint16_t blocks = static_cast<uint16_t>(length / block_bytes + 1);
-        emit_entry(out, name, name_size, t64_type_name(record[record_file_type]), length,
-              blocks, "Stored", 0, blocks, -1);
-        summary.length += length;
-        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
-        summary.files = static_cast<uint16_t>(summary.files + 1);
+        listing_entry e;
+        e.raw_name = record + record_name;
+        e.raw_length = name_size;
+        e.type = t64_type_name(record[record_file_type]);
+        e.length = static_cast<uint16_t>(le16(record + record_end) - le16(record + record_start) + 2);
+        e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
+        e.now = e.blocks;
+        emit_entry(out, e);
+        count_entry(summary, e.length, e.blocks, e.now);
     }
-    summary.blocks_now = summary.blocks;
-    return 0;
+    return STATUS_LISTED;
 }

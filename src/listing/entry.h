@@ -10,16 +10,16 @@
 // blanks cut); its characters are the first strlen(name) bytes of
 // `raw_name`, the name as stored after the format's own padding rule.
 struct listing_entry {
-    const char* name;
-    const uint8_t* raw_name;
-    size_t raw_length;
-    const char* type;
-    uint32_t length;
-    uint16_t blocks;
-    const char* method;
-    int16_t sf;
-    uint16_t now;
-    int32_t check;  // negative: no checksum
+    const char* name = nullptr;
+    const uint8_t* raw_name = nullptr;
+    size_t raw_length = 0;
+    const char* type = nullptr;
+    uint32_t length = 0;
+    uint16_t blocks = 0;
+    const char* method = "Stored";
+    int16_t sf = 0;
+    uint16_t now = 0;
+    int32_t check = -1;  // negative: no checksum
 };
 
 // Totals of one listed file; each reader zeroes it before reading anything.
@@ -32,6 +32,16 @@ struct listing_summary {
     // > 0 a plain number; < 0 -(major * 10 + minor); 0 none.
     int16_t version;
 };
+
+// Adds one entry to the totals; the counts wrap at 16 bits, as the totals
+// line shows them.
+inline void count_entry(listing_summary& summary, uint32_t length, uint16_t blocks,
+                        uint16_t now) {
+    summary.files = static_cast<uint16_t>(summary.files + 1);
+    summary.length += length;
+    summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
+    summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + now);
+}
 
 // The saving factor of the totals line: the quotient in 32 bits, the
 // subtraction in 16.

@@ -1,0 +1,38 @@
+// The texts of lumbo's messages about a file.
+#include "listing/messages.h"
+
+#include <cstring>
+
+void tell_not_known(listing_output& out) { out.message(nullptr, "Not a known Commodore archive"); }
+
+void tell_unexpected_end(listing_output& out) { out.message(nullptr, "Unexpected end of file"); }
+
+void tell_read_failure(listing_output& out, int error) {
+    if (error == 0) {
+        tell_unexpected_end(out);
+    } else {
+        out.message(nullptr, strerror(error));
+    }
+}
+
+void tell_illegal_sector(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "Illegal track or sector (%u,%u)", track, sector);
+}
+
+void tell_chain_loops(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "Sector chain loops (%u,%u)", track, sector);
+}
+
+void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "Unreadable sector (%u,%u)", track, sector);
+}
+
+void tell_unsupported_image_type(listing_output& out, int type) {
+    tell(out, "Unsupported disk image type (%d)", type);
+}
+
+void tell_unsupported_format(listing_output& out, char format) {
+    tell(out, "Unsupported disk image format (%c)", format);
+}
+
+void tell_damaged_lynx(listing_output& out) { out.message(nullptr, "Damaged Lynx directory"); }

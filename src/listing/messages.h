@@ -1,0 +1,17 @@
+// The messages of lumbo's own about the file being listed, each written
+// once. Each goes to the output as one line on standard error.
+#pragma once
+
+#include "listing/output.h"
+
+void tell_not_known(listing_output& out);
+void tell_unexpected_end(listing_output& out);
+// A failed read: the end of the input for an error number of 0, the
+// system's text otherwise.
+void tell_read_failure(listing_output& out, int error);
+void tell_illegal_sector(listing_output& out, unsigned track, unsigned sector);
+void tell_chain_loops(listing_output& out, unsigned track, unsigned sector);
+void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector);
+void tell_unsupported_image_type(listing_output& out, int type);
+void tell_unsupported_format(listing_output& out, char format);
+void tell_damaged_lynx(listing_output& out);
