@@ -27,7 +27,7 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
                    uint8_t* read_map) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data, n);
-    in->read_map = read_map;
+    set_read_map(*in, read_map);
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);

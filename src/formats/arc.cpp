@@ -107,9 +107,8 @@ uint16_t find_start_offset(input& in, archive_kind kind, const uint8_t* probe) {
     uint8_t code[jump_code_size] = {};
     if (layout->through_jump) {
         const uint16_t jump = le16(probe + layout->jump_operand);
-        if (seek_to(in, stub_offset(jump, load_address))) {
-            read_some(in, code, jump_code_size);
-        }
+        seek_to(in, stub_offset(jump, load_address));
+        read_some(in, code, jump_code_size);
         operands = code;
     }
     const uint8_t address[2] = {operands[layout->low], operands[layout->high]};
@@ -127,7 +126,7 @@ const char* method_name(uint8_t method, char* text) {
 int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     uint8_t probe[probe_size];
-    if (!seek_to(in, 0) || !read_exact(in, probe, probe_size)) {
+    if (!read_at(in, 0, probe, probe_size)) {
         report_io_failure(in, out);
         return STATUS_READ_FAILED;
     }
@@ -137,10 +136,7 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
         summary.stub_blocks =
             static_cast<int16_t>(blocks_at_least_one(start_offset));
     }
-    if (!seek_to(in, start_offset)) {
-        report_io_failure(in, out);
-        return STATUS_READ_FAILED;
-    }
+    seek_to(in, start_offset);
 
     // Every step moves at least one block forward, and positions stay inside
     // what a signed 32-bit offset can name; the end of the file ends the walk
@@ -177,8 +173,7 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
         const int32_t step = int32_t{now} * int32_t{cbm_block_bytes};
         if (step == 0 || position > last_position - step) break;
         position += step;
-        // A failed seek ends the walk as a failed header read would.
-        if (!seek_to(in, static_cast<uint32_t>(position))) break;
+        seek_to(in, static_cast<input_offset>(position));
     }
     return STATUS_LISTED;
 }

@@ -92,8 +92,9 @@ int64_t checked_blocks(input& in, int count) {
 }  // namespace
 
 bool is_arkive(input& in) {
-    const uint32_t position = read_position(in);
-    const int count = seek_to(in, 0) ? read_byte(in) : -1;
+    const input_offset position = read_position(in);
+    seek_to(in, 0);
+    const int count = read_byte(in);
     const int64_t blocks = count > 0 ? checked_blocks(in, count) : -1;
     const long size = blocks >= 0 ? input_size(in) : -1;
     seek_to(in, position);
@@ -107,7 +108,8 @@ bool is_arkive(input& in) {
 
 int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    const int count = seek_to(in, 0) ? read_byte(in) : -1;
+    seek_to(in, 0);
+    const int count = read_byte(in);
     const long size = count < 0 ? -1 : input_size(in);
     if (size < 0) {
         report_io_failure(in, out);

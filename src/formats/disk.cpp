@@ -161,7 +161,7 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     uint32_t image_offset = 0;
     if (kind == KIND_X64) {
         uint8_t x64[x64_read_size];
-        if (!seek_to(in, 0) || !read_exact(in, x64, x64_read_size)) {
+        if (!read_at(in, 0, x64, x64_read_size)) {
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }

@@ -26,12 +26,12 @@ void read_plain_link(disk_image& d, uint32_t slot) {
     sector_link& l = d.links[slot];
     uint8_t link[link_size];
     input& in = *d.in;
-    if (seek_to(in, d.image_offset + slot * cbm_sector_bytes) && read_exact(in, link, link_size)) {
+    if (read_at(in, d.image_offset + slot * cbm_sector_bytes, link, link_size)) {
         l = sector_link{link[0], link[1], LINK_READ, 0};
         return;
     }
-    l.state = in.error != 0 ? LINK_FAILED : LINK_ENDED;
-    l.error = static_cast<uint16_t>(in.error);
+    l.state = input_error(in) != 0 ? LINK_FAILED : LINK_ENDED;
+    l.error = static_cast<uint16_t>(input_error(in));
 }
 
 // The track of a slot and its sector there, by the G64's tracks, which hold
@@ -62,7 +62,7 @@ void read_g64_links(disk_image& d, uint32_t slot) {
         switch (g64_read_sector(*d.in, *d.g64, track, s, data)) {
             case G64_TRACK_READ: l = sector_link{data[0], data[1], LINK_READ, 0}; break;
             case G64_TRACK_FAILED:
-                l = sector_link{0, 0, LINK_FAILED, static_cast<uint16_t>(d.in->error)};
+                l = sector_link{0, 0, LINK_FAILED, static_cast<uint16_t>(input_error(*d.in))};
                 break;
             default: l = sector_link{0, 0, LINK_UNREADABLE, 0}; break;
         }
@@ -168,8 +168,7 @@ int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t 
                      uint8_t* buffer, size_t n) {
     input& in = *d.in;
     if (!d.g64) {
-        if (!seek_to(in, d.image_offset + ts_offset(d.layout, track, sector)) ||
-            !read_exact(in, buffer, n)) {
+        if (!read_at(in, d.image_offset + ts_offset(d.layout, track, sector), buffer, n)) {
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }

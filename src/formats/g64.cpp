@@ -175,7 +175,7 @@ bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* da
 
 bool g64_open(input& in, g64_image& image) {
     uint8_t header[header_size];
-    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) return false;
+    if (!read_at(in, 0, header, header_size)) return false;
     const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
     uint8_t table[4 * slots_read];
     if (!read_exact(in, table, 4 * slots)) return false;
@@ -199,14 +199,14 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     const uint32_t offset = image.track_offset[track];
     if (offset == 0) return G64_TRACK_MISSING;
     uint8_t length[2];
-    if (!seek_to(in, offset) || !read_exact(in, length, 2)) {
-        if (in.error != 0) state = G64_TRACK_FAILED;
+    if (!read_at(in, offset, length, 2)) {
+        if (input_error(in) != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
     // Every byte of the track must lie where a 32-bit offset reaches.
     if (uint64_t{offset} + 2 + le16(length) > UINT32_MAX) return G64_TRACK_MISSING;
     if (!read_exact(in, image.track_bytes, le16(length))) {
-        if (in.error != 0) state = G64_TRACK_FAILED;
+        if (input_error(in) != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
     image.track_length[track] = le16(length);
@@ -232,16 +232,14 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
     size_t in_buffer = length;
     if (count <= length) {
         const size_t head = count < length - first ? count : length - first;
-        read = seek_to(in, bits_at + static_cast<uint32_t>(first)) &&
-               read_exact(in, image.track_bytes, head) &&
-               (head == count || (seek_to(in, bits_at) &&
-                                  read_exact(in, image.track_bytes + head, count - head)));
+        read = read_at(in, bits_at + static_cast<uint32_t>(first), image.track_bytes, head) &&
+               (head == count || read_at(in, bits_at, image.track_bytes + head, count - head));
         start = bit % 8;
         in_buffer = count;
     } else {
-        read = seek_to(in, bits_at) && read_exact(in, image.track_bytes, length);
+        read = read_at(in, bits_at, image.track_bytes, length);
     }
-    if (!read) return in.error != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
+    if (!read) return input_error(in) != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
     if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) return G64_TRACK_MISSING;
     return G64_TRACK_READ;
 }

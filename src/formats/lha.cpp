@@ -103,10 +103,7 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         summary.stub_blocks = sfx_stub_blocks;
         position = sfx_loader_length;
     }
-    if (!seek_to(in, position)) {
-        report_io_failure(in, out);
-        return STATUS_READ_FAILED;
-    }
+    seek_to(in, position);
 
     uint8_t header[longest_header];
     char name[name_capacity + 1];
@@ -149,6 +146,6 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
             uint64_t{position} + header[header_h] + packed + header_uncounted;
         if (next > last_position) return STATUS_LISTED;
         position = static_cast<uint32_t>(next);
-        if (!seek_to(in, position)) return STATUS_LISTED;
+        seek_to(in, position);
     }
 }

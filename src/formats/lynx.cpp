@@ -116,10 +116,7 @@ int read_signature(input& in, listing_output& out, archive_kind kind, char* word
         star_signature,
     };
     for (size_t i = 0; i < signature_tries; ++i) {
-        if (!seek_to(in, start)) {
-            report_io_failure(in, out);
-            return STATUS_READ_FAILED;
-        }
+        seek_to(in, start);
         if (scan_word(in, tries[i], word, size) == 1) return STATUS_LISTED;
     }
     return directory_fault(in, out);
@@ -213,7 +210,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
             if (scan_number(in, number_line, last) != 1) return directory_fault(in, out);
             length = chain_length(blocks, last);
         } else {
-            const uint32_t text_end = read_position(in);
+            const uint32_t text_end = static_cast<uint32_t>(read_position(in));
             if (read_own_last_line(in, last)) {
                 length = chain_length(blocks, last);
             } else {

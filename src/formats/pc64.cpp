@@ -42,7 +42,7 @@ int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary,
                   listing_output& out) {
     summary = listing_summary{};
     uint8_t header[header_size];
-    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
+    if (!read_at(in, 0, header, header_size)) {
         report_io_failure(in, out);
         return STATUS_READ_FAILED;
     }

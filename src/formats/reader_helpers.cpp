@@ -10,7 +10,7 @@ void report_io_failure(const input& in, listing_output& out) {
     // A short read with no error behind it is the end of the input; errno
     // may hold a stale value then (from the ".sda" retry, say), so it is not
     // used.
-    tell_read_failure(out, in.error);
+    tell_read_failure(out, input_error(in));
 }
 
 void emit_entry(listing_output& out, listing_entry e) {

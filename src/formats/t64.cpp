@@ -50,7 +50,7 @@ const char* t64_type_name(uint8_t number) {
 int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     uint8_t header[header_size];
-    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
+    if (!read_at(in, 0, header, header_size)) {
         report_io_failure(in, out);
         return STATUS_READ_FAILED;
     }

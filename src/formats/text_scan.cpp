@@ -55,7 +55,8 @@ int next_char(scan_input& in) {
         }
     }
     const int c = in.bytes[in.used++];
-    if (in.source.position + in.used > in.furthest) in.furthest = in.source.position + in.used;
+    const input_offset at = read_position(in.source) + in.used;
+    if (at > in.furthest) in.furthest = at;
     in.line = c == '\r' ? 0 : in.line + 1;
     if (in.line > scan_line_limit) {
         in.overlong = true;
@@ -206,7 +207,7 @@ bool target_fits(const conversion& conv, const scan_target& target) {
 
 int scan_text(input& source, const char* pattern, const scan_target* targets,
               size_t target_count) {
-    const uint64_t start = source.position;
+    const input_offset start = read_position(source);
     scan_input in{source, nullptr, 0, 0, 0, false, false, start};
     size_t stored = 0;
     const char* p = pattern;

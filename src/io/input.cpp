@@ -5,23 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-
-namespace {
 
 // Fills a window with the file's bytes from `start` on; a window that
 // failed is not kept, so the next read tries again.
-void fill(input& in, input_window& w, uint64_t start) {
+void fill_window(input& in, input_window& w, input_offset start) {
     w.valid = true;
     w.start = start;
     w.length = 0;
     while (w.length < input_window_size) {
-        const ssize_t n = pread(in.fd, w.bytes + w.length, input_window_size - w.length,
+        const ssize_t n = pread(in.fd_, w.bytes + w.length, input_window_size - w.length,
                                 static_cast<off_t>(start + w.length));
         if (n < 0) {
             if (errno == EINTR) continue;
-            in.error = errno;
+            in.error_ = errno;
             w.valid = false;
             return;
         }
@@ -31,82 +28,84 @@ void fill(input& in, input_window& w, uint64_t start) {
 }
 
 // The window holding `position`, filled if need be.
-input_window& window_at(input& in, uint64_t position) {
-    const uint64_t start = position - position % input_window_size;
-    input_window* oldest = &in.windows[0];
-    for (input_window& w : in.windows) {
+input_window& window_at(input& in, input_offset position) {
+    const input_offset start = position - position % input_window_size;
+    input_window* oldest = &in.windows_[0];
+    for (size_t i = 0; i < input_window_count; ++i) {
+        input_window& w = in.windows_[i];
         if (w.valid && w.start == start) {
-            w.last_use = ++in.clock;
+            w.last_use = ++in.clock_;
             return w;
         }
         if (!w.valid || w.last_use < oldest->last_use) oldest = &w;
     }
-    fill(in, *oldest, start);
-    oldest->last_use = ++in.clock;
+    fill_window(in, *oldest, start);
+    oldest->last_use = ++in.clock_;
     return *oldest;
 }
 
+namespace {
+
 void reset(input& in) {
-    in.fd = -1;
-    in.memory = nullptr;
-    in.memory_size = 0;
-    in.position = 0;
-    in.ended = false;
-    in.error = 0;
-    in.clock = 0;
-    in.read_map = nullptr;
-    for (input_window& w : in.windows) w.valid = false;
+    seek_to(in, 0);
+    set_read_map(in, nullptr);
 }
 
 }  // namespace
 
 void input_from_fd(input& in, int fd) {
     reset(in);
-    in.fd = fd;
+    in.fd_ = fd;
+    in.memory_ = nullptr;
+    in.memory_size_ = 0;
+    in.clock_ = 0;
+    if (!in.windows_) in.windows_.reset(new input_window[input_window_count]);
+    for (size_t i = 0; i < input_window_count; ++i) in.windows_[i].valid = false;
     const off_t here = lseek(fd, 0, SEEK_CUR);
-    in.position = here > 0 ? static_cast<uint64_t>(here) : 0;
+    in.position_ = here > 0 ? static_cast<input_offset>(here) : 0;
 }
 
 void input_from_memory(input& in, const uint8_t* data, size_t size) {
     reset(in);
-    in.memory = data;
-    in.memory_size = size;
+    in.fd_ = -1;
+    in.memory_ = data;
+    in.memory_size_ = size;
+    in.windows_.reset();
 }
 
-bool seek_to(input& in, uint32_t offset) {
-    in.position = offset;
-    in.ended = false;
-    in.error = 0;
-    return true;
+void seek_to(input& in, input_offset offset) {
+    in.position_ = offset;
+    in.ended_ = false;
+    in.error_ = 0;
 }
 
 const uint8_t* bytes_at_hand(input& in, size_t& count) {
     count = 0;
-    if (in.fd < 0) {
-        if (in.position >= in.memory_size) return nullptr;
-        count = static_cast<size_t>(in.memory_size - in.position);
-        return in.memory + in.position;
+    if (in.fd_ < 0) {
+        if (in.position_ >= in.memory_size_) return nullptr;
+        count = static_cast<size_t>(in.memory_size_ - in.position_);
+        return in.memory_ + in.position_;
     }
-    const input_window& w = window_at(in, in.position);
+    const input_window& w = window_at(in, in.position_);
     if (!w.valid) return nullptr;
-    const uint64_t offset = in.position - w.start;
+    const input_offset offset = in.position_ - w.start;
     if (offset >= w.length) return nullptr;
     count = w.length - static_cast<size_t>(offset);
     return w.bytes + offset;
 }
 
 void skip_bytes(input& in, size_t n) {
-    in.position += n;
+    in.position_ += n;
 }
 
-void note_examined(input& in, uint64_t offset, size_t n) {
-    if (!in.read_map || offset >= in.memory_size) return;
-    if (n > in.memory_size - offset) n = static_cast<size_t>(in.memory_size - offset);
-    memset(in.read_map + offset, 1, n);
+void note_examined(input& in, input_offset offset, size_t n) {
+    if (!in.read_map_ || offset >= in.memory_size_) return;
+    if (n > in.memory_size_ - offset) n = static_cast<size_t>(in.memory_size_ - offset);
+    memset(in.read_map_ + offset, 1, n);
 }
 
 size_t read_some(input& in, void* buffer, size_t n) {
-    in.error = 0;
+    in.error_ = 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {
@@ -115,11 +114,11 @@ size_t read_some(input& in, void* buffer, size_t n) {
         if (available == 0) break;
         const size_t take = available < n - done ? available : n - done;
         memcpy(out + done, p, take);
-        note_examined(in, in.position, take);
+        note_examined(in, in.position_, take);
         done += take;
-        in.position += take;
+        in.position_ += take;
     }
-    if (done < n) in.ended = true;
+    if (done < n) in.ended_ = true;
     return done;
 }
 
@@ -127,29 +126,34 @@ bool read_exact(input& in, void* buffer, size_t n) {
     return read_some(in, buffer, n) == n;
 }
 
+bool read_at(input& in, input_offset offset, void* buffer, size_t n) {
+    seek_to(in, offset);
+    return read_exact(in, buffer, n);
+}
+
 int read_byte(input& in) {
     uint8_t c;
     return read_some(in, &c, 1) == 1 ? c : -1;
 }
 
-void unread_byte(input& in) {
-    if (in.position > 0) --in.position;
-}
+input_offset read_position(const input& in) { return in.position_; }
 
-uint32_t read_position(const input& in) {
-    return in.position > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(in.position);
-}
+bool input_ended(const input& in) { return in.ended_; }
 
-bool input_ended(const input& in) {
-    return in.ended;
-}
+int input_error(const input& in) { return in.error_; }
 
-long input_size(input& in) {
-    if (in.fd < 0) return static_cast<long>(in.memory_size);
-    const off_t size = lseek(in.fd, 0, SEEK_END);
-    if (size < 0) {
-        in.error = errno;
+int64_t input_size(input& in) {
+    if (in.fd_ < 0) return static_cast<int64_t>(in.memory_size_);
+    const off_t end = lseek(in.fd_, 0, SEEK_END);
+    if (end < 0) {
+        in.error_ = errno;
         return -1;
     }
-    return size > LONG_MAX ? LONG_MAX : static_cast<long>(size);
+    return static_cast<int64_t>(end);
 }
+
+int input_descriptor(const input& in) { return in.fd_; }
+
+const uint8_t* input_memory(const input& in) { return in.memory_; }
+
+void set_read_map(input& in, uint8_t* map) { in.read_map_ = map; }

@@ -5,11 +5,13 @@
 // headers), so a file is served from a small cache of its windows instead of
 // a system call per jump: a seek only moves the read position, and a read
 // touches the file only when its bytes are not cached. Each input owns its
-// cache, so any number of inputs can be read side by side.
+// cache, so any number of inputs can be read side by side; a memory input
+// needs none and has none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Aligned windows of a file. Four of 64 KB hold a whole 1541 disk image in
 // three reads, and a sequential walk reads each window once; memory does
@@ -25,19 +27,42 @@ struct input_window {
     uint8_t bytes[input_window_size];
 };
 
-struct input {
-    int fd;                  // -1 for a memory input
-    const uint8_t* memory;   // the bytes of a memory input
-    uint64_t memory_size;
-    uint64_t position;       // the read position
-    bool ended;              // a read since the last seek came up short
-    int error;               // errno of the last failed system call, 0 for none
-    uint64_t clock;
-    // Optional, for a memory input: one flag per byte, set for every byte a
-    // read took or looked at. A test that changes bytes one at a time needs
-    // to change only these, since the others cannot change the listing.
-    uint8_t* read_map;
-    input_window windows[input_window_count];
+// Offsets into an input, and its size, are of one type throughout.
+using input_offset = uint64_t;
+
+class input {
+public:
+    input() = default;
+    input(const input&) = delete;
+    input& operator=(const input&) = delete;
+
+private:
+    int fd_ = -1;  // -1 for a memory input
+    const uint8_t* memory_ = nullptr;
+    input_offset memory_size_ = 0;
+    input_offset position_ = 0;
+    bool ended_ = false;  // a read since the last seek came up short
+    int error_ = 0;       // errno of the last failed system call, 0 for none
+    uint64_t clock_ = 0;
+    uint8_t* read_map_ = nullptr;
+    std::unique_ptr<input_window[]> windows_;  // a file's only
+
+    friend void input_from_fd(input&, int);
+    friend void input_from_memory(input&, const uint8_t*, size_t);
+    friend void seek_to(input&, input_offset);
+    friend const uint8_t* bytes_at_hand(input&, size_t&);
+    friend void skip_bytes(input&, size_t);
+    friend size_t read_some(input&, void*, size_t);
+    friend void note_examined(input&, input_offset, size_t);
+    friend input_offset read_position(const input&);
+    friend bool input_ended(const input&);
+    friend int input_error(const input&);
+    friend int64_t input_size(input&);
+    friend int input_descriptor(const input&);
+    friend const uint8_t* input_memory(const input&);
+    friend void set_read_map(input&, uint8_t*);
+    friend input_window& window_at(input&, input_offset);
+    friend void fill_window(input&, input_window&, input_offset);
 };
 
 // Reads an open descriptor by absolute offsets, starting at its current
@@ -50,20 +75,20 @@ void input_from_memory(input& in, const uint8_t* data, size_t size);
 
 // Moves the read position to an absolute offset. Reading past the end is
 // told by the read, as for a file positioned past its end.
-bool seek_to(input& in, uint32_t offset);
+void seek_to(input& in, input_offset offset);
 
 // Reads exactly n bytes; false when fewer arrive. A half-filled buffer is
 // never to be used.
 bool read_exact(input& in, void* buffer, size_t n);
+
+// The same at an absolute offset.
+bool read_at(input& in, input_offset offset, void* buffer, size_t n);
 
 // Reads up to n bytes and returns how many arrived.
 size_t read_some(input& in, void* buffer, size_t n);
 
 // The next byte, or -1 at the end of the input or on an error.
 int read_byte(input& in);
-
-// Steps back over the byte just read.
-void unread_byte(input& in);
 
 // The bytes from the read position on that are at hand without a copy: a
 // pointer to them and their number (0 at the end or on an error). The
@@ -74,13 +99,26 @@ const uint8_t* bytes_at_hand(input& in, size_t& count);
 void skip_bytes(input& in, size_t n);
 
 // Tells the read map that n bytes from `offset` on were looked at.
-void note_examined(input& in, uint64_t offset, size_t n);
+void note_examined(input& in, input_offset offset, size_t n);
 
-// The read position.
-uint32_t read_position(const input& in);
+input_offset read_position(const input& in);
 
 // True when a read since the last seek came up short.
 bool input_ended(const input& in);
 
+// The errno of the last failed system call, 0 for none: a short read with
+// no error is the end of the input.
+int input_error(const input& in);
+
 // The total size of the input, or -1 when the platform cannot tell.
-long input_size(input& in);
+int64_t input_size(input& in);
+
+// What the input reads: a descriptor, or -1 for memory; the memory, or null
+// for a descriptor. For code that hands the same bytes to another library.
+int input_descriptor(const input& in);
+const uint8_t* input_memory(const input& in);
+
+// Test seam, for a memory input: one flag per byte, set for every byte a
+// read took or looked at. A test that changes bytes one at a time needs to
+// change only these, since the others cannot change the listing.
+void set_read_map(input& in, uint8_t* map);

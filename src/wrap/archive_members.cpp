@@ -286,12 +286,9 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
 }  // namespace
 
 bool list_archive_members(input& in, const std::string& name, listing_series& series) {
-    byte_source source{in.fd, in.memory, in.memory_size, true, 0, nullptr};
-    if (in.fd >= 0) {
-        const long size = input_size(in);
-        source.size_known = size >= 0;
-        source.size = size >= 0 ? static_cast<uint64_t>(size) : 0;
-    }
+    const int64_t size = input_size(in);
+    byte_source source{input_descriptor(in), input_memory(in), size >= 0 ? static_cast<uint64_t>(size) : 0,
+                       size >= 0, 0, nullptr};
     archive_handle top;
     archive_entry* first = nullptr;
     std::string error;
