@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/readers.h"
+#include "recording_output.h"
 #include "unit_io.h"
 #include "fixtures.h"
 #include "support.h"
@@ -123,39 +124,22 @@ protected:
     std::string dir;
 };
 
-// Unit calls: every entry the reader reports, and what it says on stderr.
-struct seen_entry {
-    std::string name, type, method;
-    uint32_t length;
-    uint16_t blocks;
-    int16_t sf;
-    uint16_t now;
-    int32_t check;
-};
-
-std::vector<seen_entry> seen;
-
-int record_entry(const char* name, const char* type, uint32_t length, uint16_t blocks,
-                 const char* method, int16_t sf, uint16_t now, int32_t check) {
-    seen.push_back({name, type, method, length, blocks, sf, now, check});
-    return 0;
-}
-
+// Unit calls: every entry the reader reports, and what it says.
 struct unit_result {
     int status;
     listing_summary summary;
     std::string err;
+    std::vector<recorded_entry> seen;
 };
 
 unit_result read_stream(FILE* f, archive_kind kind) {
-    seen.clear();
     unit_result r;
     // Garbage in every field shows that the reader zeroes the record itself.
     r.summary = listing_summary{7, 7, 7, 7, 7, 7};
-    testing::internal::CaptureStderr();
-    callback_output out(record_entry);
+    recording_output out;
     r.status = read_arc_dir(*input_of(f), kind, r.summary, out);
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = out.messages;
+    r.seen = out.entries;
     fclose(f);
     return r;
 }
@@ -168,9 +152,9 @@ unit_result read_bytes(const bytes& data, archive_kind kind) {
     return read_stream(f, kind);
 }
 
-std::vector<std::string> names_seen() {
+std::vector<std::string> names_seen(const unit_result& u) {
     std::vector<std::string> names;
-    for (const seen_entry& e : seen) names.push_back(e.name);
+    for (const recorded_entry& e : u.seen) names.push_back(e.name);
     return names;
 }
 
@@ -251,15 +235,15 @@ TEST_F(Arc, WalkStepsByWholeBlocks) {
     std::copy(decoy.begin(), decoy.end(), file.begin() + block);
     ASSERT_EQ(file.size(), 50800u);
     append(file, arc_archive({{"NEXT", 300, 2}}));
-    read_bytes(file, KIND_ARC);
-    EXPECT_EQ(names_seen(), (std::vector<std::string>{"FIRST", "NEXT"}));
+    const unit_result u = read_bytes(file, KIND_ARC);
+    EXPECT_EQ(names_seen(u), (std::vector<std::string>{"FIRST", "NEXT"}));
 
     // One byte off the boundary is not found.
     bytes shifted = arc_entry({"FIRST", 50000, 200});
     shifted.push_back(0xAA);
     append(shifted, arc_archive({{"NEXT", 300, 2}}));
-    read_bytes(shifted, KIND_ARC);
-    EXPECT_EQ(names_seen(), (std::vector<std::string>{"FIRST"}));
+    const unit_result v = read_bytes(shifted, KIND_ARC);
+    EXPECT_EQ(names_seen(v), (std::vector<std::string>{"FIRST"}));
 }
 
 TEST_F(Arc, EndOfData) {
@@ -307,7 +291,7 @@ TEST_F(Arc, BlockCountZeroEndsTheWalk) {
     loop.resize(2 * block, 0xAA);
     const unit_result u = read_bytes(loop, KIND_ARC);
     EXPECT_EQ(u.status, 0);
-    EXPECT_EQ(names_seen(), (std::vector<std::string>{"LOOP"}));
+    EXPECT_EQ(names_seen(u), (std::vector<std::string>{"LOOP"}));
     EXPECT_EQ(u.summary.files, 1);
 }
 
@@ -324,20 +308,20 @@ TEST_F(Arc, TruncatedArchiveListsTheEntriesBeforeTheCut) {
             // Not even the stub probe: a read failure, reported.
             EXPECT_EQ(u.status, 2) << cut;
             EXPECT_EQ(u.err, "lumbo: Unexpected end of file\n") << cut;
-            EXPECT_TRUE(seen.empty()) << cut;
+            EXPECT_TRUE(u.seen.empty()) << cut;
             continue;
         }
         EXPECT_EQ(u.status, 0) << cut;
         EXPECT_EQ(u.err, "") << cut;
         size_t expected = 0;
         while (expected < members.size() && starts[expected] + header_bytes <= cut) ++expected;
-        ASSERT_EQ(seen.size(), expected) << cut;
+        ASSERT_EQ(u.seen.size(), expected) << cut;
         EXPECT_EQ(u.summary.files, expected) << cut;
         for (size_t i = 0; i < expected; ++i) {
             // A name cut by the end of the file is the part that was read.
             const size_t readable = cut - starts[i] - header_bytes;
-            EXPECT_EQ(seen[i].name, members[i].name.substr(0, readable)) << cut;
-            EXPECT_EQ(seen[i].length, members[i].length) << cut;
+            EXPECT_EQ(u.seen[i].name, members[i].name.substr(0, readable)) << cut;
+            EXPECT_EQ(u.seen[i].length, members[i].length) << cut;
         }
     }
 
@@ -413,7 +397,7 @@ TEST_F(Arc, JumpCodeCutShortCountsAsZero) {
     const unit_result u = read_bytes(nothing, KIND_SDA_C128);
     EXPECT_EQ(u.status, 0);
     EXPECT_EQ(u.summary.stub_blocks, 230);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(u.seen.empty());
 }
 
 TEST_F(Arc, StartPastTheEndKeepsTheStubValues) {
@@ -427,7 +411,7 @@ TEST_F(Arc, StartPastTheEndKeepsTheStubValues) {
     EXPECT_EQ(u.summary.stub_blocks, 3);
     EXPECT_EQ(u.summary.version, -15);
     EXPECT_EQ(u.summary.files, 0);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(u.seen.empty());
 
     const run_result r = list(probe, "x.sda");
     EXPECT_EQ(r.out, "Archive: x.sda\n" + header + rule +
@@ -452,7 +436,7 @@ TEST_F(Arc, UnseekableStreamFailsAtTheProbe) {
     EXPECT_EQ(u.summary.blocks_now, 0);
     EXPECT_EQ(u.summary.stub_blocks, 0);
     EXPECT_EQ(u.summary.version, 0);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(u.seen.empty());
 }
 
 TEST_F(Arc, ShortProbe) {

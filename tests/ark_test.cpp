@@ -9,6 +9,7 @@
 
 #include "detect/detect.h"
 #include "formats/readers.h"
+#include "recording_output.h"
 #include "unit_io.h"
 #include "fixtures.h"
 #include "support.h"
@@ -94,8 +95,8 @@ TEST(Ark, LastFileCutShort) {
     const std::string dir = scratch_dir();
     write_file(dir + "/c.ark", image);
     const run_result r = run_lumbo({"c.ark"}, dir);
-    EXPECT_EQ(r.out, "Archive: c.ark\n" + header + stored_line("FIRST", "PRG", 600, 3) +
-                         stored_line("LAST", "PRG", 0, 4) + rule + totals(2, 600, 7));
+    EXPECT_EQ(r.out, "Archive: c.ark\n" + header + "FIRST             PRG      600     3  Stored      0%     3\n" +
+                         "LAST              PRG        0     4  Stored      0%     4\n" + rule + totals(2, 600, 7));
     EXPECT_EQ(r.err, "lumbo: Unexpected end of file\n");
     EXPECT_EQ(r.status, 2);
 }
@@ -173,21 +174,6 @@ TEST(Ark, RecognisedByItsDirectoryAndSize) {
 
 // --- the reader, called directly on directories recognition refuses --------
 
-struct seen_entry {
-    std::string name;
-    uint32_t length;
-    uint16_t blocks;
-};
-
-std::vector<seen_entry> seen;
-
-int record_entry(const char* name, const char*, uint32_t length, uint16_t blocks, const char*,
-                 int16_t, uint16_t now, int32_t) {
-    EXPECT_EQ(now, blocks);
-    seen.push_back({name, length, blocks});
-    return 0;
-}
-
 bytes raw_record(uint8_t type, uint8_t last, uint16_t blocks) {
     bytes r{type, last};
     put_text(r, "RAW");
@@ -221,17 +207,18 @@ TEST(Ark, ReaderOnDirectoriesNeverRecognised) {
         {"lengths below zero", odd, 0, 3, ""},
     };
     for (const auto& c : cases) {
-        seen.clear();
         input in;
         input_from_memory(in, c.data.data(), c.data.size());
         listing_summary summary{};
         summary.files = 9;  // the reader zeroes what it is given
-        callback_output out(record_entry);
-        testing::internal::CaptureStderr();
+        recording_output out;
         EXPECT_EQ(read_ark_dir(in, KIND_ARK, summary, out), c.status) << c.what;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.what;
-        ASSERT_EQ(seen.size(), c.entries) << c.what;
-        for (const seen_entry& e : seen) EXPECT_EQ(e.length, 0u) << c.what;
+        EXPECT_EQ(out.messages, c.err) << c.what;
+        ASSERT_EQ(out.entries.size(), c.entries) << c.what;
+        for (const recorded_entry& e : out.entries) {
+            EXPECT_EQ(e.length, 0u) << c.what;
+            EXPECT_EQ(e.now, e.blocks) << c.what;
+        }
         EXPECT_EQ(summary.files, c.entries) << c.what;
         EXPECT_EQ(summary.length, 0u) << c.what;
         EXPECT_EQ(summary.blocks_now, summary.blocks) << c.what;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "detect/detect.h"
+#include "recording_output.h"
 #include "unit_io.h"
 #include "support.h"
+#include "listing/messages.h"
 
 namespace {
 
@@ -26,12 +28,10 @@ archive_kind detect_bytes(const bytes& data, const char* name, std::string* err 
     FILE* f = tmpfile();
     if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     rewind(f);
-    testing::internal::CaptureStderr();
-    callback_output out;
+    recording_output out;
     const archive_kind kind = probe_kind(*input_of(f), name);
-    if (kind == KIND_UNKNOWN) tell_unknown_kind(out);
-    const std::string message = testing::internal::GetCapturedStderr();
-    if (err) *err = message;
+    if (kind == KIND_UNKNOWN) tell_not_known(out);
+    if (err) *err = out.messages;
     fclose(f);
     return kind;
 }
@@ -175,24 +175,19 @@ TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
     if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
     fseek(f, 8, SEEK_SET);
     std::unique_ptr<input> in = input_of(f);
-    callback_output out;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(probe_kind(*in, "x"), KIND_ARC);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_position(*in), 40u);
     fclose(f);
 }
 
 TEST(Dispatch, UnknownKindReturnsThreeSilently) {
     listing_summary s{7, 7, 7, 7, 7, 7};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    callback_output out;
+    recording_output out;
     input in;
     input_from_memory(in, nullptr, 0);
     EXPECT_EQ(list_directory(in, KIND_UNKNOWN, s, out), 3);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(out.messages, "");
+    EXPECT_TRUE(out.entries.empty());
     EXPECT_EQ(s.files, 7);
 }
 

@@ -16,6 +16,7 @@
 #include "disk_fixtures.h"
 #include "fixtures.h"
 #include "support.h"
+#include "recording_output.h"
 #include "unit_io.h"
 
 namespace {
@@ -70,31 +71,7 @@ std::vector<ts> sectors_of(int first, int last) {
     return out;
 }
 
-struct listed {
-    std::string name;
-    std::string type;
-    uint32_t length;
-    uint16_t blocks;
-    bool operator==(const listed& o) const {
-        return name == o.name && type == o.type && length == o.length && blocks == o.blocks;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const listed& e) {
-    return os << '"' << e.name << "\" " << e.type << ' ' << e.length << ' ' << e.blocks;
-}
-
-std::vector<listed> seen;
-
-int collect(const char* name, const char* type, uint32_t length, uint16_t blocks,
-            const char* method, int16_t sf, uint16_t now, int32_t check) {
-    EXPECT_STREQ(method, "Stored");
-    EXPECT_EQ(sf, 0);
-    EXPECT_EQ(now, blocks);
-    EXPECT_EQ(check, -1);
-    seen.push_back({name, type, length, blocks});
-    return 0;
-}
+using listed = recorded_entry;
 
 struct read_result {
     int status;
@@ -110,14 +87,18 @@ read_result read_image(const std::string& path, const bytes& image, archive_kind
     EXPECT_NE(f, nullptr);
     read_result r{};
     if (!f) return r;
-    seen.clear();
     r.summary.files = 999;  // the reader must zero it
-    testing::internal::CaptureStderr();
-    callback_output out(collect);
+    recording_output out;
     r.status = read_disk_dir(*input_of(f), kind, r.summary, out);
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = out.messages;
     fclose(f);
-    r.entries = seen;
+    for (const recorded_entry& e : out.entries) {
+        EXPECT_EQ(e.method, "Stored");
+        EXPECT_EQ(e.sf, 0);
+        EXPECT_EQ(e.now, e.blocks);
+        EXPECT_EQ(e.check, -1);
+    }
+    r.entries = out.entries;
     return r;
 }
 
@@ -127,14 +108,13 @@ uint32_t measure(const std::string& path, const bytes& image, ts first, int& sta
     FILE* f = fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (!f) return 0;
-    callback_output out;
+    recording_output out;
     std::unique_ptr<input> in = input_of(f);
     std::unique_ptr<disk_image> d(new disk_image);
     open_disk_image(*d, *in, *disk_geometry_of(KIND_D64), 0, nullptr);
-    testing::internal::CaptureStderr();
     const uint32_t length = chain_length(*d, out, static_cast<uint8_t>(first.first),
                                          static_cast<uint8_t>(first.second), status);
-    err = testing::internal::GetCapturedStderr();
+    err = out.messages;
     fclose(f);
     return length;
 }
@@ -510,7 +490,7 @@ std::string totals(unsigned files, unsigned length, unsigned blocks, const char*
 TEST(DiskCli, StandardSizesListFromAFileAndAPipe) {
     const std::string dir = scratch_dir();
     const std::string listing =
-        header + stored_line("HELLO", "PRG", 14, 1) + rule + totals(1, 14, 1, "D64    ");
+        header + "HELLO             PRG       14     1  Stored      0%     1\n" + rule + totals(1, 14, 1, "D64    ");
     for (int tracks : {35, 40, 42}) {
         for (bool error_bytes : {false, true}) {
             bytes d = blank_disk(tracks);
@@ -553,12 +533,12 @@ TEST(DiskCli, MessagesAndTotalsAfterFailures) {
     write_file(dir + "/version.x64", version);
 
     const run_result r = run_lumbo({"broken.d64", "device.x64", "version.x64"}, dir);
-    EXPECT_EQ(r.out, "Archive: broken.d64\n" + header + stored_line("BROKEN", "PRG", 0, 7) +
-                         stored_line("GOOD", "PRG", 50, 1) + rule + totals(2, 50, 8, "D64    ") +
+    EXPECT_EQ(r.out, "Archive: broken.d64\n" + header + "BROKEN            PRG        0     7  Stored      0%     7\n" +
+                         "GOOD              PRG       50     1  Stored      0%     1\n" + rule + totals(2, 50, 8, "D64    ") +
                          "\nArchive: device.x64\n" + header + rule +
                          "*total     0                 0     0   X64        0%     0\n" +
-                         "\nArchive: version.x64\n" + header + stored_line("HELLO", "PRG", 1, 1) +
-                         stored_line("LOADER", "SEQ", 607, 3) + stored_line("BIG", "PRG", 168656, 664) + rule +
+                         "\nArchive: version.x64\n" + header + "HELLO             PRG        1     1  Stored      0%     1\n" +
+                         "LOADER            SEQ      607     3  Stored      0%     3\n" + "BIG               PRG   168656   664  Stored      0%   664\n" + rule +
                          totals(3, 169264, 668, "X64 1.2"));
     EXPECT_EQ(r.err, "lumbo: Unexpected end of file\nlumbo: Unsupported disk image type (1)\n");
     EXPECT_EQ(r.status, 3);

@@ -123,7 +123,7 @@ TEST(DriveListing, EveryDriveKnownBySizeFromAFile) {
         const uint32_t every = every_track_length(*d);
         const unsigned blocks = 3 + static_cast<unsigned>((every + 1 + 253) / 254);
         const std::string body =
-            listing_header + stored_line("FIRST", "PRG", 9, 1) + stored_line("LAST", "SEQ", 508, 2) +
+            listing_header + "FIRST             PRG        9     1  Stored      0%     1\n" + "LAST              SEQ      508     2  Stored      0%     2\n" +
             stored_line("EVERY TRACK", "USR", every, blocks - 3) + listing_rule +
             totals(3, 9 + 508 + every, blocks, d->total_name);
         for (const bool error_bytes : {false, true}) {
@@ -378,7 +378,7 @@ TEST(DriveListing, GeosDiskIsNoArcArchive) {
     ASSERT_EQ(f.data[0], 0x02);
     write_file(dir + "/geos.d64", f.data);
     const run_result r = run_lumbo({"geos.d64"}, dir);
-    EXPECT_EQ(r.out, "Archive: geos.d64\n" + listing_header + stored_line("GEOS KERNAL", "USR", 373, 2) +
+    EXPECT_EQ(r.out, "Archive: geos.d64\n" + listing_header + "GEOS KERNAL       USR      373     2  Stored      0%     2\n" +
                          listing_rule + totals(1, 373, 2, " D64"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

@@ -86,21 +86,6 @@ std::vector<std::string> entry_lines(const std::string& out, bool full) {
     return {lines.begin() + head, lines.end() - tail};
 }
 
-std::string full_line(const std::string& name, const char* type, unsigned long length,
-                      unsigned blocks, const char* method, int sf, unsigned now,
-                      unsigned check) {
-    char line[200];
-    snprintf(line, sizeof line, "%-16s  %s  %7lu  %4u  %-8s %4d%%  %4u   %04X",
-             name.c_str(), type, length, blocks, method, sf, now, check);
-    return line;
-}
-
-std::string c64_line(const std::string& name, unsigned blocks, const char* type) {
-    char line[200];
-    snprintf(line, sizeof line, "%-5u%-18s %s", blocks, ("\"" + name + "\"").c_str(), type);
-    return line;
-}
-
 run_result list(const bytes& file, const std::string& file_name, bool full) {
     const std::string dir = scratch_dir();
     write_file(dir + "/" + file_name, file);
@@ -111,58 +96,122 @@ run_result list(const bytes& file, const std::string& file_name, bool full) {
 struct entry_case {
     const char* what;
     member m;
-    std::string name;
-    const char* type;
+    std::string full;  // the entry's line in the table
+    std::string c64;   // and in the C64 style
     unsigned blocks;
-    const char* method;
-    int sf;
-    unsigned now;
 };
 
 const std::string name68(68, 'N');
 const std::string name79(79, 'L');
 
 const entry_case entry_cases[] = {
-    {"254 bytes fill one block", {std::string("S254\0P", 6), '0', 254, 254, 0x1234, 0},
-     "S254", "PRG", 1, "Stored", 0, 1},
-    {"255 bytes take two", {std::string("S255\0P", 6), '0', 255, 255, 0x1234, 0},
-     "S255", "PRG", 2, "Stored", 0, 2},
-    {"unpacked size 0: no blocks, factor 100", {std::string("EMPTY\0S", 7), '0', 0, 0, 0xBEEF, 0},
-     "EMPTY", "SEQ", 0, "Stored", 100, 0},
-    {"packed size 0: now 0", {std::string("ZERO\0P", 6), '5', 0, 500, 0x0001, 0},
-     "ZERO", "PRG", 2, "lh5", 100, 0},
-    {"1000 of 3000 saves 67", {std::string("SF67\0P", 6), '5', 1000, 3000, 0xABCD, 0},
-     "SF67", "PRG", 12, "lh5", 67, 4},
-    {"2000 of 1999 saves 0", {std::string("SF0\0P", 5), '5', 2000, 1999, 0xABCD, 0},
-     "SF0", "PRG", 8, "lh5", 0, 8},
-    {"2100 of 2000 saves -5", {std::string("SF-5\0P", 6), '5', 2100, 2000, 0xABCD, 0},
-     "SF-5", "PRG", 8, "lh5", -5, 9},
+    {"254 bytes fill one block",
+     {std::string("S254\0P", 6), '0', 254, 254, 0x1234, 0},
+     "S254              PRG      254     1  Stored      0%     1   1234",
+     "1    \"S254\"             PRG",
+     1},
+    {"255 bytes take two",
+     {std::string("S255\0P", 6), '0', 255, 255, 0x1234, 0},
+     "S255              PRG      255     2  Stored      0%     2   1234",
+     "2    \"S255\"             PRG",
+     2},
+    {"unpacked size 0: no blocks, factor 100",
+     {std::string("EMPTY\0S", 7), '0', 0, 0, 0xBEEF, 0},
+     "EMPTY             SEQ        0     0  Stored    100%     0   BEEF",
+     "0    \"EMPTY\"            SEQ",
+     0},
+    {"packed size 0: now 0",
+     {std::string("ZERO\0P", 6), '5', 0, 500, 0x0001, 0},
+     "ZERO              PRG      500     2  lh5       100%     0   0001",
+     "2    \"ZERO\"             PRG",
+     2},
+    {"1000 of 3000 saves 67",
+     {std::string("SF67\0P", 6), '5', 1000, 3000, 0xABCD, 0},
+     "SF67              PRG     3000    12  lh5        67%     4   ABCD",
+     "12   \"SF67\"             PRG",
+     12},
+    {"2000 of 1999 saves 0",
+     {std::string("SF0\0P", 5), '5', 2000, 1999, 0xABCD, 0},
+     "SF0               PRG     1999     8  lh5         0%     8   ABCD",
+     "8    \"SF0\"              PRG",
+     8},
+    {"2100 of 2000 saves -5",
+     {std::string("SF-5\0P", 6), '5', 2100, 2000, 0xABCD, 0},
+     "SF-5              PRG     2000     8  lh5        -5%     9   ABCD",
+     "8    \"SF-5\"             PRG",
+     8},
     {"the saving product wraps at 32 bits",
      {std::string("WRAP\0P", 6), '5', 50000000, 1000000, 0x0202, 0},
-     "WRAP", "PRG", 3938, "lh5", -605, 243},
-    {"HELLO, zero byte, P", {std::string("HELLO\0P", 7), '0', 30, 30, 0x0000, 0},
-     "HELLO", "PRG", 1, "Stored", 0, 1},
-    {"no type letter in the field", {"README.TXT", '0', 30, 30, 0x1D0F, 0},
-     "README.TXT", "   ", 1, "Stored", 0, 1},
-    {"n 0 at level 0: the letter is n itself", {"", '0', 30, 30, 0x1D0F, 0},
-     "", "???", 1, "Stored", 0, 1},
-    {"n 0 at level 1: the level byte is no zero", {"", '0', 30, 30, 0x1D0F, 1},
-     "", "   ", 1, "Stored", 0, 1},
-    {"n 1: the length byte is no zero", {"X", '0', 30, 30, 0x1D0F, 0},
-     "X", "   ", 1, "Stored", 0, 1},
+     "WRAP              PRG  1000000  3938  lh5      -605%   243   0202",
+     "3938 \"WRAP\"             PRG",
+     3938},
+    {"HELLO, zero byte, P",
+     {std::string("HELLO\0P", 7), '0', 30, 30, 0x0000, 0},
+     "HELLO             PRG       30     1  Stored      0%     1   0000",
+     "1    \"HELLO\"            PRG",
+     1},
+    {"no type letter in the field",
+     {"README.TXT", '0', 30, 30, 0x1D0F, 0},
+     "README.TXT                  30     1  Stored      0%     1   1D0F",
+     "1    \"README.TXT\"          ",
+     1},
+    {"n 0 at level 0: the letter is n itself",
+     {"", '0', 30, 30, 0x1D0F, 0},
+     "                  ???       30     1  Stored      0%     1   1D0F",
+     "1    \"\"                 ???",
+     1},
+    {"n 0 at level 1: the level byte is no zero",
+     {"", '0', 30, 30, 0x1D0F, 1},
+     "                            30     1  Stored      0%     1   1D0F",
+     "1    \"\"                    ",
+     1},
+    {"n 1: the length byte is no zero",
+     {"X", '0', 30, 30, 0x1D0F, 0},
+     "X                           30     1  Stored      0%     1   1D0F",
+     "1    \"X\"                   ",
+     1},
     {"n 70: the letter and check value lie past the first read",
      {name68 + std::string("\0S", 2), '0', 30, 30, 0xC0DE, 0},
-     name68, "SEQ", 1, "Stored", 0, 1},
+     name68 + "  SEQ       30     1  Stored      0%     1   C0DE",
+     "1    \"" + name68 + "\" SEQ",
+     1},
     {"n 90: the name keeps 79 characters",
      {name79 + "LLLLLLLLL" + std::string("\0U", 2), '0', 30, 30, 0xC0DF, 0},
-     name79, "USR", 1, "Stored", 0, 1},
-    {"method A", {std::string("MA\0P", 4), 'A', 30, 30, 1, 0}, "MA", "PRG", 1, "lhA", 0, 1},
-    {"method B", {std::string("MB\0P", 4), 'B', 30, 30, 1, 0}, "MB", "PRG", 1, "lhB", 0, 1},
-    {"a directory member", {std::string("MD\0P", 4), 'd', 30, 30, 1, 0}, "MD", "PRG", 1, "lhd", 0, 1},
-    {"method blank", {std::string("MS\0P", 4), ' ', 30, 30, 1, 0}, "MS", "PRG", 1, "lh?", 0, 1},
-    {"method 0x7F", {std::string("MX\0P", 4), '\x7F', 30, 30, 1, 0}, "MX", "PRG", 1, "lh?", 0, 1},
-    {"method shifted A", {std::string("MH\0P", 4), '\xC1', 30, 30, 1, 0}, "MH", "PRG", 1, "lh?", 0, 1},
+     name79 + "  USR       30     1  Stored      0%     1   C0DF",
+     "1    \"" + name79 + "\" USR",
+     1},
+    {"method A",
+     {std::string("MA\0P", 4), 'A', 30, 30, 1, 0},
+     "MA                PRG       30     1  lhA         0%     1   0001",
+     "1    \"MA\"               PRG",
+     1},
+    {"method B",
+     {std::string("MB\0P", 4), 'B', 30, 30, 1, 0},
+     "MB                PRG       30     1  lhB         0%     1   0001",
+     "1    \"MB\"               PRG",
+     1},
+    {"a directory member",
+     {std::string("MD\0P", 4), 'd', 30, 30, 1, 0},
+     "MD                PRG       30     1  lhd         0%     1   0001",
+     "1    \"MD\"               PRG",
+     1},
+    {"method blank",
+     {std::string("MS\0P", 4), ' ', 30, 30, 1, 0},
+     "MS                PRG       30     1  lh?         0%     1   0001",
+     "1    \"MS\"               PRG",
+     1},
+    {"method 0x7F",
+     {std::string("MX\0P", 4), '\x7F', 30, 30, 1, 0},
+     "MX                PRG       30     1  lh?         0%     1   0001",
+     "1    \"MX\"               PRG",
+     1},
+    {"method shifted A",
+     {std::string("MH\0P", 4), '\xC1', 30, 30, 1, 0},
+     "MH                PRG       30     1  lh?         0%     1   0001",
+     "1    \"MH\"               PRG",
+     1},
 };
+
 
 TEST(LhaEntry, ValuesInBothStyles) {
     for (const entry_case& c : entry_cases) {
@@ -172,13 +221,12 @@ TEST(LhaEntry, ValuesInBothStyles) {
         EXPECT_EQ(full.status, 0);
         EXPECT_EQ(full.err, "");
         EXPECT_EQ(entry_lines(full.out, true),
-                  std::vector<std::string>{full_line(c.name, c.type, c.m.unpacked, c.blocks,
-                                                     c.method, c.sf, c.now, c.m.check)});
+                  std::vector<std::string>{c.full});
         const run_result c64 = list(file, "a.lha", false);
         EXPECT_EQ(c64.status, 0);
         EXPECT_EQ(c64.err, "");
         EXPECT_EQ(entry_lines(c64.out, false),
-                  std::vector<std::string>{c64_line(c.name, c.blocks, c.type)});
+                  std::vector<std::string>{c.c64});
         EXPECT_NE(c64.out.find("\n" + std::to_string(c.blocks) + " BLOCKS USED.\n"),
                   std::string::npos);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/readers.h"
+#include "recording_output.h"
 #include "unit_io.h"
 #include "formats/lynx.h"
 #include "fixtures.h"
@@ -77,16 +78,6 @@ struct seen_entry {
     uint16_t now;
 };
 
-std::vector<seen_entry> seen;
-
-int record_entry(const char* name, const char* type, uint32_t length, uint16_t blocks,
-                 const char* method, int16_t sf, uint16_t now, int32_t check) {
-    EXPECT_STREQ(method, "Stored");
-    EXPECT_EQ(sf, 0);
-    EXPECT_EQ(check, -1);
-    seen.push_back({name, type, length, blocks, now});
-    return 0;
-}
 
 struct totals {
     uint16_t files;
@@ -231,12 +222,17 @@ TEST_P(LynxReader, EntriesAndTotals) {
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
     if (!c.file.empty()) fwrite(c.file.data(), 1, c.file.size(), f);
-    seen.clear();
     listing_summary summary{};
     summary.stub_blocks = 7;  // the reader zeroes what it is given
-    callback_output out(record_entry);
+    recording_output out;
     EXPECT_EQ(read_lynx_dir(*input_of(f), c.kind, summary, out), c.status);
     fclose(f);
+    const std::vector<recorded_entry>& seen = out.entries;
+    for (const recorded_entry& e : seen) {
+        EXPECT_EQ(e.method, "Stored");
+        EXPECT_EQ(e.sf, 0);
+        EXPECT_EQ(e.check, -1);
+    }
 
     ASSERT_EQ(seen.size(), c.entries.size());
     for (size_t i = 0; i < seen.size(); ++i) {

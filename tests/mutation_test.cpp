@@ -73,7 +73,9 @@ TEST(Mutation, EverySingleByteReplaced) {
                 copy[i] = was;
             }
         };
-        const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+        // ctest runs other tests beside this one: half the cores at most,
+        // so that a small machine is not oversubscribed.
+        const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
         for (std::thread& t : pool) t.join();

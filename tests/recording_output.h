@@ -9,12 +9,19 @@
 #include "detect/detect.h"
 #include "formats/readers.h"
 #include "listing/output.h"
+#include "support.h"
+#include "listing/messages.h"
 
+// Equal when the four values every format has agree.
 struct recorded_entry {
     std::string name;
     std::string type;
     uint32_t length;
     uint16_t blocks;
+    std::string method = "Stored";
+    int16_t sf = 0;
+    uint16_t now = 0;
+    int32_t check = -1;
     bool operator==(const recorded_entry& o) const {
         return name == o.name && type == o.type && length == o.length && blocks == o.blocks;
     }
@@ -29,7 +36,7 @@ public:
     void begin_file(const char*) override {}
     void header() override {}
     void entry(const listing_entry& e) override {
-        entries.push_back({e.name, e.type, e.length, e.blocks});
+        entries.push_back({e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check});
     }
     using listing_output::message;
     void message(const char* prefix, const char* text, size_t length) override {
@@ -59,7 +66,7 @@ inline recorded_listing list_bytes(const bytes& data, archive_kind kind = KIND_U
     recording_output out;
     recorded_listing r{kind, 3, {}, {}, {}};
     if (r.kind == KIND_UNKNOWN) r.kind = probe_kind(in, "image");
-    if (r.kind == KIND_UNKNOWN) tell_unknown_kind(out);
+    if (r.kind == KIND_UNKNOWN) tell_not_known(out);
     if (r.kind != KIND_UNKNOWN) r.status = list_directory(in, r.kind, r.summary, out);
     r.entries = out.entries;
     r.messages = out.messages;

@@ -99,8 +99,8 @@ TEST_F(T64, CountBeyondTheRecordsPresent) {
                            0, 1, 65535);
     image.resize(image.size() - 16);
     const run_result r = list(image);
-    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
-                         stored_line("TWO", "PRG", 257, 2) + rule +
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + "ONE               PRG      257     2  Stored      0%     2\n" +
+                         "TWO               PRG      257     2  Stored      0%     2\n" + rule +
                          "*total     2               514     4   T64 1.0    0%     4\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -114,8 +114,8 @@ TEST_F(T64, FreeSlotsAreNotFiles) {
                             {"TWO", 0, 0x1000, 0x1010}, free_slot, {"BEYOND", 1, 0, 0}},
                            0, 1, 5);
     run_result r = list(image);
-    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("ONE", "PRG", 257, 2) +
-                         stored_line("TWO", "SEQ", 18, 1) + rule +
+    EXPECT_EQ(r.out, "Archive: x.t64\n" + header + "ONE               PRG      257     2  Stored      0%     2\n" +
+                         "TWO               SEQ       18     1  Stored      0%     1\n" + rule +
                          "*total     2               275     3   T64 1.0    0%     3\n");
     EXPECT_EQ(r.status, 0);
 
@@ -145,7 +145,7 @@ TEST_F(T64, AllThreeSignaturesInBothStylesAndFromAPipe) {
     for (const char* signature : {"C64 tape image file", "C64S tape image file", "C64S tape file"}) {
         const bytes image = make_t64({{"GAME", 0x82, 0x0801, 0x1000}}, 0, 1, -1, signature);
         run_result r = list(image);
-        EXPECT_EQ(r.out, "Archive: x.t64\n" + header + stored_line("GAME", "PRG", 2049, 9) + rule +
+        EXPECT_EQ(r.out, "Archive: x.t64\n" + header + "GAME              PRG     2049     9  Stored      0%     9\n" + rule +
                              "*total     1              2049     9   T64 1.0    0%     9\n")
             << signature;
         r = list(image, {"-d"});

@@ -1,20 +1,7 @@
 #include "unit_io.h"
 
-#include <unistd.h>
-
 #include "detect/detect.h"
 #include "listing/sink.h"
-
-void callback_output::entry(const listing_entry& e) {
-    if (fn_) fn_(e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check);
-}
-
-void callback_output::message(const char* prefix, const char* text, size_t length) {
-    const std::string line =
-        std::string(prefix ? prefix : progname) + ": " + std::string(text, length) + "\n";
-    fflush(stderr);
-    if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
-}
 
 std::unique_ptr<input> input_of(FILE* f) {
     fflush(f);

@@ -42,6 +42,8 @@ const char* packing_ending(packing how) {
     return "";
 }
 
+void PrintTo(packing how, std::ostream* os) { *os << packing_ending(how); }
+
 bytes pack(packing how, const std::vector<packed_file>& files, const char* options) {
     bytes out;
     archive* a = archive_write_new();

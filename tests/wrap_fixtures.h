@@ -3,6 +3,7 @@
 // writer makes (false sizes, cuts at known offsets).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ bytes pack(packing how, const std::vector<packed_file>& files, const char* optio
 
 // The usual file name ending of each packing.
 const char* packing_ending(packing how);
+
+// gtest shows a parameter by its ending, not by its bytes.
+void PrintTo(packing how, std::ostream* os);
 
 struct stored_member {
     std::string name;

@@ -24,15 +24,11 @@ archive_kind probe_kind(input& in, const char* name) {
     return KIND_UNKNOWN;
 }
 
-void tell_unknown_kind(listing_output& out) {
-    tell_not_known(out);
-}
-
 int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out) {
     out.begin_file(name);
     int status = STATUS_UNSUPPORTED;
     if (kind == KIND_UNKNOWN) {
-        tell_unknown_kind(out);
+        tell_not_known(out);
     } else {
         listing_summary summary{};
         out.header();

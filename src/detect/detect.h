@@ -5,6 +5,7 @@
 #include "listing/entry.h"
 #include "listing/kind.h"
 #include "listing/output.h"
+#include "listing/messages.h"
 
 // Reads the probe from the current position (never seeking back to it) and
 // tries the rules of the list of kinds in their order (src/listing/
@@ -12,9 +13,6 @@
 // Tests that read further put the position back behind the probe.
 // KIND_UNKNOWN is for the caller to tell.
 archive_kind probe_kind(input& in, const char* name);
-
-// The message for a file of no known kind.
-void tell_unknown_kind(listing_output& out);
 
 // One listing of a file whose kind probe_kind gave: its "Archive:" line,
 // then the header, entries and totals, or the unknown-archive message for

@@ -2,6 +2,7 @@
 #include "wrap/series.h"
 
 #include "detect/detect.h"
+#include "listing/messages.h"
 
 listing_origin plain_origin(const std::string& name) {
     return listing_origin{name, std::string(), std::string(), false};
@@ -59,7 +60,7 @@ void listing_series::failure(const listing_origin& origin, int status, const std
 
 void listing_series::unknown(const listing_origin& origin) {
     begin(origin);
-    tell_unknown_kind(out_);
+    tell_not_known(out_);
     end(KIND_UNKNOWN, 3);
 }
 

@@ -443,7 +443,7 @@ TEST(Interop, LynxArchiveMadeByCbmconvertCutShort) {
         ASSERT_NE(line_end[i], std::string::npos);
     }
     const std::string three = lines.substr(0, lines.rfind("LAST"));
-    const std::string measured_empty = three + stored_line("LAST", "PRG", 0, 4) + rule +
+    const std::string measured_empty = three + "LAST              PRG        0     4  Stored      0%     4\n" + rule +
                                        "*total     4              3000    13  Lynx      -23%    16\n";
     const struct {
         const char* what;
