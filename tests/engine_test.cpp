@@ -2,6 +2,8 @@
 // time, entry by entry in turn, print exactly what each prints alone.
 #include <gtest/gtest.h>
 
+#include "unit_io.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -64,7 +66,7 @@ std::string alone(const bytes& data, const char* name, listing_style style) {
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, false, false}, sink);
     list_into(data, name, *out);
-    memory_sink::captured c = sink.take();
+    captured_streams c = take(sink);
     return c.out + "\x1e" + c.err;
 }
 
@@ -98,7 +100,7 @@ TEST(Engine, TwoListingsInterleavedEntryByEntry) {
         a.join();
         b.join();
         for (int i = 0; i < 2; ++i) {
-            memory_sink::captured c = sinks[i].take();
+            captured_streams c = take(sinks[i]);
             got[i] = c.out + "\x1e" + c.err;
             EXPECT_EQ(got[i], alone(*files[i], names[i], style)) << names[i] << " style " << style;
         }

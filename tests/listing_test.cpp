@@ -1,6 +1,8 @@
 // Entry and totals lines of both listing styles, printed in-process.
 #include <gtest/gtest.h>
 
+#include "unit_io.h"
+
 #include <cstring>
 
 #include "listing/json_output.h"
@@ -26,7 +28,7 @@ std::string printed(Call call) {
     const output_options options{style, charset, mask_controls, false};
     std::unique_ptr<listing_output> out = make_output(options, sink);
     call(*out);
-    memory_sink::captured c = sink.take();
+    captured_streams c = take(sink);
     return c.out;
 }
 

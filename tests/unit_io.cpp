@@ -20,3 +20,26 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
     return list_kind(*in, probe_kind(*in, name), name, true, *out);
 }
+
+namespace {
+
+class split_sink : public text_sink {
+public:
+    explicit split_sink(captured_streams& c) : c_(c) {}
+    void write(int stream, const char* data, size_t n) override {
+        (stream == sink_err ? c_.err : c_.out).append(data, n);
+    }
+    void flush() override {}
+
+private:
+    captured_streams& c_;
+};
+
+}  // namespace
+
+captured_streams take(memory_sink& sink) {
+    captured_streams c;
+    split_sink split(c);
+    sink.replay(split);
+    return c;
+}

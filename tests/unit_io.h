@@ -8,6 +8,7 @@
 
 #include "io/input.h"
 #include "listing/output.h"
+#include "listing/sink.h"
 
 // An input over the bytes of `f` from its current position on (written
 // data is flushed first).
@@ -18,3 +19,9 @@ std::unique_ptr<input> input_of(FILE* f);
 // read map, marks there every byte the listing read.
 int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_style style,
                    uint8_t* read_map = nullptr);
+
+// What each stream of a memory sink received; the sink forgets it.
+struct captured_streams {
+    std::string out, err;
+};
+captured_streams take(memory_sink& sink);

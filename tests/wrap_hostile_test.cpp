@@ -3,6 +3,8 @@
 // Every run ends with one of lumbo's statuses, within the memory bounds.
 #include <gtest/gtest.h>
 
+#include "unit_io.h"
+
 #include <memory>
 
 #include "io/input.h"
@@ -32,7 +34,7 @@ int list_in_process(const bytes& data, const char* name, std::string& out) {
         make_output(output_options{STYLE_TABLE, CHARSET_ASCII, false, false}, sink);
     int status = 3;
     if (!list_wrapped_file(*in, name, true, *output, status)) status = 3;
-    out = sink.take().out;
+    out = take(sink).out;
     return status;
 }
 

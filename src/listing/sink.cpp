@@ -115,15 +115,3 @@ void memory_sink::replay(text_sink& to) {
     bytes_.clear();
     pieces_.clear();
 }
-
-memory_sink::captured memory_sink::take() {
-    captured c;
-    size_t at = 0;
-    for (const piece& p : pieces_) {
-        (p.stream == sink_err ? c.err : c.out).append(bytes_, at, p.length);
-        at += p.length;
-    }
-    bytes_.clear();
-    pieces_.clear();
-    return c;
-}

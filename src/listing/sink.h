@@ -66,11 +66,6 @@ public:
     // Writes everything kept to `to`, in order, and forgets it.
     void replay(text_sink& to);
     size_t size() const { return bytes_.size(); }
-    // What each stream received, and forgets it.
-    struct captured {
-        std::string out, err;
-    };
-    captured take();
 
 private:
     struct piece {
