@@ -41,6 +41,6 @@ int list_kind(input& in, archive_kind kind, const char* name, bool last, listing
 
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out) {
-    const kind_reader reader = kind < KIND_UNKNOWN ? kind_readers[kind] : nullptr;
-    return reader ? reader(in, kind, summary, out) : STATUS_UNSUPPORTED;
+    if (kind >= KIND_UNKNOWN) return STATUS_UNSUPPORTED;
+    return kind_readers[kind](in, kind, summary, out);
 }

@@ -6,7 +6,7 @@
 
 #include "formats/ark.h"
 #include "formats/disk_geometry.h"
-#include "formats/readers.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -24,6 +24,15 @@ bool has_line(const uint8_t* probe, const char (&line)[11]) {
 
 verdict yes_if(bool b) { return b ? VERDICT_YES : VERDICT_NO; }
 
+bool has_size_of(const disk_geometry& g, int64_t size) {
+    for (long image_size : g.sizes) {
+        if (image_size != 0 && size == image_size) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 verdict is_c64_stub(const probe_view& v, const kind_rule& rule) {
     return yes_if(has_line(v.probe, sys_2063) && probe_matches(v.probe, rule));
 }
@@ -37,13 +46,6 @@ verdict is_last_c64_stub(const probe_view& v, const kind_rule& rule) {
 verdict is_c128_stub(const probe_view& v, const kind_rule& rule) {
     if (!has_line(v.probe, sys_7183)) return VERDICT_NO;
     return probe_matches(v.probe, rule) ? VERDICT_YES : VERDICT_REFUSE;
-}
-
-bool has_size_of(const disk_geometry& g, long size) {
-    for (long image_size : g.sizes) {
-        if (image_size != 0 && size == image_size) return true;
-    }
-    return false;
 }
 
 // Most disk images carry no signature: a file of an image's size whose
@@ -90,18 +92,20 @@ verdict is_pc64(const probe_view& v, const kind_rule& rule) {
     return yes_if(letter == rule.letter);
 }
 
-}  // namespace
+int no_reader(input&, archive_kind, listing_summary&, listing_output&) {
+    return STATUS_UNSUPPORTED;
+}
 
 bool probe_matches(const uint8_t* probe, const kind_rule& rule) {
     return rule.offset + rule.length <= probe_size &&
            memcmp(probe + rule.offset, rule.bytes, rule.length) == 0;
 }
 
-#define SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0
-#define SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0
-#define TEST(test) test, 0, nullptr, 0, 0
-#define PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter
-#define NONE nullptr, 0, nullptr, 0, 0
+#define RULE_SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0
+#define RULE_SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0
+#define RULE_TEST(test) test, 0, nullptr, 0, 0
+#define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter
+#define RULE_NONE nullptr, 0, nullptr, 0, 0
 #define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule) {KIND_##id, rule},
 #define LUMBO_RULE_ROW(id, rule) {KIND_##id, rule},
 #define LUMBO_KIND_READER(id, total, format, reader, rule) reader,

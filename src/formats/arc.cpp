@@ -37,7 +37,6 @@
 
 namespace {
 
-const size_t probe_size = 32;
 const size_t probe_load_address = 0;
 const size_t probe_line_number = 4;
 // The load address is the memory address of this file offset.

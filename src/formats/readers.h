@@ -1,18 +1,31 @@
-// The format readers. Each positions its input itself, zeroes and fills the
+// The format readers and the tests of recognition, declared from the list
+// of kinds. Each reader positions its input itself, zeroes and fills the
 // summary, hands the output one entry per directory entry in directory
-// order, and returns 0 (listed), 2 (a positioning or read failed) or 3 (a
-// variant it does not support).
+// order, and returns a status: listed, read failed, or unsupported.
 #pragma once
 
+#include "formats/probe.h"
 #include "io/input.h"
 #include "listing/entry.h"
 #include "listing/kind.h"
+#include "listing/kind_list.h"
 #include "listing/output.h"
 
-int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_t64_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_disk_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
-int read_ark_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+#define RULE_SIGNATURE(offset, text)
+#define RULE_SIGNED(offset, text, test) verdict test(const probe_view&, const kind_rule&);
+#define RULE_TEST(test) verdict test(const probe_view&, const kind_rule&);
+#define RULE_PC64(letter)
+#define RULE_NONE
+#define LUMBO_DECLARE_KIND(id, total, format, reader, rule) \
+    int reader(input& in, archive_kind kind, listing_summary& summary, listing_output& out); rule
+#define LUMBO_DECLARE_RULE(id, rule) rule
+
+LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
+
+#undef RULE_SIGNATURE
+#undef RULE_SIGNED
+#undef RULE_TEST
+#undef RULE_PC64
+#undef RULE_NONE
+#undef LUMBO_DECLARE_KIND
+#undef LUMBO_DECLARE_RULE

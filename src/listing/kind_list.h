@@ -7,16 +7,19 @@
 //
 //   KIND(ID, totals name, JSON format, reader, rule)
 //     the kind KIND_ID: the four characters of the totals line, the JSON
-//     "format", the reader that lists it (0 for none: the Zipcode disk is
-//     rebuilt and read by the wrappers) and how detection knows it;
+//     "format", the reader that lists it (no_reader for the Zipcode disk,
+//     which the wrappers rebuild and read as a D64) and how detection
+//     knows it;
 //   RULE(ID, rule)
 //     one more way to know a kind of an earlier row, at its place in the
 //     order (a second signature, a last try).
 //
-// The rules are SIGNATURE(offset, bytes), SIGNED(offset, bytes, test) for a
-// signature that a test must confirm, TEST(test), PC64(letter) and NONE;
-// detection (src/detect/kind_table.cpp) spells them out. Only detection
-// expands the reader and rule columns; the outputs take the names alone.
+// The rules are RULE_SIGNATURE(offset, bytes), RULE_SIGNED(offset, bytes, test) for a
+// signature that a test must confirm, RULE_TEST(test), RULE_PC64(letter) and RULE_NONE.
+// src/formats/readers.h declares every reader and test named here (a test
+// is `verdict test(const probe_view&, const kind_rule&)`, src/formats/
+// probe.h), src/detect/kind_table.cpp spells the rules out, and the outputs
+// take the names alone.
 //
 // A new kind is one reader file and one row here, at the place in the
 // order where it is to be tried.
@@ -24,47 +27,47 @@
 
 #define LUMBO_KINDS(KIND, RULE)                                                          \
     /* A disk image of a drive's size whose header holds the drive's format. */          \
-    KIND(D64, " D64", "d64", read_disk_dir, TEST(is_disk_of_size))                       \
-    KIND(D71, " D71", "d71", read_disk_dir, TEST(is_disk_of_size))                       \
-    KIND(D81, " D81", "d81", read_disk_dir, TEST(is_disk_of_size))                       \
-    KIND(D80, " D80", "d80", read_disk_dir, TEST(is_disk_of_size))                       \
-    KIND(D82, " D82", "d82", read_disk_dir, TEST(is_disk_of_size))                       \
+    KIND(D64, " D64", "d64", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
+    KIND(D71, " D71", "d71", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
+    KIND(D81, " D81", "d81", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
+    KIND(D80, " D80", "d80", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
+    KIND(D82, " D82", "d82", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
     /* SYS 2063: one of three C64 stubs, told apart by their first            */         \
     /* instructions; the line without any of them is no archive.              */         \
-    KIND(SDA_C64_C, " C64", "sda-c64", read_arc_dir, SIGNED(23, "\x8D\x21\xD0\x4C", is_c64_stub)) \
-    KIND(SDA_C64_B, " C64", "sda-c64", read_arc_dir, SIGNED(28, "\x85\x2F\xA9", is_c64_stub))     \
-    KIND(SDA_C64_A, " C64", "sda-c64", read_arc_dir, SIGNED(18, "\x85\xFD\xA9", is_last_c64_stub)) \
+    KIND(SDA_C64_C, " C64", "sda-c64", read_arc_dir, RULE_SIGNED(23, "\x8D\x21\xD0\x4C", is_c64_stub)) \
+    KIND(SDA_C64_B, " C64", "sda-c64", read_arc_dir, RULE_SIGNED(28, "\x85\x2F\xA9", is_c64_stub))     \
+    KIND(SDA_C64_A, " C64", "sda-c64", read_arc_dir, RULE_SIGNED(18, "\x85\xFD\xA9", is_last_c64_stub)) \
     /* SYS 7183: the C128 stub, or no archive. */                                        \
-    KIND(SDA_C128, "C128", "sda-c128", read_arc_dir, SIGNED(16, "\x4C", is_c128_stub))   \
+    KIND(SDA_C128, "C128", "sda-c128", read_arc_dir, RULE_SIGNED(16, "\x4C", is_c128_stub))   \
     /* An Arkive of two records begins with the ARC byte. */                            \
-    KIND(ARK, " ARK", "ark", read_ark_dir, TEST(is_arkive_of_two))                       \
-    KIND(ARC, " ARC", "arc", read_arc_dir, SIGNATURE(0, "\x02"))                         \
+    KIND(ARK, " ARK", "ark", read_ark_dir, RULE_TEST(is_arkive_of_two))                       \
+    KIND(ARC, " ARC", "arc", read_arc_dir, RULE_SIGNATURE(0, "\x02"))                         \
     /* POKE 20,0:IF PEEK(2 -- the LHA self-extractor's BASIC line. */                   \
-    KIND(LHA_SFX, " LHA", "lha-sfx", read_lha_dir, SIGNATURE(6, "\x97" "20,0:\x8B\xC2(2")) \
-    KIND(LHA, " LHA", "lha", read_lha_dir, SIGNATURE(2, "-lh"))                          \
-    KIND(LYNX, "Lynx", "lynx", read_lynx_dir, SIGNATURE(0, " 1   LYNX "))                \
+    KIND(LHA_SFX, " LHA", "lha-sfx", read_lha_dir, RULE_SIGNATURE(6, "\x97" "20,0:\x8B\xC2(2")) \
+    KIND(LHA, " LHA", "lha", read_lha_dir, RULE_SIGNATURE(2, "-lh"))                          \
+    KIND(LYNX, "Lynx", "lynx", read_lynx_dir, RULE_SIGNATURE(0, " 1   LYNX "))                \
     /* Line 10: POKE 53280,0:POKE 53281,0:POKE 646,PEEK( -- the Lynx loader. */         \
     KIND(LYNX_BASIC, "Lynx", "lynx-basic", read_lynx_dir,                                \
-         SIGNATURE(4, "\x0A\x00\x97" "53280,0:\x97" "53281,0:\x97" "646,\xC2("))         \
-    KIND(T64, " T64", "t64", read_t64_dir, SIGNATURE(0, "C64 tape image file"))          \
+         RULE_SIGNATURE(4, "\x0A\x00\x97" "53280,0:\x97" "53281,0:\x97" "646,\xC2("))         \
+    KIND(T64, " T64", "t64", read_t64_dir, RULE_SIGNATURE(0, "C64 tape image file"))          \
     /* Most tape images in circulation carry one of these two instead. */               \
-    RULE(T64, SIGNATURE(0, "C64S tape image file"))                                      \
-    RULE(T64, SIGNATURE(0, "C64S tape file"))                                            \
-    RULE(D64, SIGNATURE(0, "CBM"))                                                       \
-    KIND(X64, " X64", "x64", read_disk_dir, SIGNATURE(0, "\x43\x15\x41\x64"))            \
-    KIND(G64, " G64", "g64", read_disk_dir, SIGNATURE(0, "GCR-1541"))                    \
+    RULE(T64, RULE_SIGNATURE(0, "C64S tape image file"))                                      \
+    RULE(T64, RULE_SIGNATURE(0, "C64S tape file"))                                            \
+    RULE(D64, RULE_SIGNATURE(0, "CBM"))                                                       \
+    KIND(X64, " X64", "x64", read_disk_dir, RULE_SIGNATURE(0, "\x43\x15\x41\x64"))            \
+    KIND(G64, " G64", "g64", read_disk_dir, RULE_SIGNATURE(0, "GCR-1541"))                    \
     /* The PC64 header; the letter after the name's last dot gives the type. */         \
-    KIND(P00, " P00", "p00", read_pc64_dir, PC64('P'))                                   \
-    KIND(S00, " S00", "s00", read_pc64_dir, PC64('S'))                                   \
-    KIND(U00, " U00", "u00", read_pc64_dir, PC64('U'))                                   \
-    KIND(R00, " R00", "r00", read_pc64_dir, PC64('R'))                                   \
-    KIND(D00, " D00", "d00", read_pc64_dir, PC64('D'))                                   \
-    KIND(PC64_OTHER, "P00?", "pc64", read_pc64_dir, PC64(0))                             \
+    KIND(P00, " P00", "p00", read_pc64_dir, RULE_PC64('P'))                                   \
+    KIND(S00, " S00", "s00", read_pc64_dir, RULE_PC64('S'))                                   \
+    KIND(U00, " U00", "u00", read_pc64_dir, RULE_PC64('U'))                                   \
+    KIND(R00, " R00", "r00", read_pc64_dir, RULE_PC64('R'))                                   \
+    KIND(D00, " D00", "d00", read_pc64_dir, RULE_PC64('D'))                                   \
+    KIND(PC64_OTHER, "P00?", "pc64", read_pc64_dir, RULE_PC64(0))                             \
     /* A D64 of its size whose format byte is wrong, for the reader to refuse. */       \
-    RULE(D64, TEST(is_d64_size))                                                         \
+    RULE(D64, RULE_TEST(is_d64_size))                                                         \
     /* Without a signature of its own, an Arkive is known by its directory    */         \
     /* agreeing with the file's size: the last try, so that it can take       */         \
     /* nothing from a kind with a signature.                                  */         \
-    RULE(ARK, TEST(is_arkive_by_size))                                                   \
+    RULE(ARK, RULE_TEST(is_arkive_by_size))                                                   \
     /* A Zipcode four-pack, rebuilt into a 1541 disk by the wrappers. */                \
-    KIND(ZIPCODE, " D64", "zipcode", 0, NONE)
+    KIND(ZIPCODE, " D64", "zipcode", no_reader, RULE_NONE)
