@@ -2,8 +2,6 @@
 // time, entry by entry in turn, print exactly what each prints alone.
 #include <gtest/gtest.h>
 
-#include "unit_io.h"
-
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "support.h"
+#include "unit_io.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,13 @@
 // Entry and totals lines of both listing styles, printed in-process.
 #include <gtest/gtest.h>
 
-#include "unit_io.h"
-
 #include <cstring>
 
 #include "listing/json_output.h"
+#include "listing/shown_name.h"
 #include "listing/output.h"
 #include "listing/sink.h"
+#include "unit_io.h"
 
 namespace {
 
@@ -167,9 +167,38 @@ TEST(Json, StringsOfAnyBytes) {
         {"\xC3\xA9", "\"\xC3\xA9\""},
         {"a\"b\\\x01\x7f", "\"a\\\"b\\\\\\u0001\\u007f\""},
         {std::string("z\0z", 3), "\"z\\u0000z\""},
+        // C1 controls are escaped, as C0 ones are; their raw bytes are no
+        // UTF-8 at all.
+        {"\xC2\x9B" "x\xC2\x80", "\"\\u009bx\\u0080\""},
+        {"\xC2\x9F\xC2\xA0", "\"\\u009f\xC2\xA0\""},
+        {"\x9B", "\"\xEF\xBF\xBD\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(json_string(c.bytes.data(), c.bytes.size()), c.json) << c.json;
+    }
+}
+
+// On a terminal C0, DEL and C1 become '?': a C1 code as a byte of its own
+// or as UTF-8; every other character passes whole, its continuation bytes
+// (0x80 to 0xBF, C1's range among them) untouched.
+TEST(Masking, ControlCodesOfEveryForm) {
+    const struct {
+        std::string text;
+        std::string masked;
+    } cases[] = {
+        {"a\x1b[2Jb\x7f", "a?[2Jb?"},
+        {"csi\x9b" "2J", "csi?2J"},
+        {"csi\xC2\x9B" "2J \xC2\x80\xC2\x9F", "csi?2J ??"},
+        {"\xE2\x82\xAC \xC3\xA9 \xC2\xA0", "\xE2\x82\xAC \xC3\xA9 \xC2\xA0"},
+        {"cut\xE2\x82", "cut\xE2?"},
+        {"\xA0\xFF", "\xA0\xFF"},
+    };
+    for (const auto& c : cases) {
+        std::string masked, plain;
+        append_masked(masked, c.text.data(), c.text.size(), true);
+        append_masked(plain, c.text.data(), c.text.size(), false);
+        EXPECT_EQ(masked, c.masked) << c.text;
+        EXPECT_EQ(plain, c.text);
     }
 }
 

@@ -47,6 +47,12 @@ TEST(Terminal, ArchiveLineAndMessagesAreMasked) {
         << message;
     EXPECT_EQ(message.find('\x1b'), std::string::npos);
 
+    // C1 codes too: the 8-bit CSI as a byte and as UTF-8.
+    const std::string c1 = "c\x9b" "2J\xC2\x9b" "2J\xE2\x82\xAC.t64";
+    write_file(dir + "/" + c1, make_t64({{"PLAIN", 1, 0x0801, 0x0901}}));
+    const std::string shown = run_on_terminal(dir, {c1}, terminal_streams::out);
+    EXPECT_NE(shown.find("Archive: c?2J?2J\xE2\x82\xAC.t64\n"), std::string::npos) << shown;
+
     // Into files both stay byte for byte.
     run_result r = run_lumbo({title}, dir);
     EXPECT_EQ(r.out.rfind("Archive: " + title + "\n", 0), 0u);

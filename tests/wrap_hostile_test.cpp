@@ -3,8 +3,6 @@
 // Every run ends with one of lumbo's statuses, within the memory bounds.
 #include <gtest/gtest.h>
 
-#include "unit_io.h"
-
 #include <memory>
 
 #include "io/input.h"
@@ -13,6 +11,7 @@
 #include "support.h"
 #include "wrap/wrapped.h"
 #include "wrap_fixtures.h"
+#include "unit_io.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMBO_UNDER_SANITIZER 1

@@ -5,59 +5,9 @@
 #include <cstring>
 
 #include "listing/shown_name.h"
+#include "listing/utf8.h"
 
 namespace {
-
-// The length of the well-formed UTF-8 character at p, or 0 when there is
-// none (an overlong form, a surrogate, a code point past U+10FFFF).
-size_t utf8_length(const unsigned char* p, size_t n) {
-    const unsigned char c = p[0];
-    size_t length;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > n) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (p[i] & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
-// How many bytes from p on begin a UTF-8 character but break off: they are
-// replaced by one U+FFFD together, as Unicode recommends (and as Python and
-// the browsers decode).
-size_t broken_sequence_length(const unsigned char* p, size_t n) {
-    const unsigned char c = p[0];
-    size_t need = 0;
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    if (c >= 0xE0 && c <= 0xEF) need = 2;
-    if (c >= 0xF0 && c <= 0xF4) need = 3;
-    size_t i = 1;
-    for (size_t k = 0; k < need && i < n; ++k, ++i) {
-        unsigned char low = 0x80, high = 0xBF;
-        if (i == 1 && c == 0xE0) low = 0xA0;
-        if (i == 1 && c == 0xED) high = 0x9F;
-        if (i == 1 && c == 0xF0) low = 0x90;
-        if (i == 1 && c == 0xF4) high = 0x8F;
-        if (p[i] < low || p[i] > high) break;
-    }
-    return i;
-}
 
 std::string hex_of(const uint8_t* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -93,8 +43,14 @@ std::string json_string(const char* text, size_t n) {
         } else if (c < 0x80) {
             s += static_cast<char>(c);
             ++i;
-        } else if (const size_t length = utf8_length(p + i, n - i)) {
-            s.append(text + i, length);
+        } else if (uint32_t cp = 0; const size_t length = utf8_length(p + i, n - i, cp)) {
+            if (is_c1(cp)) {
+                char escape[8];
+                snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
+                s += escape;
+            } else {
+                s.append(text + i, length);
+            }
             i += length;
         } else {
             s += "\xEF\xBF\xBD";

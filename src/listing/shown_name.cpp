@@ -5,6 +5,7 @@
 
 #include "listing/output.h"
 #include "listing/petscii.h"
+#include "listing/utf8.h"
 
 namespace {
 
@@ -40,9 +41,28 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
 }
 
 void append_masked(std::string& to, const char* text, size_t length, bool mask) {
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        to += mask && is_control(c) ? '?' : text[i];
+    if (!mask) {
+        to.append(text, length);
+        return;
+    }
+    // C1 codes are masked whether they come as one byte or as UTF-8; the
+    // bytes of any other character pass whole, so none is cut in two.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        uint32_t cp = 0;
+        const size_t n = p[i] < 0x80 ? 0 : utf8_length(p + i, length - i, cp);
+        if (n > 0) {
+            if (is_c1(cp)) {
+                to += '?';
+            } else {
+                to.append(text + i, n);
+            }
+            i += n;
+        } else {
+            to += is_control(p[i]) || is_c1(p[i]) ? '?' : text[i];
+            ++i;
+        }
     }
 }
 

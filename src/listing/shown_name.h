@@ -21,7 +21,8 @@ struct shown_name {
 // names cannot drive the terminal (PETSCII control codes are always '?').
 void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out);
 
-// Copies `text` with its control bytes masked as '?' when `mask` is set.
+// Copies `text`; with `mask`, control codes become '?': C0, DEL, and C1
+// both as a byte of its own and as the UTF-8 of U+0080 to U+009F.
 void append_masked(std::string& to, const char* text, bool mask);
 void append_masked(std::string& to, const char* text, size_t length, bool mask);
 
