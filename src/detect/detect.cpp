@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/ark.h"
+#include "formats/crt.h"
 #include "formats/disk_geometry.h"
 #include "formats/readers.h"
 #include "io/input.h"
@@ -14,6 +15,7 @@
 namespace {
 
 const size_t probe_size = 32;
+static_assert(probe_size >= cartridge_probe_size, "the probe holds a cartridge header's test");
 
 struct signature {
     size_t offset;
@@ -141,6 +143,8 @@ archive_kind probe_kind(input& in, const char* name) {
     // An Arkive of two records begins with the ARC magic byte; its records'
     // type bytes have bit 7 set where an ARC's method byte never has.
     if (probe[0] == arkive_of_two && is_arkive(in)) return KIND_ARK;
+    // Before the signatures: a CBM-II cartridge's begins with a D64's "CBM".
+    if (is_cartridge(probe)) return KIND_CRT;
     for (const signature& sig : content_signatures) {
         if (matches(probe, sig)) return sig.kind;
     }
@@ -213,6 +217,8 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_pc64_dir(in, kind, summary, out);
         case KIND_ARK:
             return read_ark_dir(in, kind, summary, out);
+        case KIND_CRT:
+            return read_crt_dir(in, kind, summary, out);
         default:
             return 3;
     }
