@@ -219,6 +219,25 @@ TEST_F(Crt, HeaderBeyondTheFile) {
     EXPECT_EQ(cut.status, 2);
 }
 
+// The walk is bounded by the file alone: a packet of no image still moves
+// it 16 bytes on, and the totals keep the low 16 bits of the count.
+TEST_F(Crt, SeventyThousandEmptyPackets) {
+    const std::vector<crt_chip> chips(70000, crt_chip{0, 0, 0x8000, 0});
+    const run_result r = list(make_crt({}, chips), {"-d"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    size_t entries = 0;
+    for (size_t at = r.out.find("0    \"BANK 000 $8000\"   ROM\n"); at != std::string::npos;
+         at = r.out.find("0    \"BANK 000 $8000\"   ROM\n", at + 1)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 70000u);
+    EXPECT_NE(r.out.find("\n0 BLOCKS USED.\n"), std::string::npos);
+
+    const run_result table = list(make_crt({}, chips));
+    EXPECT_NE(table.out.find("*total  4464                 0     0   CRT 1.0"), std::string::npos);
+}
+
 TEST_F(Crt, VersionColumn) {
     const struct {
         uint8_t major, minor;
