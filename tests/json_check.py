@@ -112,6 +112,29 @@ def check_file(lumbo, folder, name, failures):
     for e, g in groups:
         if g["format"] is None and e:
             failures.append("%r: entries for an unlisted file" % where)
+        check_cartridge_keys(where, g, failures)
+
+
+CARTRIDGE_KEYS = {"cartridge_name": (str,), "hardware_type": (int,), "hardware": (str, type(None)),
+                  "exrom": (int,), "game": (int,)}
+
+
+def check_cartridge_keys(where, summary, failures):
+    """A cartridge image's summary ends with its header's keys; no other summary has them."""
+    present = [k for k in CARTRIDGE_KEYS if k in summary]
+    if summary["format"] != "crt" or summary["status"] != 0:
+        # A cartridge whose header could not be read has none of them.
+        if summary["format"] != "crt" and present:
+            failures.append("%r: cartridge keys in a %r summary" % (where, summary["format"]))
+        if present and len(present) != len(CARTRIDGE_KEYS):
+            failures.append("%r: only some cartridge keys: %r" % (where, present))
+        return
+    if list(summary)[-len(CARTRIDGE_KEYS):] != list(CARTRIDGE_KEYS):
+        failures.append("%r: cartridge keys missing or out of order: %r" % (where, list(summary)))
+        return
+    for key, types in CARTRIDGE_KEYS.items():
+        if not isinstance(summary[key], types):
+            failures.append("%r: %s is %r" % (where, key, summary[key]))
 
 
 def t64_with_every_name_byte():
@@ -133,6 +156,16 @@ def lha_with_every_name_byte():
         h += struct.pack("<H", k)
         out += bytes([len(h), 0]) + h + bytes(10)
     return out + b"\0"
+
+
+def cartridges_with_every_name_byte():
+    """Eight cartridge images whose 32-byte names between them hold every byte value but 0."""
+    out = []
+    for k in range(8):
+        name = bytes(b if b else 0x20 for b in range(32 * k, 32 * k + 32))
+        header = b"C64 CARTRIDGE   " + struct.pack(">IBBHBB", 0x40, 1, 0, 0, 0, 1) + bytes(6) + name
+        out.append(header + b"CHIP" + struct.pack(">IHHHH", 16 + 256, 0, 0, 0x8000, 256) + bytes(256))
+    return out
 
 
 def main():
@@ -176,11 +209,16 @@ def main():
     strange = [bytes(b for b in range(1, 128) if b != ord("/")) + b".t64", bytes(range(128, 256))]
     for name in strange:
         open(os.path.join(names.encode(), name), "wb").write(t64_with_every_name_byte())
-    for name in ["every.t64", "every.lha"] + [os.fsdecode(n) for n in strange]:
+    cartridges = []
+    for k, image in enumerate(cartridges_with_every_name_byte()):
+        cartridges.append("every%d.crt" % k)
+        open(os.path.join(names, cartridges[-1]), "wb").write(image)
+    for name in ["every.t64", "every.lha"] + cartridges + [os.fsdecode(n) for n in strange]:
         check_file(lumbo, names, name, failures)
         checked += 1
     for charset in ("--unicode", "--unicode=lower"):
-        out, _, _ = run(lumbo, ["--json", charset, "every.t64", "every.lha"] + [os.fsdecode(n) for n in strange],
+        out, _, _ = run(lumbo, ["--json", charset, "every.t64", "every.lha"] + cartridges
+                        + [os.fsdecode(n) for n in strange],
                         names)
         try:
             for line in out.decode("utf-8").split("\n"):

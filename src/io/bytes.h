@@ -15,3 +15,13 @@ inline uint32_t le24(const uint8_t* p) {
 inline uint32_t le32(const uint8_t* p) {
     return le24(p) | uint32_t{p[3]} << 24;
 }
+
+// Big-endian fields, for the few formats that store them so (cartridge
+// images).
+inline uint16_t be16(const uint8_t* p) {
+    return static_cast<uint16_t>(uint16_t{p[0]} << 8 | uint16_t{p[1]});
+}
+
+inline uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "listing/cartridge_facts.h"
+
 // One directory entry. Every text belongs to the reader and is only read
 // during the call. `name` is the cleaned name (bit 7 cleared, trailing
 // blanks cut); its characters are the first strlen(name) bytes of
@@ -31,6 +33,8 @@ struct listing_summary {
     int16_t stub_blocks;
     // > 0 a plain number; < 0 -(major * 10 + minor); 0 none.
     int16_t version;
+    // A cartridge image's header; not present for every other kind.
+    cartridge_facts cartridge{};
 };
 
 // Adds one entry to the totals; the counts wrap at 16 bits, as the totals

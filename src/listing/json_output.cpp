@@ -23,6 +23,15 @@ std::string number(long long value) {
     return std::to_string(value);
 }
 
+// The keys of a cartridge image's header, each with its leading comma.
+std::string cartridge_keys(const cartridge_facts& c) {
+    const char* name = reinterpret_cast<const char*>(c.name);
+    return ", \"cartridge_name\": " + json_string(name, c.name_length) +
+           ", \"hardware_type\": " + number(c.hardware_type) + ", \"hardware\": " +
+           (c.hardware ? json_string(c.hardware) : std::string("null")) +
+           ", \"exrom\": " + number(c.exrom) + ", \"game\": " + number(c.game);
+}
+
 }  // namespace
 
 std::string json_string(const char* text, size_t n) {
@@ -133,7 +142,9 @@ void json_output::summary_line(archive_kind kind, int status) {
         if (i) line += ", ";
         line += json_string(messages_[i].data(), messages_[i].size());
     }
-    line += "]" + origin_ + "}\n";
+    line += "]" + origin_;
+    if (summary_.cartridge.present) line += cartridge_keys(summary_.cartridge);
+    line += "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 

@@ -41,6 +41,9 @@
     KIND(SDA_C128, "C128", "sda-c128", read_arc_dir, RULE_SIGNED(16, "\x4C", is_c128_stub))   \
     /* An Arkive of two records begins with the ARC byte. */                            \
     KIND(ARK, " ARK", "ark", read_ark_dir, RULE_TEST(is_arkive_of_two))                       \
+    /* A cartridge's signature, and a header length; before the signatures, */         \
+    /* as a CBM-II cartridge's begins with a D64's "CBM".                     */         \
+    KIND(CRT, " CRT", "crt", read_crt_dir, RULE_TEST(is_cartridge))                      \
     KIND(ARC, " ARC", "arc", read_arc_dir, RULE_SIGNATURE(0, "\x02"))                         \
     /* POKE 20,0:IF PEEK(2 -- the LHA self-extractor's BASIC line. */                   \
     KIND(LHA_SFX, " LHA", "lha-sfx", read_lha_dir, RULE_SIGNATURE(6, "\x97" "20,0:\x8B\xC2(2")) \

@@ -15,3 +15,4 @@ void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector
 void tell_unsupported_image_type(listing_output& out, int type);
 void tell_unsupported_format(listing_output& out, char format);
 void tell_damaged_lynx(listing_output& out);
+void tell_damaged_cartridge(listing_output& out);
