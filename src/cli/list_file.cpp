@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/walk_rule.h"
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/later_part.h"
 #include "wrap/wrapped.h"
 
 namespace {
@@ -172,6 +174,8 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         state.stdin_used = true;
         fd = STDIN_FILENO;
     } else {
+        // A later part of a set that the walk lists under an earlier one.
+        if (state.pass_over_unknown && is_later_part(arg)) return list_passed_over;
         fd = open_named(arg, name, out, last);
         if (fd < 0) return 2;
     }
@@ -199,15 +203,23 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
     }
 
-    const archive_kind kind = probe_kind(*in, name.c_str());
+    // A file found by a walk is listed as if named when its name says it is
+    // a Commodore file; any other is listed only when it is of a known kind
+    // by its content, or wraps files of one.
+    const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
+    archive_kind kind = probe_kind(*in, name.c_str());
+    if (kind == KIND_D64 && by_content) {
+        seek_to(*in, 0);
+        kind = probe_kind_by_content(*in, name.c_str());
+    }
     int status = 0;
     // A file of no Commodore kind may wrap some, each listed on its own.
-    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name.c_str(), last, out, status)) {
+    if (kind == KIND_UNKNOWN &&
+        list_wrapped_file(*in, name.c_str(), last, out, status, by_content)) {
         state.began = true;
         return status;
     }
-    // A file found by a walk that holds nothing lumbo lists is passed over.
-    if (kind == KIND_UNKNOWN && state.pass_over_unknown) return list_passed_over;
+    if (kind == KIND_UNKNOWN && by_content) return list_passed_over;
     state.began = true;
     return list_kind(*in, kind, name.c_str(), last, out);
 }

@@ -25,7 +25,9 @@ const char option_list[] =
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
-    "  --recursive              walk the folders named, listing every file found\n"
+    "  --recursive              walk the folders named, listing the Commodore files found\n"
+    "  --all                    show what the classic listing leaves out; a walk\n"
+    "                           lists every file it finds\n"
     "  --jobs=N                 list with N workers (default: one per processor)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
@@ -62,7 +64,8 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     const bool needs_value = name == "--jobs";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
-                       name == "--recursive" || name == "--quiet" || takes_value;
+                       name == "--recursive" || name == "--quiet" || name == "--all" ||
+                       takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
         return option_fault(sink, "option '" + name + "' requires an argument");
@@ -83,6 +86,8 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
         options.output.style = STYLE_JSON;
     } else if (name == "--recursive") {
         options.recursive = true;
+    } else if (name == "--all") {
+        options.all = true;
     } else if (name == "--quiet") {
         options.quiet = true;
     } else if (name == "--jobs") {

@@ -120,7 +120,11 @@ archive_kind disk_kind_by_size(input& in) {
 
 }  // namespace
 
-archive_kind probe_kind(input& in, const char* name) {
+namespace {
+
+// `by_size_alone` takes a file of a D64's size for one even when its format
+// byte is wrong, so that the reader names the fault.
+archive_kind probe_with(input& in, const char* name, bool by_size_alone) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
     const archive_kind disk = disk_kind_by_size(in);
@@ -146,12 +150,22 @@ archive_kind probe_kind(input& in, const char* name) {
     }
     if (matches(probe, pc64_header)) return pc64_kind(name);
     // A D64 of its size whose format byte is wrong, for the reader to refuse.
-    if (has_size_of(disk_geometries[0], input_size(in))) return KIND_D64;
+    if (by_size_alone && has_size_of(disk_geometries[0], input_size(in))) return KIND_D64;
     // Without a signature of its own, an Arkive is known by its directory
     // agreeing with the file's size: the last try, so that it can take
     // nothing from a kind with a signature.
     if (is_arkive(in)) return KIND_ARK;
     return KIND_UNKNOWN;
+}
+
+}  // namespace
+
+archive_kind probe_kind(input& in, const char* name) {
+    return probe_with(in, name, true);
+}
+
+archive_kind probe_kind_by_content(input& in, const char* name) {
+    return probe_with(in, name, false);
 }
 
 void tell_unknown_kind(listing_output& out) {

@@ -18,6 +18,10 @@ archive_kind detect_kind(input& in, const char* name, listing_output& out);
 // The same without the message: KIND_UNKNOWN is for the caller to tell.
 archive_kind probe_kind(input& in, const char* name);
 
+// The same, but a file of a D64's size whose format byte is wrong is of no
+// known kind: for files that nothing but their size makes an image.
+archive_kind probe_kind_by_content(input& in, const char* name);
+
 // The message for a file of no known kind.
 void tell_unknown_kind(listing_output& out);
 

@@ -285,7 +285,8 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
 
 }  // namespace
 
-bool list_archive_members(input& in, const std::string& name, listing_series& series) {
+bool list_archive_members(input& in, const std::string& name, listing_series& series,
+                          bool quiet) {
     byte_source source{in.fd, in.memory, in.memory_size, true, 0, nullptr};
     if (in.fd >= 0) {
         const long size = input_size(in);
@@ -301,6 +302,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::not_wrapper:
             return false;
         case opening::broken:
+            if (quiet) return false;
             series.failure(self, 2, with_text(self, error.c_str()));
             return true;
         case opening::empty:
@@ -313,6 +315,9 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
             break;
         }
     }
-    if (series.listings() == before) series.unknown(self);
+    if (series.listings() == before) {
+        if (quiet) return false;
+        series.unknown(self);
+    }
     return true;
 }

@@ -22,5 +22,7 @@ const int depth_limit = 3;
 // no known kind passed over; when none is of a known kind, the wrapper is
 // told to be no known archive. Returns false, having told nothing, when
 // `in` is no wrapper: no compression filter and no archive format of
-// libarchive's takes it.
-bool list_archive_members(input& in, const std::string& name, listing_series& series);
+// libarchive's takes it. With `quiet`, false (and nothing told) also for a
+// wrapper damaged at its start or holding nothing lumbo lists.
+bool list_archive_members(input& in, const std::string& name, listing_series& series,
+                          bool quiet = false);
