@@ -11,6 +11,7 @@
 
 #include "detect/detect.h"
 #include "wrap/archive_open.h"
+#include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
 
 namespace {
@@ -170,9 +171,11 @@ std::string without_packing_ending(const std::string& name) {
     return name;
 }
 
+// The name in UTF-8 (utf8_names is in force), or the stored bytes when they
+// do not convert.
 const char* member_name(archive_entry* entry) {
-    if (const char* name = archive_entry_pathname(entry)) return name;
     if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+    if (const char* name = archive_entry_pathname(entry)) return name;
     return "?";
 }
 
@@ -293,6 +296,9 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         source.size_known = size >= 0;
         source.size = size >= 0 ? static_cast<uint64_t>(size) : 0;
     }
+    // Before the wrapper is opened: libarchive keeps the character set it
+    // first converts a name to.
+    const utf8_names names;
     archive_handle top;
     archive_entry* first = nullptr;
     std::string error;
