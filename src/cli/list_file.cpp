@@ -16,6 +16,7 @@
 #include "cli/walk_rule.h"
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/archive_members.h"
 #include "wrap/later_part.h"
 #include "wrap/wrapped.h"
 
@@ -25,7 +26,8 @@ namespace {
 // FIFO, a character device) is copied first, but only what could be listed:
 // its first bytes are read and tried, and the copy stops at a bound.
 const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
-const uint64_t stream_limit = uint64_t{256} << 20;
+// The bound of a wrapper's member copied to a temporary file.
+const uint64_t stream_limit = spill_limit;
 
 // Whether a descriptor can be read by offsets as it is.
 bool readable_by_offsets(int fd) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "wrap/archive_members.h"
+
 #ifndef LUMBO_VERSION
 #define LUMBO_VERSION "2.1"
 #endif
@@ -25,7 +27,7 @@ const char option_list[] =
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
-    "  --recursive              walk the folders named, listing the Commodore files found\n"
+    "  --recursive              walk the folders named, listing Commodore files\n"
     "  --all                    show what the classic listing leaves out; a walk\n"
     "                           lists every file it finds\n"
     "  --jobs=N                 list with N workers (default: one per processor)\n"
@@ -33,6 +35,19 @@ const char option_list[] =
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
+
+std::string mib(uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// What wrappers may unpack, from the bounds themselves.
+std::string bounds_text() {
+    return "\nMembers of wrapped files are held in memory up to " + mib(member_limit) +
+           ", in a temporary\nfile up to " + mib(spill_limit) +
+           "; members of no Commodore kind are passed over without\nbeing held. One named file unpacks " +
+           "at most " + mib(unpack_base) + " plus " + std::to_string(unpack_factor) +
+           " times its own size.\n";
+}
 
 void put(text_sink& sink, int stream, const std::string& text) {
     sink.write(stream, text.data(), text.size());
@@ -76,6 +91,7 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     if (name == "--help") {
         put(sink, sink_out, usage_text);
         put(sink, sink_out, option_list);
+        put(sink, sink_out, bounds_text());
         return 0;
     }
     if (name == "--version") {
