@@ -130,10 +130,14 @@ TEST(HostileWrappers, LargeMembersAreDecidedByTheirFirstBytes) {
         bool tape_listed;
         int status;
     } cases[] = {
-        // The headers claim 4 GB for a small member: its first bytes are all
-        // there is, and libarchive names the fault.
-        {"claim.zip", stored_zip({{"huge.d64", small_d64(), 0xFFFFFFF0}, {"a.t64", tape}}),
-         "lumbo: claim.zip:huge.d64: ZIP uncompressed data is wrong size (read 174848, "
+        // The headers claim 4 GB for a small disk image: no image is of that
+        // size, and its first bytes carry no signature.
+        {"claim.zip", stored_zip({{"huge.d64", small_d64(), 0xFFFFFFF0}, {"a.t64", tape}}), "",
+         true, 0},
+        // They claim 4 GB for a tape image: its signature makes it worth
+        // reading, and libarchive names the fault.
+        {"tape-claim.zip", stored_zip({{"huge.t64", tape, 0xFFFFFFF0}, {"a.t64", tape}}),
+         "lumbo: tape-claim.zip:huge.t64: ZIP uncompressed data is wrong size (read 128, "
          "expected 4294967280)\n",
          true, 2},
         // 128 MiB of no Commodore kind: passed over without a word.

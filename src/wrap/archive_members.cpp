@@ -48,6 +48,7 @@ struct member_buffer {
 };
 
 const size_t first_capacity = 65536;
+const size_t large_member_head = 65536;
 // What a member too large for memory is copied through.
 const size_t spill_chunk = 65536;
 
@@ -354,12 +355,15 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const bool size_known =
         archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     const uint64_t declared = size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
-    const size_t hint = !size_known              ? first_capacity
-                        : declared < member_limit ? static_cast<size_t>(declared)
-                                                  : member_head_size;
+    // A member that declares more than any disk image is decided from the
+    // bytes its signature or its wrapper's headers are in.
+    const size_t head = size_known && declared > member_head_size ? large_member_head
+                                                                  : member_head_size;
+    const size_t hint = !size_known || declared > head ? first_capacity
+                                                       : static_cast<size_t>(declared);
     const uint64_t start = level.read;
     size_t n = 0;
-    member_read r = read_into_buffer(walk, level, n, member_head_size, hint);
+    member_read r = read_into_buffer(walk, level, n, head, hint);
     spilled_member file;
     if (r == member_read::more) {
         if (!worth_holding(level.buffer.bytes, n, detect_name)) {
