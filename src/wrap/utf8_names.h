@@ -16,6 +16,6 @@ public:
     utf8_names& operator=(const utf8_names&) = delete;
 
 private:
-    locale_t mine_ = static_cast<locale_t>(nullptr);
+    locale_t mine_;  // shared by every listing, never freed
     locale_t before_ = static_cast<locale_t>(nullptr);
 };
