@@ -260,6 +260,23 @@ TEST_F(Collection, PassedOverPartsAreCountedSo) {
     EXPECT_NE(seen.find("1 files listed, 7 passed over, 1 failed\n"), std::string::npos) << seen;
 }
 
+TEST_F(Collection, WrappersAreListedByWhatTheyHold) {
+    fs::create_directories(dir + "/zips");
+    bytes notes;
+    put_text(notes, "notes\n");
+    const bytes tapes = stored_zip({{"a.t64", small_t64()}});
+    // A zip cut inside its first member's header.
+    write_file(dir + "/zips/broken.zip", bytes(tapes.begin(), tapes.begin() + 20));
+    write_file(dir + "/zips/notes.zip", stored_zip({{"notes.txt", notes}}));
+    write_file(dir + "/zips/tapes.zip", tapes);
+    const run_result r = run_lumbo({"--recursive", "--json", "zips"}, dir);
+    // A damaged wrapper is told; one without Commodore files is passed over.
+    EXPECT_EQ(summaries(r.out),
+              (std::vector<std::string>{"zips/broken.zip", "zips/tapes.zip:a.t64"}));
+    EXPECT_EQ(r.err, "lumbo: zips/broken.zip: Truncated ZIP file header\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 // Which names a walk lists as Commodore files whatever their content.
 TEST(WalkRule, CommodoreExtensions) {
     const struct {

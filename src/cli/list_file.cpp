@@ -207,7 +207,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
 
     // A file found by a walk is listed as if named when its name says it is
     // a Commodore file; any other is listed only when it is of a known kind
-    // by its content, or wraps files of one.
+    // by its content, wraps files of one, or is a damaged wrapper.
     const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
     archive_kind kind = probe_kind(*in, name.c_str());
     if (kind == KIND_D64 && by_content) {

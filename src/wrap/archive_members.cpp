@@ -432,7 +432,6 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::not_wrapper:
             return false;
         case opening::broken:
-            if (quiet) return false;
             series.failure(self, 2, with_text(self, error.c_str()));
             return true;
         case opening::empty:

@@ -36,6 +36,6 @@ uint64_t unpack_bound(uint64_t size);
 // told to be no known archive. Returns false, having told nothing, when
 // `in` is no wrapper: no compression filter and no archive format of
 // libarchive's takes it. With `quiet`, false (and nothing told) also for a
-// wrapper damaged at its start or holding nothing lumbo lists.
+// wrapper that holds nothing lumbo lists; a damaged one is still told.
 bool list_archive_members(input& in, const std::string& name, listing_series& series,
                           bool quiet = false);

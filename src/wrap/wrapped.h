@@ -11,8 +11,8 @@
 // true with the file's status (0, 2 or 3); returns false, having told
 // nothing, when the file holds nothing of the kind. `last` tells whether
 // another named file follows. With `quiet`, a wrapper that holds nothing
-// lumbo lists, or is damaged at its start, also tells nothing and gives
-// false, as a file of no known kind that a walk passes over.
+// lumbo lists also tells nothing and gives false, as a file of no known kind
+// that a walk passes over; a damaged wrapper is still told.
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet = false);
 
