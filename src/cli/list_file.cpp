@@ -26,7 +26,7 @@ namespace {
 // FIFO, a character device) is copied first, but only what could be listed:
 // its first bytes are read and tried, and the copy stops at a bound.
 const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
-// The bound of a wrapper's member copied to a temporary file.
+// As far as a wrapper's member is copied to a temporary file.
 const uint64_t stream_limit = spill_limit;
 
 // Whether a descriptor can be read by offsets as it is.

@@ -85,8 +85,8 @@ std::string with_text(const listing_origin& origin, const char* text) {
     return origin.name + ": " + text;
 }
 
-// "larger than 16 MiB", from the bound itself.
-std::string more_than(uint64_t bound) {
+// A bound as the messages give it, in whole MiB.
+std::string in_mib(uint64_t bound) {
     return std::to_string(bound >> 20) + " MiB";
 }
 
@@ -94,7 +94,7 @@ std::string more_than(uint64_t bound) {
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
     if (walk.stopped) return;
     walk.stopped = true;
-    const std::string text = "more than " + more_than(walk.bound) + " unpacked, the rest not read";
+    const std::string text = "more than " + in_mib(walk.bound) + " unpacked, the rest not read";
     walk.series.failure(level.self, 2, with_text(level.self, text.c_str()));
 }
 
@@ -309,7 +309,7 @@ bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origi
                      archive_entry* entry, uint64_t taken, member_read r) {
     switch (r) {
         case member_read::too_large: {
-            const std::string text = "larger than " + more_than(spill_limit) + ", not read";
+            const std::string text = "larger than " + in_mib(spill_limit) + ", not read";
             walk.series.failure(origin, 2, with_text(origin, text.c_str()));
             return pass_over(walk, level, entry, taken);
         }
