@@ -5,9 +5,10 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
-cc1541 with 8 to 30 files each, a zip of the first 100 D64 images, a T64 of 65,535 records, one-entry
-LHA and T64 files, a collection of 10,000 files in 100 folders, and the worst disk image of every
-drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
+cc1541 with 8 to 30 files each, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
+200 ten times over) with a 40 MiB member of random bytes among them and a zip of 10 of them, a T64
+of 65,535 records, one-entry LHA and T64 files, a collection of 10,000 files in 100 folders, and the
+worst disk image of every drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
 the directory, and each of its entries starting the file at another point of it. Each comparison runs
 lumbo and the other command alternately, ROUNDS times after a warm-up, output to /dev/null; the medians
 and the median of the per-round ratios are printed, then the targets and whether they hold. BASELINE,
@@ -33,6 +34,10 @@ LHA_MEMBERS = 100_000
 LHA_MEMBER_BYTES = 200
 D64_IMAGES = 200
 ZIPPED_IMAGES = 100
+# A collection's zip: its images (the 200 made ten times over, under names of their own) and one
+# member of no Commodore kind, such as a scanned manual, among them.
+COLLECTION_IMAGES = 2_000
+COLLECTION_OTHER_BYTES = 40 << 20
 T64_RECORDS = 65_535
 D81_IMAGES = 200
 # The worst standard D64 listed by the version that walked every entry's chain anew through the file
@@ -136,6 +141,28 @@ def make_zip(path, images):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for image in images:
             z.write(image, os.path.basename(image))
+
+
+def make_collection_zip(path, images, count, other_bytes):
+    """`count` images, deflated, and halfway through them `other_bytes` of random bytes, which
+    deflating leaves as they are."""
+    if os.path.exists(path):
+        return path
+    rng = random.Random(40)
+    with zipfile.ZipFile(path + ".part", "w", zipfile.ZIP_DEFLATED) as z:
+        for i in range(count):
+            if other_bytes and i == count // 2:
+                z.writestr("manual.pdf", rng.randbytes(other_bytes))
+            image = images[i % len(images)]
+            z.write(image, "%04d-%s" % (i, os.path.basename(image)))
+    os.rename(path + ".part", path)
+    return path
+
+
+def listings_of(argv):
+    """(the number of listings, the exit status) of one run."""
+    done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return done.stdout.count(b"\nArchive: ") + done.stdout.startswith(b"Archive: "), done.returncode
 
 
 def worst_case_disk(drive, sectors, header_start=b""):
@@ -341,6 +368,16 @@ def main():
                                    [[lumbo, zipped]], [["unzip", "-p", zipped]], rounds)
     elif images:
         print("unzip not found: zip comparison skipped")
+    collection_zip = ten_zip = None
+    if images:
+        collection_zip = make_collection_zip(os.path.join(work, "collection-2000.zip"), images,
+                                             COLLECTION_IMAGES, COLLECTION_OTHER_BYTES)
+        ten_zip = make_collection_zip(os.path.join(work, "collection-10.zip"), images, 10, 0)
+    if collection_zip and shutil.which("unzip"):
+        results["collection"] = compare(
+            "zip of %d D64 images and %d MiB of other, vs unzip -p"
+            % (COLLECTION_IMAGES, COLLECTION_OTHER_BYTES >> 20),
+            [[lumbo, collection_zip]], [["unzip", "-p", collection_zip]], rounds)
 
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
     results["tree1"] = compare("%d-file tree, --jobs=1, vs find | xargs cat" % TREE_FILES,
@@ -383,6 +420,12 @@ def main():
         # bounds of the files lumbo reads in place.
         zip_peak = peak_memory([lumbo, zipped])
         print("peak resident memory, %-20s %5d KB" % ("zip of 100 images", zip_peak))
+        collection_peak = peak_memory([lumbo, collection_zip])
+        ten_peak = peak_memory([lumbo, ten_zip])
+        collection_listed = listings_of([lumbo, collection_zip])
+        print("peak resident memory, %-20s %5d KB (%d listings, status %d); a zip of 10: %d KB"
+              % ("zip of %d images" % COLLECTION_IMAGES, collection_peak, collection_listed[0],
+                 collection_listed[1], ten_peak))
     disk_peaks = {}
     for label, path in worst[-2:]:
         disk_peaks[label] = peak_memory([lumbo, path])
@@ -404,6 +447,14 @@ def main():
     if "unzip" in results:
         targets.append(("zip of 100 images at most 2 times unzip -p's time",
                         results["unzip"][3] <= 2.0))
+    if "collection" in results:
+        targets.append(("zip of %d images at most 1.5 times unzip -p's time" % COLLECTION_IMAGES,
+                        results["collection"][3] <= 1.5))
+    if images:
+        targets.append(("zip of %d images: every image listed, status 0" % COLLECTION_IMAGES,
+                        collection_listed == (COLLECTION_IMAGES, 0)))
+        targets.append(("zip of %d images within 2 MiB of a zip of 10's memory"
+                        % COLLECTION_IMAGES, collection_peak <= ten_peak + 2 * 1024))
     # libarchive is linked dynamically: the shared libraries it brings take
     # most of this.
     targets.append(("peak memory at most 6 MB for every input",

@@ -29,12 +29,17 @@ TEST_F(Options, HelpAndVersion) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage:\n   lumbo [-d] filename1[.sda]", 0), 0u) << r.out;
     for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--help",
-                               "--version", "--"}) {
+                               "--all", "--version", "--"}) {
         const std::string line = std::string("\n  ") + option;
         EXPECT_TRUE(r.out.find(line + " ") != std::string::npos ||
                     r.out.find(line + ",") != std::string::npos)
             << option;
     }
+    // The bounds of wrapped files.
+    EXPECT_NE(r.out.find("held in memory up to 16 MiB, in a temporary\nfile up to 256 MiB"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("at most 256 MiB plus 64 times its own size.\n"), std::string::npos);
     // Wherever it stands, and nothing is listed.
     EXPECT_EQ(run_lumbo({"a.t64", "--help"}, dir).out, r.out);
 

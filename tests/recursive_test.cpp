@@ -1,7 +1,8 @@
 // Whole collections: --recursive walks folders in byte order without
-// following links to folders, passes over files of no known kind, and the
-// output is the same for any number of workers; the progress line and the
-// closing count appear only on a terminal.
+// following links to folders, passes over files of no known kind unless
+// their names are Commodore files', lists a Zipcode set once, and the output
+// is the same for any number of workers; the progress line and the closing
+// count appear only on a terminal.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,9 +10,11 @@
 
 #include <filesystem>
 
+#include "cli/walk_rule.h"
 #include "fixtures.h"
 #include "support.h"
 #include "terminal.h"
+#include "wrap_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +174,126 @@ TEST_F(Recursive, ProgressOnlyOnATerminal) {
     const run_result r = run_lumbo({"--jobs=2", "--recursive", "tree/b", "slow"}, dir);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A collection as a collector keeps it: a Zipcode set, a damaged image,
+// and files of no Commodore kind that nothing but their size or their
+// first bytes could make look like one.
+class Collection : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratch_dir();
+        fs::create_directories(dir + "/tree");
+        const std::vector<bytes> parts = zipcode_pack(small_d64(), "ZC");
+        for (int k = 0; k < 4; ++k) {
+            write_file(dir + "/tree/" + std::to_string(k + 1) + "!set", parts[k]);
+        }
+        // A disk image cut short.
+        bytes cut = small_d64();
+        cut.resize(100000);
+        write_file(dir + "/tree/game.d64", cut);
+        write_file(dir + "/tree/hello", std::string("hello\n"));
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of a long text\n";
+        write_file(dir + "/tree/long.txt", text);
+        write_file(dir + "/tree/zeros", bytes(1000, 0));
+        // A 1541 image's size, of no known kind.
+        bytes noise(174848);
+        uint32_t seed = 1;
+        for (uint8_t& b : noise) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        write_file(dir + "/tree/noise.bin", noise);
+    }
+    std::string dir;
+};
+
+TEST_F(Collection, OnlyTheSetOnceAndTheDamagedImageAppear) {
+    const run_result json = run_lumbo({"--recursive", "--json", "tree"}, dir);
+    EXPECT_EQ(summaries(json.out), (std::vector<std::string>{"tree/1!set", "tree/game.d64"}));
+    EXPECT_NE(json.out.find("\"format\": \"zipcode\""), std::string::npos) << json.out;
+    EXPECT_EQ(json.err, "lumbo: Not a known Commodore archive\n");
+    EXPECT_EQ(json.status, 3);
+
+    // The same in the table, for any number of workers.
+    const run_result one = run_lumbo({"--recursive", "--jobs=1", "tree"}, dir);
+    const run_result four = run_lumbo({"--recursive", "--jobs=4", "tree"}, dir);
+    EXPECT_EQ(one.out.find("Archive: tree/1!set\n"), 0u) << one.out;
+    EXPECT_NE(one.out.find("\nArchive: tree/game.d64\n"), std::string::npos) << one.out;
+    EXPECT_EQ(one.out.find("Archive: ", 1), one.out.find("Archive: tree/game.d64")) << one.out;
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.status, 3);
+
+    // Without its first part the set is listed under the first there is.
+    fs::remove(dir + "/tree/1!set");
+    const run_result rest = run_lumbo({"--recursive", "--json", "tree"}, dir);
+    EXPECT_EQ(summaries(rest.out), (std::vector<std::string>{"tree/2!set", "tree/game.d64"}));
+    EXPECT_EQ(rest.err,
+              "lumbo: tree/1!set: No such file or directory\n"
+              "lumbo: Not a known Commodore archive\n");
+}
+
+TEST_F(Collection, NamedPartsAndAllListEveryFile) {
+    // Named on the command line, each part is the set, as before.
+    const run_result named = run_lumbo({"--json", "tree/3!set", "tree/hello"}, dir);
+    EXPECT_EQ(summaries(named.out), (std::vector<std::string>{"tree/3!set", "tree/hello"}));
+    EXPECT_EQ(named.status, 3);
+
+    // --all: a walk passes over nothing.
+    const run_result all = run_lumbo({"--recursive", "--all", "--json", "tree"}, dir);
+    const std::vector<std::string> every = {"tree/1!set", "tree/2!set", "tree/3!set",
+                                            "tree/4!set", "tree/game.d64", "tree/hello",
+                                            "tree/long.txt", "tree/noise.bin", "tree/zeros"};
+    EXPECT_EQ(summaries(all.out), every);
+    EXPECT_EQ(all.status, 3);
+}
+
+TEST_F(Collection, PassedOverPartsAreCountedSo) {
+    const std::string seen =
+        run_on_terminal(dir, {"--recursive", "tree"}, terminal_streams::err);
+    // The three later parts and four files of no Commodore kind.
+    EXPECT_NE(seen.find("1 files listed, 7 passed over, 1 failed\n"), std::string::npos) << seen;
+}
+
+TEST_F(Collection, WrappersAreListedByWhatTheyHold) {
+    fs::create_directories(dir + "/zips");
+    bytes notes;
+    put_text(notes, "notes\n");
+    const bytes tapes = stored_zip({{"a.t64", small_t64()}});
+    // A zip cut inside its first member's header.
+    write_file(dir + "/zips/broken.zip", bytes(tapes.begin(), tapes.begin() + 20));
+    write_file(dir + "/zips/notes.zip", stored_zip({{"notes.txt", notes}}));
+    write_file(dir + "/zips/tapes.zip", tapes);
+    const run_result r = run_lumbo({"--recursive", "--json", "zips"}, dir);
+    // A damaged wrapper is told; one without Commodore files is passed over.
+    EXPECT_EQ(summaries(r.out),
+              (std::vector<std::string>{"zips/broken.zip", "zips/tapes.zip:a.t64"}));
+    EXPECT_EQ(r.err, "lumbo: zips/broken.zip: Truncated ZIP file header\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+// Which names a walk lists as Commodore files whatever their content.
+TEST(WalkRule, CommodoreExtensions) {
+    const struct {
+        const char* path;
+        bool listed;
+    } cases[] = {
+        {"game.d64", true},   {"GAME.D64", true},   {"a/b.T64", true},    {"x.tap", true},
+        {"x.crt", true},      {"x.nbz", true},      {"x.LNX", true},      {"x.sfx", true},
+        {"x.lzh", true},      {"x.d4m", true},      {"x.dnp", true},      {"x.p00", true},
+        {"x.S01", true},      {"x.u99", true},      {"x.r12", true},      {"x.d07", true},
+        {"x.p0", false},      {"x.p000", false},    {"x.q00", false},     {"x.txt", false},
+        {"x.d64.gz", false},  {"d64", false},       {"dir.d64/file", false}, {"x.", false},
+        {"x.zip", false},     {"x.pxx", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(has_commodore_extension(c.path), c.listed) << c.path;
+    }
 }
 
 }  // namespace

@@ -150,6 +150,32 @@ bytes stored_zip(const std::vector<stored_member>& members, std::vector<size_t>*
     return out;
 }
 
+bytes overlapping_zip(const std::string& name, const bytes& data, int count) {
+    std::vector<size_t> ends;
+    bytes out = stored_zip({{"0" + name, data}}, &ends);
+    // The central directory's one entry and its end record.
+    const size_t entry_at = ends[0];
+    const bytes entry(out.begin() + static_cast<long>(entry_at), out.end() - 22);
+    out.resize(entry_at);
+    bytes central;
+    for (int i = 0; i < count; ++i) {
+        bytes copy = entry;
+        // The name's first byte, after the 46 bytes of the entry's fixed part.
+        copy[46] = static_cast<uint8_t>('0' + i % 10);
+        central.insert(central.end(), copy.begin(), copy.end());
+    }
+    out.insert(out.end(), central.begin(), central.end());
+    put_le(out, 0x06054B50, 4);
+    put_le(out, 0, 2);
+    put_le(out, 0, 2);
+    put_le(out, static_cast<uint32_t>(count), 2);
+    put_le(out, static_cast<uint32_t>(count), 2);
+    put_le(out, static_cast<uint32_t>(central.size()), 4);
+    put_le(out, static_cast<uint32_t>(entry_at), 4);
+    put_le(out, 0, 2);
+    return out;
+}
+
 std::string without_archive_lines(const std::string& listing) {
     std::istringstream in(listing);
     std::string kept, line;

@@ -42,6 +42,11 @@ struct stored_member {
 bytes stored_zip(const std::vector<stored_member>& members,
                  std::vector<size_t>* data_ends = nullptr);
 
+// A zip of `count` members (at most 10), "0" + `name` to "9" + `name`, all one
+// stored member: every entry of its central directory points at the one
+// local header, as in a bomb of overlapping entries.
+bytes overlapping_zip(const std::string& name, const bytes& data, int count);
+
 // A listing without its "Archive:" lines, which alone name the wrapper.
 std::string without_archive_lines(const std::string& listing);
 

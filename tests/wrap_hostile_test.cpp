@@ -3,12 +3,14 @@
 // Every run ends with one of lumbo's statuses, within the memory bounds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "io/input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "support.h"
+#include "wrap/archive_members.h"
 #include "wrap/wrapped.h"
 #include "wrap_fixtures.h"
 #include "unit_io.h"
@@ -39,20 +41,29 @@ int list_in_process(const bytes& data, const char* name, std::string& out) {
 
 // Runs lumbo on `file` in `dir` with its address space held to 128 MiB,
 // twice the most the bounds allow; a sanitizer's shadow memory needs more.
-run_result run_bounded(const std::string& file, const std::string& dir) {
+// `peak_kib`, when given, receives the run's peak resident memory as GNU
+// time measures it, or 0 without that tool.
+run_result run_bounded(const std::string& file, const std::string& dir,
+                       long* peak_kib = nullptr) {
 #ifdef LUMBO_UNDER_SANITIZER
     const std::string limit;
 #else
     const std::string limit = "ulimit -v 131072 && ";
 #endif
-    const std::string command = "cd '" + dir + "' && " + limit + "'" LUMBO_BINARY "' '" + file +
-                                "' > .out 2> .err";
+    const bool timed = peak_kib && run_shell("test -x /usr/bin/time") == 0;
+    const std::string time = timed ? "/usr/bin/time -f %M -o .peak " : "";
+    const std::string command = "cd '" + dir + "' && " + limit + time + "'" LUMBO_BINARY "' '" +
+                                file + "' > .out 2> .err";
     run_result r;
     r.status = run_shell(command);
     const bytes out = read_file(dir + "/.out");
     const bytes err = read_file(dir + "/.err");
     r.out.assign(out.begin(), out.end());
     r.err.assign(err.begin(), err.end());
+    if (peak_kib) {
+        const bytes peak = read_file(dir + "/.peak");
+        *peak_kib = timed ? std::atol(std::string(peak.begin(), peak.end()).c_str()) : 0;
+    }
     return r;
 }
 
@@ -98,41 +109,49 @@ TEST(HostileWrappers, CutAtEveryLength) {
     }
 }
 
-TEST(HostileWrappers, MembersLargerThanTheBoundAreToldAndPassedOver) {
+TEST(HostileWrappers, LargeMembersAreDecidedByTheirFirstBytes) {
     const std::string dir = scratch_dir();
     const bytes zeros(128u << 20, 0);
     const bytes tape = small_t64();
+    // A tape image followed by 20 MiB: past what is held in memory.
+    bytes long_tape = tape;
+    long_tape.resize(tape.size() + (20u << 20), 0);
     // Without its central directory a zip is read member by member, and a
-    // member whose length follows its data cannot be passed over unread.
+    // member whose length follows its data is passed over by unpacking it.
     std::vector<size_t> ends;
-    bytes no_directory = stored_zip(
-        {{"big.d64", bytes(20u << 20, 0), -1, true}, {"a.t64", tape, -1, true}}, &ends);
+    bytes no_directory = stored_zip({{"big.d64", bytes(20u << 20, 0), -1, true},
+                                     {"a.t64", tape, -1, true},
+                                     {"z.t64", tape}},
+                                    &ends);
     no_directory.resize(ends.back());
     const struct {
         const char* name;
         bytes data;
         const char* err;
         bool tape_listed;
+        int status;
     } cases[] = {
-        // The headers claim 4 GB for a small member.
-        {"claim.zip", stored_zip({{"huge.d64", small_d64(), 0xFFFFFFF0}, {"a.t64", tape}}),
-         "lumbo: claim.zip:huge.d64: larger than 16 MiB, not read\n", true},
-        {"bomb.zip", pack(packing::zip, {{"bomb.d64", zeros}, {"a.t64", tape}}),
-         "lumbo: bomb.zip:bomb.d64: larger than 16 MiB, not read\n", true},
-        // A stream tells no length: it is read up to the bound.
-        {"bomb.d64.gz", pack(packing::gz, {{"bomb.d64", zeros}}),
-         "lumbo: bomb.d64.gz: larger than 16 MiB, not read\n", false},
-        {"nodir.zip", no_directory,
-         "lumbo: nodir.zip:big.d64: larger than 16 MiB, not read\n"
-         "lumbo: nodir.zip: a member of unknown length is too large to pass over, the rest not "
-         "read\n",
-         false},
-        // Passing over a member of a compressed tar unpacks it: that counts
-        // against the bound of the whole.
-        {"bomb.tar.gz", pack(packing::tar_gz, {{"bomb.d64", zeros}, {"a.t64", tape}}),
-         "lumbo: bomb.tar.gz:bomb.d64: larger than 16 MiB, not read\n"
-         "lumbo: bomb.tar.gz: more than 64 MiB unpacked, the rest not read\n",
-         false},
+        // The headers claim 4 GB for a small disk image: no image is of that
+        // size, and its first bytes carry no signature.
+        {"claim.zip", stored_zip({{"huge.d64", small_d64(), 0xFFFFFFF0}, {"a.t64", tape}}), "",
+         true, 0},
+        // They claim 4 GB for a tape image: its signature makes it worth
+        // reading, and libarchive names the fault.
+        {"tape-claim.zip", stored_zip({{"huge.t64", tape, 0xFFFFFFF0}, {"a.t64", tape}}),
+         "lumbo: tape-claim.zip:huge.t64: ZIP uncompressed data is wrong size (read 128, "
+         "expected 4294967280)\n",
+         true, 2},
+        // 128 MiB of no Commodore kind: passed over without a word.
+        {"zeros.zip", pack(packing::zip, {{"zeros.d64", zeros}, {"a.t64", tape}}), "", true, 0},
+        {"zeros.tar.gz", pack(packing::tar_gz, {{"zeros.d64", zeros}, {"a.t64", tape}}), "", true,
+         0},
+        // Cut where its central directory began.
+        {"nodir.zip", no_directory, "lumbo: nodir.zip: damaged\n", true, 2},
+        // The one stream of no Commodore kind: the file holds nothing lumbo lists.
+        {"zeros.d64.gz", pack(packing::gz, {{"zeros.d64", zeros}}),
+         "lumbo: Not a known Commodore archive\n", false, 3},
+        // A tape image too long for memory is listed from a temporary file.
+        {"long.zip", pack(packing::zip, {{"long.t64", long_tape}, {"a.t64", tape}}), "", true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,25 +161,75 @@ TEST(HostileWrappers, MembersLargerThanTheBoundAreToldAndPassedOver) {
         EXPECT_EQ(r.out.find(std::string("Archive: ") + c.name + ":a.t64\n") != std::string::npos,
                   c.tape_listed)
             << r.out;
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, c.status);
     }
+    // The long tape's listing is the short one's.
+    const run_result r = run_bounded("long.zip", dir);
+    const size_t second = r.out.find("Archive: long.zip:a.t64\n");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(r.out.rfind("Archive: long.zip:long.t64\n", 0), 0u) << r.out;
+    // Less the empty line between the two.
+    EXPECT_EQ(without_archive_lines(r.out.substr(0, second - 1)),
+              without_archive_lines(r.out.substr(second)));
 }
 
-TEST(HostileWrappers, UnpackingStopsAtTheBoundOfTheWholeFile) {
+// A bzip2 file of a few KB that unpacks to 10 GiB: `start` (a bzip2
+// stream of its own), then streams of 64 MiB of zeros, one after another,
+// which read as one stream.
+bytes bzip2_bomb(const bytes& start) {
+    bytes bomb = pack(packing::bz2, {{"start", start}});
+    const bytes zeros = pack(packing::bz2, {{"zeros", bytes(64u << 20, 0)}});
+    for (int i = 0; i < 160; ++i) bomb.insert(bomb.end(), zeros.begin(), zeros.end());
+    return bomb;
+}
+
+TEST(HostileWrappers, BombsStopAtTheBound) {
     const std::string dir = scratch_dir();
-    // Five members within the bound of one member, more than the whole's.
-    std::vector<packed_file> files{{"a.t64", small_t64()}};
-    for (int i = 1; i <= 5; ++i) files.push_back({"big" + std::to_string(i), bytes(15u << 20, 1)});
-    files.push_back({"z.t64", small_t64()});
-    for (packing how : {packing::zip, packing::tar_gz, packing::seven_zip}) {
-        const std::string name = std::string("many") + packing_ending(how);
-        SCOPED_TRACE(name);
-        write_file(dir + "/" + name, pack(how, files));
-        const run_result r = run_bounded(name, dir);
-        EXPECT_EQ(r.out.rfind("Archive: " + name + ":a.t64\n", 0), 0u) << r.out;
-        EXPECT_EQ(r.out.find(":z.t64"), std::string::npos) << r.out;
-        EXPECT_EQ(r.err, "lumbo: " + name + ": more than 64 MiB unpacked, the rest not read\n");
-        EXPECT_EQ(r.status, 2);
+    const bytes tape_bomb = bzip2_bomb(small_t64());
+    const bytes zero_bomb = bzip2_bomb(bytes(1000, 0));
+    ASSERT_LT(tape_bomb.size(), 16000u);
+    std::vector<packed_file> copies;
+    for (int i = 0; i < 10; ++i) copies.push_back({"b" + std::to_string(i) + ".t64.bz2", tape_bomb});
+    const bytes nested = pack(packing::zip, copies);
+    const bytes overlapping = overlapping_zip(".t64.bz2", tape_bomb, 10);
+    // The bound of each of these files.
+    const auto bound_text = [](const bytes& file) {
+        return "more than " + std::to_string(unpack_bound(file.size()) >> 20) +
+               " MiB unpacked, the rest not read\n";
+    };
+    const struct {
+        const char* name;
+        bytes data;
+        std::string err;
+        int status;
+    } cases[] = {
+        // Unpacked up to the bound of a temporary copy, then told.
+        {"tape.t64.bz2", tape_bomb, "lumbo: tape.t64.bz2: larger than 256 MiB, not read\n", 2},
+        // Its first bytes begin nothing lumbo lists: not held at all.
+        {"zeros.bz2", zero_bomb, "lumbo: Not a known Commodore archive\n", 3},
+        // Ten bombs: the first fills its temporary copy, the second passes
+        // the bound of the whole.
+        {"nested.zip", nested,
+         "lumbo: nested.zip:b0.t64.bz2: larger than 256 MiB, not read\n"
+         "lumbo: nested.zip:b1.t64.bz2: " + bound_text(nested),
+         2},
+        // libarchive reads the one local header once, whatever number of
+        // entries point at it.
+        {"overlapping.zip", overlapping,
+         "lumbo: overlapping.zip:0.t64.bz2: larger than 256 MiB, not read\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir + "/" + c.name, c.data);
+        long peak_kib = 0;
+        const run_result r = run_bounded(c.name, dir, &peak_kib);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+#ifndef LUMBO_UNDER_SANITIZER
+        if (peak_kib > 0) {
+            EXPECT_LT(peak_kib, 64 * 1024);
+        }
+#endif
     }
 }
 

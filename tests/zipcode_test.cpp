@@ -236,4 +236,25 @@ TEST_F(ZipcodeSets, SetAmongTheMembersOfAWrapper) {
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ZipcodeSets, ManySetsInAWrapperInByteOrderAreEachListedOnce) {
+    // A folder of 40 sets packed in byte order: every first part comes
+    // before any second one.
+    std::vector<packed_file> files;
+    for (int k = 0; k < 4; ++k) {
+        for (int set = 0; set < 40; ++set) {
+            files.push_back({std::to_string(k + 1) + "!s" + std::to_string(10 + set), parts[k]});
+        }
+    }
+    write_file(dir + "/sets.zip", pack(packing::zip, files));
+    const run_result r = run_lumbo({"sets.zip"}, dir);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string expected;
+    for (int set = 0; set < 40; ++set) {
+        if (set > 0) expected += "\n";
+        expected += as_disk("sets.zip:1!s" + std::to_string(10 + set));
+    }
+    EXPECT_EQ(r.out, expected);
+}
+
 }  // namespace

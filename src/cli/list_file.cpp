@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/walk_rule.h"
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/archive_members.h"
+#include "wrap/later_part.h"
 #include "wrap/wrapped.h"
 
 namespace {
@@ -23,7 +26,8 @@ namespace {
 // FIFO, a character device) is copied first, but only what could be listed:
 // its first bytes are read and tried, and the copy stops at a bound.
 const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
-const uint64_t stream_limit = uint64_t{256} << 20;
+// As far as a wrapper's member is copied to a temporary file.
+const uint64_t stream_limit = spill_limit;
 
 // Whether a descriptor can be read by offsets as it is.
 bool readable_by_offsets(int fd) {
@@ -172,6 +176,8 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         state.stdin_used = true;
         fd = STDIN_FILENO;
     } else {
+        // A later part of a set that the walk lists under an earlier one.
+        if (state.pass_over_unknown && is_later_part(arg)) return list_passed_over;
         fd = open_named(arg, name, out, last);
         if (fd < 0) return 2;
     }
@@ -199,15 +205,23 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
     }
 
-    const archive_kind kind = probe_kind(*in, name.c_str());
+    // A file found by a walk is listed as if named when its name says it is
+    // a Commodore file; any other is listed only when it is of a known kind
+    // by its content, wraps files of one, or is a damaged wrapper.
+    const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
+    archive_kind kind = probe_kind(*in, name.c_str());
+    if (kind == KIND_D64 && by_content) {
+        seek_to(*in, 0);
+        kind = probe_kind_by_content(*in, name.c_str());
+    }
     int status = 0;
     // A file of no Commodore kind may wrap some, each listed on its own.
-    if (kind == KIND_UNKNOWN && list_wrapped_file(*in, name.c_str(), last, out, status)) {
+    if (kind == KIND_UNKNOWN &&
+        list_wrapped_file(*in, name.c_str(), last, out, status, by_content)) {
         state.began = true;
         return status;
     }
-    // A file found by a walk that holds nothing lumbo lists is passed over.
-    if (kind == KIND_UNKNOWN && state.pass_over_unknown) return list_passed_over;
+    if (kind == KIND_UNKNOWN && by_content) return list_passed_over;
     state.began = true;
     return list_kind(*in, kind, name.c_str(), last, out);
 }

@@ -5,7 +5,8 @@
 
 // What the files of one run share: standard input can be read only once.
 // A file found by walking a folder is passed over, without a word, when it
-// is of no known kind.
+// is of no known kind and its name is not a Commodore file's, and when it
+// is a later part of a set that an earlier part lists.
 struct run_state {
     bool stdin_used;
     bool pass_over_unknown;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "wrap/archive_members.h"
+
 #ifndef LUMBO_VERSION
 #define LUMBO_VERSION "2.1"
 #endif
@@ -25,12 +27,27 @@ const char option_list[] =
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
-    "  --recursive              walk the folders named, listing every file found\n"
+    "  --recursive              walk the folders named, listing Commodore files\n"
+    "  --all                    show what the classic listing leaves out; a walk\n"
+    "                           lists every file it finds\n"
     "  --jobs=N                 list with N workers (default: one per processor)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
+
+std::string mib(uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// What wrappers may unpack, from the bounds themselves.
+std::string bounds_text() {
+    return "\nMembers of wrapped files are held in memory up to " + mib(member_limit) +
+           ", in a temporary\nfile up to " + mib(spill_limit) +
+           "; members of no Commodore kind are passed over without\nbeing held. One named file unpacks " +
+           "at most " + mib(unpack_base) + " plus " + std::to_string(unpack_factor) +
+           " times its own size.\n";
+}
 
 void put(text_sink& sink, int stream, const std::string& text) {
     sink.write(stream, text.data(), text.size());
@@ -62,7 +79,8 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     const bool needs_value = name == "--jobs";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
-                       name == "--recursive" || name == "--quiet" || takes_value;
+                       name == "--recursive" || name == "--quiet" || name == "--all" ||
+                       takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
         return option_fault(sink, "option '" + name + "' requires an argument");
@@ -73,6 +91,7 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     if (name == "--help") {
         put(sink, sink_out, usage_text);
         put(sink, sink_out, option_list);
+        put(sink, sink_out, bounds_text());
         return 0;
     }
     if (name == "--version") {
@@ -83,6 +102,8 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
         options.output.style = STYLE_JSON;
     } else if (name == "--recursive") {
         options.recursive = true;
+    } else if (name == "--all") {
+        options.all = true;
     } else if (name == "--quiet") {
         options.quiet = true;
     } else if (name == "--jobs") {

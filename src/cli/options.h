@@ -11,6 +11,7 @@ struct run_options {
     output_options output;
     std::vector<const char*> files;
     bool recursive;
+    bool all;  // show what the classic listing leaves out; a walk passes over nothing
     unsigned jobs;  // worker threads; 1 lists one file after another
     bool quiet;
     bool progress;  // the progress line: standard error is a terminal, not quiet

@@ -37,13 +37,14 @@ struct outcome {
     bool began;  // it was opened and its listing printed (not a failed open)
 };
 
-// Lists one item of the work list to `out`.
-outcome list_item(const work_item& item, bool stdin_used, listing_output& out) {
+// Lists one item of the work list to `out`; with `all`, a file found by the
+// walk is listed as if named.
+outcome list_item(const work_item& item, bool stdin_used, bool all, listing_output& out) {
     if (item.folder_error != 0) {
         out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), 2, true);
         return {2, false};
     }
-    run_state state{stdin_used, item.found_by_walk, false};
+    run_state state{stdin_used, item.found_by_walk && !all, false};
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }
@@ -118,7 +119,7 @@ int run_in_order(const run_options& options, descriptor_sink& sink) {
     work_item item;
     while (!w.stopped() && work.next(item)) {
         w.progress(work.found(), item.path);
-        const outcome o = list_item(item, stdin_used, *out);
+        const outcome o = list_item(item, stdin_used, options.all, *out);
         if (item.path == "-" && !item.found_by_walk) stdin_used = true;
         w.after(o);
     }
@@ -175,7 +176,7 @@ private:
             std::unique_ptr<finished> f(new finished);
             {
                 std::unique_ptr<listing_output> out = make_output(options_.output, f->output);
-                f->result = list_item(item, stdin_used, *out);
+                f->result = list_item(item, stdin_used, options_.all, *out);
             }
             {
                 std::lock_guard<std::mutex> lock(m_);

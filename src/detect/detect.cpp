@@ -7,11 +7,16 @@
 #include "listing/messages.h"
 #include "listing/status.h"
 
-archive_kind probe_kind(input& in, const char* name) {
+namespace {
+
+// `by_size_alone` lets the rule that takes a file of a D64's size for one,
+// whatever its header, have its say, so that the reader names the fault.
+archive_kind probe_with(input& in, const char* name, bool by_size_alone) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
     for (size_t i = 0; i < kind_rule_count; ++i) {
         const kind_rule& rule = kind_rules[i];
+        if (!by_size_alone && rule.test == is_d64_size) continue;
         verdict v = VERDICT_NO;
         if (rule.test) {
             v = rule.test(probe_view{probe, in, name, rule.kind}, rule);
@@ -22,6 +27,14 @@ archive_kind probe_kind(input& in, const char* name) {
         if (v == VERDICT_REFUSE) return KIND_UNKNOWN;
     }
     return KIND_UNKNOWN;
+}
+
+}  // namespace
+
+archive_kind probe_kind(input& in, const char* name) { return probe_with(in, name, true); }
+
+archive_kind probe_kind_by_content(input& in, const char* name) {
+    return probe_with(in, name, false);
 }
 
 int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out) {

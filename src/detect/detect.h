@@ -14,6 +14,10 @@
 // KIND_UNKNOWN is for the caller to tell.
 archive_kind probe_kind(input& in, const char* name);
 
+// The same, but a file of a D64's size whose header is no disk's is of no
+// known kind: for files that nothing but their size would make an image.
+archive_kind probe_kind_by_content(input& in, const char* name);
+
 // One listing of a file whose kind probe_kind gave: its "Archive:" line,
 // then the header, entries and totals, or the unknown-archive message for
 // KIND_UNKNOWN. Returns the status: 0, 2 or 3. `last` tells whether another

@@ -3,14 +3,17 @@
 #include "wrap/archive_members.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "detect/detect.h"
 #include "wrap/archive_open.h"
+#include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
 
 namespace {
@@ -18,6 +21,7 @@ namespace {
 // What one named file's wrappers share.
 struct walk_state {
     listing_series& series;
+    uint64_t bound;     // of everything unpacked
     uint64_t unpacked;  // bytes unpacked so far, by every wrapper
     bool stopped;       // the bound was met: nothing more is read
 };
@@ -44,6 +48,22 @@ struct member_buffer {
 };
 
 const size_t first_capacity = 65536;
+const size_t large_member_head = 65536;
+// What a member too large for memory is copied through.
+const size_t spill_chunk = 65536;
+
+// A member too large for memory, in an unlinked temporary file that closes
+// with it.
+struct spilled_member {
+    int fd = -1;
+    uint64_t size = 0;
+    spilled_member() = default;
+    spilled_member(const spilled_member&) = delete;
+    spilled_member& operator=(const spilled_member&) = delete;
+    ~spilled_member() {
+        if (fd >= 0) close(fd);
+    }
+};
 
 // One wrapper being walked.
 struct wrapper_level {
@@ -54,7 +74,7 @@ struct wrapper_level {
     bool raw;     // the one stream of a compressed file
     bool cheap_skip;
     uint64_t charged;  // of walk_state::unpacked, what this wrapper unpacked
-    uint64_t read;     // member bytes read into memory
+    uint64_t read;     // member bytes read
     uint64_t skipped;  // member bytes that passing over them unpacks
     member_buffer buffer;
     std::unique_ptr<input> in;
@@ -65,12 +85,17 @@ std::string with_text(const listing_origin& origin, const char* text) {
     return origin.name + ": " + text;
 }
 
+// A bound as the messages give it, in whole MiB.
+std::string in_mib(uint64_t bound) {
+    return std::to_string(bound >> 20) + " MiB";
+}
+
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
     if (walk.stopped) return;
     walk.stopped = true;
-    walk.series.failure(level.self, 2,
-                        with_text(level.self, "more than 64 MiB unpacked, the rest not read"));
+    const std::string text = "more than " + in_mib(walk.bound) + " unpacked, the rest not read";
+    walk.series.failure(level.self, 2, with_text(level.self, text.c_str()));
 }
 
 // Brings walk_state::unpacked up to date with this wrapper; false when the
@@ -87,73 +112,105 @@ bool charge(walk_state& walk, wrapper_level& level) {
         walk.unpacked += used - level.charged;
         level.charged = used;
     }
-    if (walk.unpacked <= unpack_limit) return true;
+    if (walk.unpacked <= walk.bound) return true;
     stop_at_bound(walk, level);
     return false;
 }
 
-// Passes over what is left of a member too large to read. Formats that
-// find the next member by its offset pass over it for free; others unpack
-// it, which is charged in advance. A member of unknown length (the one
-// stream of a compressed file, or a zip member whose length follows its
-// data) ends the walk.
-bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t read) {
-    if (level.raw) return false;
+enum class member_read { ended, more, too_large, over_bound, failed, fatal, no_memory, no_space };
+
+// One read of member data, charged; `got` receives libarchive's result.
+member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, size_t n,
+                      la_ssize_t& got) {
+    got = archive_read_data(level.a, into, n);
+    if (got < 0) return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
+    level.read += static_cast<uint64_t>(got);
+    if (!charge(walk, level)) return member_read::over_bound;
+    return got == 0 ? member_read::ended : member_read::more;
+}
+
+// Reads on into the buffer, from its first `n` bytes, until the member ends
+// (`ended`) or the buffer holds `cap` bytes and one more (`more`).
+member_read read_into_buffer(walk_state& walk, wrapper_level& level, size_t& n, size_t cap,
+                             size_t hint) {
+    const size_t most = cap + 1;
+    if (!level.buffer.reserve(hint < most ? hint : most)) return member_read::no_memory;
+    while (n < most) {
+        if (n == level.buffer.capacity) {
+            size_t grown = level.buffer.capacity < most / 2 ? 2 * level.buffer.capacity : most;
+            if (grown < first_capacity) grown = first_capacity < most ? first_capacity : most;
+            if (!level.buffer.reserve(grown)) return member_read::no_memory;
+        }
+        const size_t space = (level.buffer.capacity < most ? level.buffer.capacity : most) - n;
+        la_ssize_t got = 0;
+        const member_read r = read_step(walk, level, level.buffer.bytes + n, space, got);
+        if (got > 0) n += static_cast<size_t>(got);
+        if (r != member_read::more) return r;
+    }
+    return member_read::more;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Copies the member to a temporary file: the `n` bytes held, then the rest,
+// up to spill_limit.
+member_read spill(walk_state& walk, wrapper_level& level, size_t n, spilled_member& file) {
+    FILE* temporary = tmpfile();
+    if (!temporary) return member_read::no_space;
+    file.fd = dup(fileno(temporary));
+    fclose(temporary);
+    if (file.fd < 0 || !write_all(file.fd, level.buffer.bytes, n)) return member_read::no_space;
+    file.size = n;
+    if (!level.buffer.reserve(spill_chunk)) return member_read::no_memory;
+    for (;;) {
+        la_ssize_t got = 0;
+        const member_read r = read_step(walk, level, level.buffer.bytes, spill_chunk, got);
+        if (r != member_read::more) {
+            if (r == member_read::ended && lseek(file.fd, 0, SEEK_SET) != 0) {
+                return member_read::no_space;
+            }
+            return r;
+        }
+        file.size += static_cast<uint64_t>(got);
+        if (file.size > spill_limit) return member_read::too_large;
+        if (!write_all(file.fd, level.buffer.bytes, static_cast<size_t>(got))) {
+            return member_read::no_space;
+        }
+    }
+}
+
+// Passes over what is left of a member. Formats that find the next member
+// by its offset pass over it for free; others unpack it, which is charged,
+// in advance when its length is known; `taken` bytes of it were read.
+bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t taken) {
+    if (level.raw) return false;  // nothing follows the one stream
     if (!archive_entry_size_is_set(entry)) {
-        walk.stopped = true;
-        walk.series.failure(level.self, 2,
-                            with_text(level.self, "a member of unknown length is too large to "
-                                                  "pass over, the rest not read"));
-        return false;
+        if (!level.buffer.reserve(spill_chunk)) return false;
+        for (;;) {
+            la_ssize_t got = 0;
+            const member_read r = read_step(walk, level, level.buffer.bytes, spill_chunk, got);
+            if (r == member_read::ended) return true;
+            if (r == member_read::over_bound) return false;
+            if (r != member_read::more) {
+                const listing_origin& self = level.self;
+                walk.series.failure(self, 2, with_text(self, error_text(level.a).c_str()));
+                return r != member_read::fatal;
+            }
+        }
     }
     if (level.cheap_skip) return true;
     const la_int64_t size = archive_entry_size(entry);
-    if (size > 0 && static_cast<uint64_t>(size) > read) level.skipped += size - read;
+    if (size > 0 && static_cast<uint64_t>(size) > taken) level.skipped += size - taken;
     return charge(walk, level);
-}
-
-enum class member_read { whole, too_large, over_bound, failed, fatal, no_memory };
-
-member_read read_member(walk_state& walk, wrapper_level& level, archive_entry* entry,
-                        size_t& n) {
-    n = 0;
-    const uint64_t left = walk.unpacked < unpack_limit ? unpack_limit - walk.unpacked : 0;
-    const size_t room = static_cast<size_t>(left < member_limit ? left : member_limit);
-    size_t wanted = first_capacity;
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0) {
-        wanted = static_cast<size_t>(archive_entry_size(entry));
-    }
-    if (!level.buffer.reserve(wanted < room ? wanted : room)) return member_read::no_memory;
-    for (;;) {
-        la_ssize_t got;
-        if (n == level.buffer.capacity && n < room) {
-            const size_t grown = level.buffer.capacity < room / 2 ? 2 * level.buffer.capacity
-                                                                  : room;
-            if (!level.buffer.reserve(grown < first_capacity ? first_capacity : grown)) {
-                level.read += n;
-                return member_read::no_memory;
-            }
-        }
-        if (n < room) {
-            const size_t space = (level.buffer.capacity < room ? level.buffer.capacity : room) - n;
-            got = archive_read_data(level.a, level.buffer.bytes + n, space);
-        } else {
-            uint8_t extra;
-            got = archive_read_data(level.a, &extra, 1);
-            if (got > 0) {
-                level.read += n + 1;
-                return room == member_limit ? member_read::too_large : member_read::over_bound;
-            }
-        }
-        if (got == 0) break;
-        if (got < 0) {
-            level.read += n;
-            return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
-        }
-        n += static_cast<size_t>(got);
-    }
-    level.read += n;
-    return member_read::whole;
 }
 
 // The name a compressed file's stream is detected under: without the
@@ -170,32 +227,65 @@ std::string without_packing_ending(const std::string& name) {
     return name;
 }
 
+// The name in UTF-8 (utf8_names is in force), or the stored bytes when they
+// do not convert.
 const char* member_name(archive_entry* entry) {
-    if (const char* name = archive_entry_pathname(entry)) return name;
     if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+    if (const char* name = archive_entry_pathname(entry)) return name;
     return "?";
 }
+
+// Whether a member that goes on past its first bytes may be listed: its
+// first bytes begin a Commodore file or a wrapper (also one that they are
+// too few to open soundly). Any other member is passed over unheld.
+bool worth_holding(const uint8_t* head, size_t n, const std::string& detect_name) {
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, head, n);
+    if (probe_kind(*in, detect_name.c_str()) != KIND_UNKNOWN) return true;
+    byte_source source{-1, head, n, true, 0, nullptr};
+    archive_handle h;
+    archive_entry* first = nullptr;
+    std::string error;
+    const opening opened = open_wrapper(h, source, first, error);
+    return opened == opening::wrapper || opened == opening::broken;
+}
+
+// Where a member's bytes are: in the level's buffer, or in a file.
+struct member_bytes {
+    size_t n;  // in the buffer
+    const spilled_member* file;
+};
 
 void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
 
 // Lists a member's bytes: by its kind, as a part of a Zipcode set, or as a
 // wrapper of its own; a member of none of these is passed over.
 void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& origin,
-                const std::string& member, const std::string& detect_name, size_t n) {
-    const uint8_t* data = level.buffer.bytes;
+                const std::string& member, const std::string& detect_name,
+                const member_bytes& held) {
+    const uint8_t* data = held.file ? nullptr : level.buffer.bytes;
+    const uint64_t size = held.file ? held.file->size : held.n;
     if (!level.in) level.in.reset(new input);
     input& in = *level.in;
-    input_from_memory(in, data, n);
+    if (held.file) {
+        input_from_fd(in, held.file->fd);
+    } else {
+        input_from_memory(in, data, held.n);
+    }
     const archive_kind kind = probe_kind(in, detect_name.c_str());
     if (kind != KIND_UNKNOWN) {
         walk.series.begin(origin);
         walk.series.read(in, kind, kind, 0);
         return;
     }
-    if (!level.raw && level.sets.offer(level.self.name, member, data, n, walk.series)) return;
-    if (n == 0) return;
+    // A part is far smaller than the bound of memory.
+    if (!level.raw && data &&
+        level.sets.offer(level.self.name, member, data, held.n, walk.series)) {
+        return;
+    }
+    if (size == 0) return;
 
-    byte_source source{-1, data, n, true, 0, nullptr};
+    byte_source source{held.file ? held.file->fd : -1, data, size, true, 0, nullptr};
     archive_handle inner;
     archive_entry* first = nullptr;
     std::string error;
@@ -214,7 +304,42 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     walk_members(walk, child, first);
 }
 
-// One member whose header has been read; false when the walk must end.
+// Tells a member that could not be read and says whether the walk goes on.
+bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origin& origin,
+                     archive_entry* entry, uint64_t taken, member_read r) {
+    switch (r) {
+        case member_read::too_large: {
+            const std::string text = "larger than " + in_mib(spill_limit) + ", not read";
+            walk.series.failure(origin, 2, with_text(origin, text.c_str()));
+            return pass_over(walk, level, entry, taken);
+        }
+        case member_read::over_bound:
+            stop_at_bound(walk, level);
+            return false;
+        case member_read::failed:
+            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            return true;
+        case member_read::fatal:
+            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            return false;
+        case member_read::no_memory:
+        case member_read::no_space: {
+            const int error = r == member_read::no_memory ? ENOMEM : errno != 0 ? errno : ENOSPC;
+            walk.series.failure(origin, 2, with_text(origin, strerror(error)));
+            walk.stopped = true;
+            return false;
+        }
+        case member_read::ended:
+        case member_read::more:
+            break;
+    }
+    return true;
+}
+
+// One member whose header has been read; false when the walk must end. Its
+// first bytes are read; when it goes on past them, what they begin decides
+// whether it is held (in memory, or past member_limit in a temporary file)
+// or passed over.
 bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const mode_t type = archive_entry_filetype(entry);
     if (type != AE_IFREG && type != 0) return true;
@@ -225,39 +350,36 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
         walk.series.failure(origin, 2, with_text(origin, "encrypted, not read"));
         return true;
     }
-    if (archive_entry_size_is_set(entry) &&
-        static_cast<uint64_t>(archive_entry_size(entry)) > member_limit) {
-        walk.series.failure(origin, 2, with_text(origin, "larger than 16 MiB, not read"));
-        return pass_over(walk, level, entry, 0);
-    }
-    size_t n = 0;
-    switch (read_member(walk, level, entry, n)) {
-        case member_read::whole:
-            break;
-        case member_read::too_large:
-            walk.series.failure(origin, 2, with_text(origin, "larger than 16 MiB, not read"));
-            return charge(walk, level) && pass_over(walk, level, entry, n);
-        case member_read::over_bound:
-            charge(walk, level);
-            stop_at_bound(walk, level);
-            return false;
-        case member_read::failed:
-            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
-            return charge(walk, level);
-        case member_read::fatal:
-            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
-            charge(walk, level);
-            return false;
-        case member_read::no_memory:
-            walk.series.failure(origin, 2, with_text(origin, strerror(ENOMEM)));
-            charge(walk, level);
-            walk.stopped = true;
-            return false;
-    }
-    if (!charge(walk, level)) return false;
     const std::string detect_name =
         level.raw ? without_packing_ending(level.self.name) : member;
-    list_bytes(walk, level, origin, member, detect_name, n);
+    const bool size_known =
+        archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+    const uint64_t declared = size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+    // A member that declares more than any disk image is decided from the
+    // bytes its signature or its wrapper's headers are in.
+    const size_t head = size_known && declared > member_head_size ? large_member_head
+                                                                  : member_head_size;
+    const size_t hint = !size_known || declared > head ? first_capacity
+                                                       : static_cast<size_t>(declared);
+    const uint64_t start = level.read;
+    size_t n = 0;
+    member_read r = read_into_buffer(walk, level, n, head, hint);
+    spilled_member file;
+    if (r == member_read::more) {
+        if (!worth_holding(level.buffer.bytes, n, detect_name)) {
+            return pass_over(walk, level, entry, level.read - start);
+        }
+        if (size_known && declared > spill_limit) r = member_read::too_large;
+        if (r == member_read::more && !(size_known && declared > member_limit)) {
+            r = read_into_buffer(walk, level, n, member_limit, size_known ? declared : n);
+        }
+        if (r == member_read::more) r = spill(walk, level, n, file);
+    }
+    if (r != member_read::ended) {
+        return tell_read_fault(walk, level, origin, entry, level.read - start, r);
+    }
+    list_bytes(walk, level, origin, member, detect_name,
+               member_bytes{n, file.fd >= 0 ? &file : nullptr});
     return !walk.stopped;
 }
 
@@ -285,10 +407,19 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
 
 }  // namespace
 
-bool list_archive_members(input& in, const std::string& name, listing_series& series) {
+uint64_t unpack_bound(uint64_t size) {
+    const uint64_t most = UINT64_MAX - unpack_base;
+    return size < most / unpack_factor ? unpack_base + unpack_factor * size : UINT64_MAX;
+}
+
+bool list_archive_members(input& in, const std::string& name, listing_series& series,
+                          bool quiet) {
     const int64_t size = input_size(in);
-    byte_source source{input_descriptor(in), input_memory(in), size >= 0 ? static_cast<uint64_t>(size) : 0,
-                       size >= 0, 0, nullptr};
+    byte_source source{input_descriptor(in), input_memory(in),
+                       size >= 0 ? static_cast<uint64_t>(size) : 0, size >= 0, 0, nullptr};
+    // Before the wrapper is opened: libarchive keeps the character set it
+    // first converts a name to.
+    const utf8_names names;
     archive_handle top;
     archive_entry* first = nullptr;
     std::string error;
@@ -303,13 +434,16 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::empty:
             break;
         case opening::wrapper: {
-            walk_state walk{series, 0, false};
+            walk_state walk{series, unpack_bound(source.size), 0, false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
                                 member_buffer(), nullptr, zipcode_gatherer()};
             walk_members(walk, level, first);
             break;
         }
     }
-    if (series.listings() == before) series.unknown(self);
+    if (series.listings() == before) {
+        if (quiet) return false;
+        series.unknown(self);
+    }
     return true;
 }

@@ -9,9 +9,9 @@
 #include "wrap/zipcode.h"
 
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
-                       int& status) {
+                       int& status, bool quiet) {
     listing_series series(out, last);
-    if (!list_zipcode_file(in, name, series) && !list_archive_members(in, name, series)) {
+    if (!list_zipcode_file(in, name, series) && !list_archive_members(in, name, series, quiet)) {
         return false;
     }
     status = series.finish();

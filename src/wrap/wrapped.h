@@ -10,9 +10,11 @@
 // Lists what the file holds, each file a listing of its own, and returns
 // true with the file's status (0, 2 or 3); returns false, having told
 // nothing, when the file holds nothing of the kind. `last` tells whether
-// another named file follows.
+// another named file follows. With `quiet`, a wrapper that holds nothing
+// lumbo lists also tells nothing and gives false, as a file of no known kind
+// that a walk passes over; a damaged wrapper is still told.
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
-                       int& status);
+                       int& status, bool quiet = false);
 
 // Lists a file as a named file is listed: of a Commodore kind, or the files
 // it wraps, or with the unknown-archive message. Returns the status.

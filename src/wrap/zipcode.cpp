@@ -145,7 +145,11 @@ zipcode_set empty_set(const listing_origin& origin, const std::string& name, siz
     return set;
 }
 
-const size_t sets_held = 8;
+// Sets held at once: 16 MiB of parts at most, as much as one member in
+// memory. A wrapper of a folder of sets in byte order holds every first
+// part before any second one, so each set is listed once and whole as long
+// as there are no more sets than this.
+const size_t sets_held = (size_t{16} << 20) / (zipcode_part_count * zipcode_part_limit);
 
 }  // namespace
 

@@ -52,8 +52,8 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
 
 // Gathers the parts of sets among the members of one wrapper. A set is
 // listed when its fourth part arrives; the sets still incomplete at the end
-// are listed then, with their missing parts told. At most a few sets are
-// held at once: when one more begins, the oldest is listed as it stands.
+// are listed then, with their missing parts told. A bounded number of sets
+// is held at once: when one more begins, the oldest is listed as it stands.
 class zipcode_gatherer {
 public:
     // Takes the member and returns true when it is a part of a set.

@@ -1,0 +1,83 @@
+// The one rule of every multi-part kind: which part of a set lists it in a
+// walk. Each kind is a row of `families`: how a part's name gives the names
+// of the parts before it, and whether a file's first bytes begin a part.
+#include "wrap/later_part.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "wrap/zipcode.h"
+
+namespace {
+
+// Enough of a part's start to tell it from another file.
+const size_t head_size = 64;
+
+struct part_family {
+    // The names of the parts before `path`'s in byte order, all of them
+    // possible names; none when `path` names no part of the family.
+    void (*earlier_parts)(const std::string& path, std::vector<std::string>& earlier);
+    bool (*begins_part)(const std::string& path, const uint8_t* data, size_t n);
+};
+
+// 1!NAME to 4!NAME.
+void zipcode_earlier(const std::string& path, std::vector<std::string>& earlier) {
+    size_t digit_at = 0;
+    const int part = zipcode_part_of(path, digit_at);
+    for (int k = 1; k < part; ++k) {
+        earlier.push_back(path);
+        earlier.back()[digit_at] = static_cast<char>('0' + k);
+    }
+}
+
+bool zipcode_begins(const std::string& path, const uint8_t* data, size_t n) {
+    size_t digit_at = 0;
+    return zipcode_part_fits(data, n, zipcode_part_of(path, digit_at));
+}
+
+const part_family families[] = {
+    {zipcode_earlier, zipcode_begins},
+};
+
+// The first bytes of a regular file; false when there is none to read.
+bool read_head(const std::string& path, uint8_t* head, size_t& n) {
+    // Never blocks on a FIFO that happens to carry a part's name.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    n = 0;
+    while (ok && n < head_size) {
+        const ssize_t got = pread(fd, head + n, head_size - n, static_cast<off_t>(n));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<size_t>(got);
+    }
+    close(fd);
+    return ok;
+}
+
+bool begins_part(const part_family& family, const std::string& path) {
+    uint8_t head[head_size];
+    size_t n = 0;
+    return read_head(path, head, n) && family.begins_part(path, head, n);
+}
+
+}  // namespace
+
+bool is_later_part(const std::string& path) {
+    for (const part_family& family : families) {
+        std::vector<std::string> earlier;
+        family.earlier_parts(path, earlier);
+        if (earlier.empty() || !begins_part(family, path)) continue;
+        for (const std::string& name : earlier) {
+            if (begins_part(family, name)) return true;
+        }
+    }
+    return false;
+}
