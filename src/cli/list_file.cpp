@@ -209,5 +209,5 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     // A file found by a walk that holds nothing lumbo lists is passed over.
     if (kind == KIND_UNKNOWN && state.pass_over_unknown) return list_passed_over;
     state.began = true;
-    return list_kind(*in, kind, name.c_str(), last, out);
+    return list_known_kind(*in, kind, name.c_str(), last, out);
 }

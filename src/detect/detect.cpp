@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "formats/ark.h"
+#include "formats/cmd_image.h"
 #include "formats/disk_geometry.h"
+#include "formats/native_dir.h"
 #include "formats/readers.h"
 #include "io/input.h"
 
@@ -125,6 +127,11 @@ archive_kind probe_kind(input& in, const char* name) {
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
     const archive_kind disk = disk_kind_by_size(in);
     if (disk != KIND_UNKNOWN) return disk;
+    // A CMD FD image has a size of its own and a text in its system area; a
+    // DNP, of no fixed size, is known by the marks of its header and BAM.
+    const archive_kind cmd = cmd_image_kind(in);
+    if (cmd != KIND_UNKNOWN) return cmd;
+    if (is_dnp(in)) return KIND_DNP;
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;
     // a stub of no known variant is no archive lumbo can list.
@@ -213,6 +220,10 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_pc64_dir(in, kind, summary, out);
         case KIND_ARK:
             return read_ark_dir(in, kind, summary, out);
+        case KIND_DNP:
+            return read_dnp_dir(in, kind, summary, out);
+        // A CMD FD image gives one listing per partition (src/wrap), none
+        // of its own.
         default:
             return 3;
     }

@@ -16,3 +16,9 @@ int read_t64_dir(input& in, archive_kind kind, listing_summary& summary, listing
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_ark_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+// The root directory of a DNP file.
+int read_dnp_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+// A plain sector image of the drive of a D64, D71 or D81 kind that begins
+// `offset` bytes into the input: a partition of a CMD FD image.
+int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, listing_summary& summary,
+                     listing_output& out);

@@ -1,5 +1,5 @@
-// Little-endian fields: every multi-byte number of the formats is read here,
-// each byte widened before it is shifted.
+// Multi-byte fields: every multi-byte number of the formats is read here,
+// each byte widened before it is shifted. Nearly all are little-endian.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +14,9 @@ inline uint32_t le24(const uint8_t* p) {
 
 inline uint32_t le32(const uint8_t* p) {
     return le24(p) | uint32_t{p[3]} << 24;
+}
+
+// The few big-endian fields (a CMD partition table's).
+inline uint32_t be24(const uint8_t* p) {
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
 }

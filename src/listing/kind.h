@@ -31,7 +31,13 @@ enum archive_kind {
     KIND_ARK = 23,
     // A Zipcode four-pack, rebuilt into a 1541 disk.
     KIND_ZIPCODE = 24,
-    KIND_UNKNOWN = 25,
+    // CMD FD images, listed as their partitions, and DNP files, one native
+    // partition each.
+    KIND_D1M = 25,
+    KIND_D2M = 26,
+    KIND_D4M = 27,
+    KIND_DNP = 28,
+    KIND_UNKNOWN = 29,
 };
 
 // How the outputs name a kind: the four characters of the totals line, and
