@@ -4,6 +4,7 @@
 
 #include "detect/detect.h"
 #include "listing/sink.h"
+#include "wrap/wrapped.h"
 
 void callback_output::entry(const listing_entry& e) {
     if (fn_) fn_(e.name, e.type, e.length, e.blocks, e.method, e.sf, e.now, e.check);
@@ -31,5 +32,5 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    return list_kind(*in, probe_kind(*in, name), name, true, *out);
+    return list_known_kind(*in, probe_kind(*in, name), name, true, *out);
 }

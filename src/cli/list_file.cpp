@@ -22,7 +22,7 @@ namespace {
 // A file that cannot be read by offsets (standard input from a pipe, a
 // FIFO, a character device) is copied first, but only what could be listed:
 // its first bytes are read and tried, and the copy stops at a bound.
-const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
+const size_t stream_head_size = 4u << 20;  // above every disk image size, a D4M's too
 const uint64_t stream_limit = uint64_t{256} << 20;
 
 // Whether a descriptor can be read by offsets as it is.
