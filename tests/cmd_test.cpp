@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "io/input.h"
 #include "support.h"
+#include "wrap_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -316,6 +317,29 @@ TEST(NativeDirs, DepthIsBoundedByThePartitionsSectors) {
     std::string deepest = "deep.dnp:D";
     for (int k = 1; k <= 110; ++k) deepest += "/D";
     EXPECT_NE(r.out.find("Archive: " + deepest + "\n"), std::string::npos);
+}
+
+// In a wrapper the image's listings are named after the member.
+TEST(CmdImages, MembersOfAWrapperListTheirPartitionsAndDirectories) {
+    const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);
+    const bytes image = make_cmd_image(cmd_d2m, {{cmd_type_1541, "ONE", d64}});
+    const std::string dir = scratch_dir();
+    write_file(dir + "/set.zip", stored_zip({{"fd.d2m", image}, {"disk.dnp", nested_native().data}}));
+    const run_result r = run_lumbo({"set.zip"}, dir);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\n\n", 40) + 1),
+              listing("set.zip:fd.d2m:ONE", stored_line("FILE", "PRG", 4, 1), 1, 4, 1, " D64"));
+    for (const char* name : {"set.zip:disk.dnp", "set.zip:disk.dnp:A", "set.zip:disk.dnp:A/B",
+                             "set.zip:disk.dnp:C"}) {
+        EXPECT_NE(r.out.find(std::string("Archive: ") + name + "\n"), std::string::npos) << name;
+    }
+    const run_result json = run_lumbo({"--json", "set.zip"}, dir);
+    for (const char* keys : {"\"wrapper\": \"set.zip:fd.d2m\", \"member\": \"ONE\"}",
+                             "\"wrapper\": \"set.zip\", \"member\": \"disk.dnp\"}",
+                             "\"wrapper\": \"set.zip:disk.dnp\", \"member\": \"A/B\"}"}) {
+        EXPECT_NE(json.out.find(keys), std::string::npos) << keys;
+    }
 }
 
 TEST(CmdCorpus, RealFd2000ImagesList) {

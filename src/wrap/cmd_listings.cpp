@@ -45,9 +45,9 @@ std::string path_of(const std::vector<pending_dir>& dirs, size_t k) {
 }
 
 // Lists the native partition of `size` bytes at `offset`: its root under
-// `root` (a partition's name, or empty for a DNP, whose root is the file),
-// then every subdirectory.
-void list_native(input& in, uint64_t offset, uint64_t size, const std::string& image,
+// `root` (a partition's name, or empty for a DNP, whose root is the file
+// itself), then every subdirectory.
+void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin& image,
                  const std::string& root, listing_series& series) {
     native_partition_ptr p = open_native_partition(in, offset, size);
     std::vector<pending_dir> dirs{{no_parent, root, native_root_track, native_root_sector}};
@@ -57,7 +57,7 @@ void list_native(input& in, uint64_t offset, uint64_t size, const std::string& i
         const size_t k = stack.back();
         stack.pop_back();
         const std::string path = path_of(dirs, k);
-        series.begin(path.empty() ? plain_origin(image) : member_origin(image, path));
+        series.begin(path.empty() ? image : member_origin(image.name, path));
         found.clear();
         const uint8_t track = dirs[k].track, sector = dirs[k].sector;
         series.read_with(
@@ -83,10 +83,10 @@ archive_kind emulated_kind(uint8_t type) {
     }
 }
 
-void list_partition(input& in, const cmd_partition& part, const std::string& image,
+void list_partition(input& in, const cmd_partition& part, const listing_origin& image,
                     listing_series& series) {
     const std::string name = shown_name_of(part.name, part.name_length);
-    const listing_origin origin = member_origin(image, name);
+    const listing_origin origin = member_origin(image.name, name);
     if (part.type == CMD_PART_NATIVE) {
         list_native(in, part.start, part.size, image, name, series);
         return;
@@ -117,18 +117,18 @@ bool lists_as_partitions(archive_kind kind) {
     return kind == KIND_D1M || kind == KIND_D2M || kind == KIND_D4M || kind == KIND_DNP;
 }
 
-void list_partitioned_file(input& in, archive_kind kind, const std::string& name,
+void list_partitioned_file(input& in, archive_kind kind, const listing_origin& origin,
                            listing_series& series) {
     if (kind == KIND_DNP) {
         const long size = input_size(in);
-        list_native(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0, name, std::string(),
+        list_native(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0, origin, std::string(),
                     series);
         return;
     }
     cmd_partition table[cmd_partition_slots];
     size_t count = 0;
     if (!read_cmd_partitions(in, kind, table, count)) {
-        series.begin(plain_origin(name));
+        series.begin(origin);
         series.read_with(
             [&](listing_summary&, listing_output& out) {
                 report_io_failure(in, out);
@@ -139,9 +139,9 @@ void list_partitioned_file(input& in, archive_kind kind, const std::string& name
     }
     // An image without partitions is one listing without entries.
     if (count == 0) {
-        series.begin(plain_origin(name));
+        series.begin(origin);
         series.read_with([](listing_summary&, listing_output&) { return 0; }, kind, 0);
         return;
     }
-    for (size_t k = 0; k < count; ++k) list_partition(in, table[k], name, series);
+    for (size_t k = 0; k < count; ++k) list_partition(in, table[k], origin, series);
 }

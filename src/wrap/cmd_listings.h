@@ -13,6 +13,8 @@
 // Whether files of the kind list through list_partitioned_file.
 bool lists_as_partitions(archive_kind kind);
 
-// Lists the partitions of a CMD FD image, or the directories of a DNP.
-void list_partitioned_file(input& in, archive_kind kind, const std::string& name,
+// Lists the partitions of a CMD FD image, or the directories of a DNP,
+// that comes from `origin`: a listing of the file itself (the image without
+// partitions, the DNP's root) is the origin's, the others are named after it.
+void list_partitioned_file(input& in, archive_kind kind, const listing_origin& origin,
                            listing_series& series);

@@ -40,6 +40,6 @@ int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
                     listing_output& out) {
     if (!lists_as_partitions(kind)) return list_kind(in, kind, name, last, out);
     listing_series series(out, last);
-    list_partitioned_file(in, kind, name, series);
+    list_partitioned_file(in, kind, plain_origin(name), series);
     return series.finish();
 }
