@@ -214,6 +214,22 @@ TEST(NativeDirs, DnpListsItsRootUnderItsOwnName) {
     EXPECT_NE(json.out.find("\"wrapper\": \"disk.dnp\", \"member\": \"A/B\"}"), std::string::npos);
 }
 
+// A subdirectory without a name is still below the root, not the root.
+TEST(NativeDirs, NamelessSubdirectoryIsNamedBelowItsParent) {
+    native_fixture n(1);
+    n.entry({1, 34}, 0, 0x86, {1, 40}, "", 2);
+    n.subdir_header({1, 40}, {1, 41}, "");
+    n.entry({1, 41}, 0, 0x86, {1, 50}, "", 2);
+    n.subdir_header({1, 50}, {1, 51}, "");
+    const std::string dir = scratch_dir();
+    write_file(dir + "/x.dnp", n.data);
+    const run_result r = run_lumbo({"x.dnp"}, dir);
+    EXPECT_EQ(r.out, listing("x.dnp", stored_line("", "DIR", 0, 2), 1, 0, 2, " DNP") + "\n" +
+                         listing("x.dnp:", stored_line("", "DIR", 0, 2), 1, 0, 2, " DNP") + "\n" +
+                         listing("x.dnp:/", "", 0, 0, 0, " DNP"));
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(NativeDirs, DnpIsKnownByItsMarks) {
     const bytes good = native_fixture(1).data;
     const struct {

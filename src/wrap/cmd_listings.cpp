@@ -26,22 +26,24 @@ std::string shown_name_of(const uint8_t* raw, size_t n) {
     return clean_name(text);
 }
 
-// A directory to list: its header, and its name below its parent's.
+// A directory to list: its header, and its name below its parent's. The
+// root is the first, and its own parent.
 struct pending_dir {
-    size_t parent;  // index in the list of directories, or no_parent
+    size_t parent;  // index in the list of directories
     std::string name;
     uint8_t track;
     uint8_t sector;
 };
 
-const size_t no_parent = SIZE_MAX;
-
+// The names from the root down to directory k, joined by '/'; the root's
+// own name (a partition's; a DNP's root has none) comes first.
 std::string path_of(const std::vector<pending_dir>& dirs, size_t k) {
+    if (k == 0) return dirs[0].name;
     std::string path = dirs[k].name;
-    for (size_t up = dirs[k].parent; up != no_parent; up = dirs[up].parent) {
-        path = dirs[up].name.empty() ? path : dirs[up].name + "/" + path;
+    for (size_t up = dirs[k].parent; up != 0; up = dirs[up].parent) {
+        path = dirs[up].name + "/" + path;
     }
-    return path;
+    return dirs[0].name.empty() ? path : dirs[0].name + "/" + path;
 }
 
 // Lists the native partition of `size` bytes at `offset`: its root under
@@ -50,14 +52,14 @@ std::string path_of(const std::vector<pending_dir>& dirs, size_t k) {
 void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin& image,
                  const std::string& root, listing_series& series) {
     native_partition_ptr p = open_native_partition(in, offset, size);
-    std::vector<pending_dir> dirs{{no_parent, root, native_root_track, native_root_sector}};
+    std::vector<pending_dir> dirs{{0, root, native_root_track, native_root_sector}};
     std::vector<size_t> stack{0};
     std::vector<native_subdir> found;
     while (!stack.empty()) {
         const size_t k = stack.back();
         stack.pop_back();
         const std::string path = path_of(dirs, k);
-        series.begin(path.empty() ? image : member_origin(image.name, path));
+        series.begin(k == 0 && root.empty() ? image : member_origin(image.name, path));
         found.clear();
         const uint8_t track = dirs[k].track, sector = dirs[k].sector;
         series.read_with(
