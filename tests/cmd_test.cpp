@@ -230,6 +230,23 @@ TEST(NativeDirs, NamelessSubdirectoryIsNamedBelowItsParent) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A directory sector may be the partition's very last one.
+TEST(NativeDirs, DirectoryInTheLastSectorLists) {
+    native_fixture n(1);
+    n.link({1, 34}, {1, 255});
+    n.link({1, 255}, {0, 0xFF});
+    n.chain({{1, 60}}, 3);
+    for (int k = 0; k < 8; ++k) n.entry({1, 255}, k, 0x82, {1, 60}, "LAST " + std::to_string(k), 1);
+    const std::string dir = scratch_dir();
+    write_file(dir + "/end.dnp", n.data);
+    const run_result r = run_lumbo({"end.dnp"}, dir);
+    std::string lines;
+    for (int k = 0; k < 8; ++k) lines += stored_line("LAST " + std::to_string(k), "PRG", 2, 1);
+    EXPECT_EQ(r.out, listing("end.dnp", lines, 8, 16, 8, " DNP"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(NativeDirs, DnpIsKnownByItsMarks) {
     const bytes good = native_fixture(1).data;
     const struct {

@@ -51,8 +51,9 @@ const size_t entry_track = 1;
 const size_t entry_sector = 2;
 const size_t entry_name = 3;
 const size_t entry_blocks = 28;
-// A whole sector and the two bytes the last entry runs past it.
-const size_t dir_read_size = 258;
+// The last entry runs two bytes past its sector, over fields not read:
+// they stay zero, so that a directory in the partition's last sector reads.
+const size_t dir_buffer_size = sector_size + 2;
 
 const uint8_t type_closed = 0x80;
 const uint8_t type_bits = 0x07;
@@ -269,11 +270,11 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
     }
     // A damaged file is listed with length 0 and hides nothing after it.
     int status = 0;
-    uint8_t dir[dir_read_size];
+    uint8_t dir[dir_buffer_size] = {};
     uint8_t t = header[header_dir_track];
     uint8_t s = header[header_dir_sector];
     while (t != 0) {
-        if (enter_sector(p, out, t, s, dir, dir_read_size) != 0) return 2;
+        if (enter_sector(p, out, t, s, dir, sector_size) != 0) return 2;
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
             if (!(record[entry_type] & type_closed)) continue;
