@@ -116,6 +116,12 @@ TEST(CmdImages, EverySizeIsKnownByItsText) {
         EXPECT_NE(kind_of(image), KIND_D2M);
         EXPECT_NE(kind_of(image), KIND_D4M);
     }
+    // A D1M whose 1581 partition begins the image, its header where an
+    // 81-track D81 has it, is still a D1M.
+    const bytes d81 = disk_with_file(drive_1581, "FILE", 1, 5);
+    bytes d1m = make_cmd_image(cmd_d1m, {{cmd_type_1581, "ONE", d81}});
+    EXPECT_EQ(d1m[40u * 39 * 256 + 2], 0x44);
+    EXPECT_EQ(kind_of(d1m), KIND_D1M);
     // The text in a file of another size is not enough.
     bytes shorter = make_cmd_image(cmd_d2m, {});
     shorter.resize(shorter.size() - 256);

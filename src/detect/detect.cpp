@@ -125,12 +125,14 @@ archive_kind disk_kind_by_size(input& in) {
 archive_kind probe_kind(input& in, const char* name) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
-    const archive_kind disk = disk_kind_by_size(in);
-    if (disk != KIND_UNKNOWN) return disk;
-    // A CMD FD image has a size of its own and a text in its system area; a
-    // DNP, of no fixed size, is known by the marks of its header and BAM.
+    // A CMD FD image is known by its size and the text of its system area:
+    // a D1M has the size of an 81-track D81, and its first partition may
+    // hold a 1581's header where a D81 has it, so the text comes first.
     const archive_kind cmd = cmd_image_kind(in);
     if (cmd != KIND_UNKNOWN) return cmd;
+    const archive_kind disk = disk_kind_by_size(in);
+    if (disk != KIND_UNKNOWN) return disk;
+    // A DNP, of no fixed size, is known by the marks of its header and BAM.
     if (is_dnp(in)) return KIND_DNP;
 
     // A self-dissolving archive is settled by its BASIC line and stub alone;
