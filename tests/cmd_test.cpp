@@ -143,22 +143,26 @@ TEST(CmdImages, DamagedTableEntriesAreToldForTheirPartition) {
     bytes image = make_cmd_image(cmd_d2m, {{cmd_type_1541, "GOOD", d64},
                                            {7, "ODD", bytes(512)},
                                            {cmd_type_1581, "FAR", bytes(512)},
-                                           {cmd_type_1541, "WRONG", bytes(174848)}});
-    // The 1581 partition starts past the image's end.
-    const size_t far = cmd_slot_offset(cmd_d2m, 3) + 21;
-    image[far] = 0x7F;
+                                           {cmd_type_1541, "WRONG", bytes(174848)},
+                                           {cmd_type_1571, "BEYOND", bytes(512)}});
+    // The 1581 partition starts past the image's end, the 1571 one past
+    // what 32 bits address.
+    image[cmd_slot_offset(cmd_d2m, 3) + 21] = 0x7F;
+    image[cmd_slot_offset(cmd_d2m, 5) + 21] = 0xFF;
     const std::string dir = scratch_dir();
     write_file(dir + "/bad.d2m", image);
     const run_result r = run_lumbo({"bad.d2m"}, dir);
     EXPECT_EQ(r.out, listing("bad.d2m:GOOD", stored_line("FILE", "PRG", 4, 1), 1, 4, 1, " D64") +
                          "\nArchive: bad.d2m:ODD\n\n" +
                          listing("bad.d2m:FAR", "", 0, 0, 0, " D81") + "\n" +
-                         listing("bad.d2m:WRONG", "", 0, 0, 0, " D64"));
+                         listing("bad.d2m:WRONG", "", 0, 0, 0, " D64") + "\n" +
+                         listing("bad.d2m:BEYOND", "", 0, 0, 0, " D71"));
     EXPECT_EQ(r.err, std::string("lumbo: Unsupported partition type (7)\n"
                                  "lumbo: Unexpected end of file\n"
                                  "lumbo: Unsupported disk image format (") +
-                         '\0' + ")\n");
-    EXPECT_EQ(r.status, 3);
+                         '\0' + ")\nlumbo: Unexpected end of file\n");
+    // The file's status is that of its last listing that failed.
+    EXPECT_EQ(r.status, 2);
 }
 
 // Root: a file and two subdirectories; A holds a file and subdirectory B;

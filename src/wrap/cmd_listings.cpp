@@ -98,17 +98,16 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
         series.failure(origin, 3, "Unsupported partition type (" + std::to_string(part.type) + ")");
         return;
     }
-    // No image is 4 GB long: a partition that starts past it starts past
-    // the image's end.
-    if (part.start > UINT32_MAX) {
-        series.failure(origin, 2, "Unexpected end of file");
-        return;
-    }
-    const uint32_t start = static_cast<uint32_t>(part.start);
     series.begin(origin);
     series.read_with(
         [&](listing_summary& summary, listing_output& out) {
-            return read_disk_dir_at(in, kind, start, summary, out);
+            // No image is 4 GB long: a partition that starts past that
+            // starts past the image's end, as a read there would tell.
+            if (part.start > UINT32_MAX) {
+                report_failure(0, out);
+                return 2;
+            }
+            return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), summary, out);
         },
         kind, 0);
 }
