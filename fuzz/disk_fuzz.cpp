@@ -11,6 +11,7 @@
 #include "disk_patches.h"
 #include "listing/output.h"
 #include "listing/sink.h"
+#include "wrap/wrapped.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<std::vector<uint8_t>> images = disk_fuzz_images(LUMBO_EXAMPLES);
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
-    list_kind(*in, probe_kind(*in, "x"), "x", true, *out);
+    list_known_kind(*in, probe_kind(*in, "x"), "x", true, *out);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "detect/detect.h"
 #include "listing/sink.h"
+#include "wrap/wrapped.h"
 
 std::unique_ptr<input> input_of(FILE* f) {
     fflush(f);
@@ -18,7 +19,7 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
-    return list_kind(*in, probe_kind(*in, name), name, true, *out);
+    return list_known_kind(*in, probe_kind(*in, name), name, true, *out);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "cli/walk_rule.h"
 #include "detect/detect.h"
+#include "formats/cbm.h"
 #include "io/input.h"
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
@@ -25,7 +26,7 @@ namespace {
 // A file that cannot be read by offsets (standard input from a pipe, a
 // FIFO, a character device) is copied first, but only what could be listed:
 // its first bytes are read and tried, and the copy stops at a bound.
-const size_t stream_head_size = 1u << 20 | 1u << 16;  // above every disk image size
+const size_t stream_head_size = image_head_size;
 // As far as a wrapper's member is copied to a temporary file.
 const uint64_t stream_limit = spill_limit;
 
@@ -223,5 +224,5 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     }
     if (kind == KIND_UNKNOWN && by_content) return list_passed_over;
     state.began = true;
-    return list_kind(*in, kind, name.c_str(), last, out);
+    return list_known_kind(*in, kind, name.c_str(), last, out);
 }

@@ -3,9 +3,15 @@
 // which the formats turn a byte length into a block count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 const uint32_t cbm_sector_bytes = 256;
+
+// Above the size of every image of a fixed size, a D4M's with its error
+// bytes the largest: as much of a file that cannot be sought, or of a
+// wrapper's member, as is read before its kind is known.
+const size_t image_head_size = size_t{4} << 20;
 // A sector less its two link bytes.
 const uint32_t cbm_block_bytes = 254;
 

@@ -151,6 +151,28 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
     return status;
 }
 
+// Lists the directory of an image of the drive whose sectors begin at
+// image_offset, or come from the G64.
+int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, g64_image* g64,
+               listing_summary& summary, listing_output& out) {
+    std::unique_ptr<disk_image> d(new disk_image);
+    open_disk_image(*d, in, geometry, image_offset, g64);
+
+    // The header sector heads the directory chain: a link back to it is a
+    // loop like any other.
+    visited_set visited{};
+    uint8_t header[header_read_size];
+    if (enter_sector(*d, out, visited, geometry.header_track, geometry.header_sector, header,
+                     header_read_size) != STATUS_LISTED) {
+        return STATUS_READ_FAILED;
+    }
+    if (header[header_format] != geometry.format_byte) {
+        tell_unsupported_format(out, static_cast<char>(header[header_format]));
+        return STATUS_UNSUPPORTED;
+    }
+    return walk_directory(*d, header, summary, out, visited);
+}
+
 }  // namespace
 
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
@@ -182,20 +204,13 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
             return STATUS_READ_FAILED;
         }
     }
-    std::unique_ptr<disk_image> d(new disk_image);
-    open_disk_image(*d, in, *geometry, image_offset, g64.get());
+    return list_image(in, *geometry, image_offset, g64.get(), summary, out);
+}
 
-    // The header sector heads the directory chain: a link back to it is a
-    // loop like any other.
-    visited_set visited{};
-    uint8_t header[header_read_size];
-    if (enter_sector(*d, out, visited, geometry->header_track, geometry->header_sector, header,
-                     header_read_size) != 0) {
-        return STATUS_READ_FAILED;
-    }
-    if (header[header_format] != geometry->format_byte) {
-        tell_unsupported_format(out, static_cast<char>(header[header_format]));
-        return STATUS_UNSUPPORTED;
-    }
-    return walk_directory(*d, header, summary, out, visited);
+int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, listing_summary& summary,
+                     listing_output& out) {
+    summary = listing_summary{};
+    const disk_geometry* geometry = disk_geometry_of(kind);
+    if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
+    return list_image(in, *geometry, offset, nullptr, summary, out);
 }

@@ -29,3 +29,8 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 #undef RULE_NONE
 #undef LUMBO_DECLARE_KIND
 #undef LUMBO_DECLARE_RULE
+
+// A plain sector image of the drive of a D64, D71 or D81 kind that begins
+// `offset` bytes into the input: a partition of a CMD FD image.
+int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, listing_summary& summary,
+                     listing_output& out);

@@ -1,5 +1,5 @@
-// Little-endian fields: every multi-byte number of the formats is read here,
-// each byte widened before it is shifted.
+// Multi-byte fields: every multi-byte number of the formats is read here,
+// each byte widened before it is shifted. Nearly all are little-endian.
 #pragma once
 
 #include <cstdint>
@@ -24,4 +24,9 @@ inline uint16_t be16(const uint8_t* p) {
 
 inline uint32_t be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// A CMD partition table's.
+inline uint32_t be24(const uint8_t* p) {
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
 }

@@ -26,12 +26,20 @@
 #pragma once
 
 #define LUMBO_KINDS(KIND, RULE)                                                          \
+    /* A CMD FD image, by its size and the text of its system area (a D1M   */         \
+    /* has an 81-track D81's size); the wrappers list its partitions.       */         \
+    KIND(D1M, " D1M", "d1m", no_reader, RULE_TEST(is_cmd_image))                         \
+    KIND(D2M, " D2M", "d2m", no_reader, RULE_TEST(is_cmd_image))                         \
+    KIND(D4M, " D4M", "d4m", no_reader, RULE_TEST(is_cmd_image))                         \
     /* A disk image of a drive's size whose header holds the drive's format. */          \
     KIND(D64, " D64", "d64", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
     KIND(D71, " D71", "d71", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
     KIND(D81, " D81", "d81", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
     KIND(D80, " D80", "d80", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
     KIND(D82, " D82", "d82", read_disk_dir, RULE_TEST(is_disk_of_size))                       \
+    /* A DNP, of no fixed size, by the marks of its header and BAM; the     */         \
+    /* wrappers list its subdirectories beside its root.                    */         \
+    KIND(DNP, " DNP", "dnp", read_dnp_dir, RULE_TEST(is_dnp_image))                      \
     /* SYS 2063: one of three C64 stubs, told apart by their first            */         \
     /* instructions; the line without any of them is no archive.              */         \
     KIND(SDA_C64_C, " C64", "sda-c64", read_arc_dir, RULE_SIGNED(23, "\x8D\x21\xD0\x4C", is_c64_stub)) \

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "formats/cbm.h"
+
 #include "io/input.h"
 #include "wrap/series.h"
 
@@ -26,7 +28,7 @@ const uint64_t unpack_factor = 64;
 const int depth_limit = 3;
 // What a member's kind is decided from, with its declared size: its first
 // bytes, above every disk image's size, so that a disk image is read whole.
-const size_t member_head_size = size_t{1} << 20 | size_t{1} << 16;
+const size_t member_head_size = image_head_size;
 
 // The bound of everything unpacked from a named file of `size` bytes.
 uint64_t unpack_bound(uint64_t size);

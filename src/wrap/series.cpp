@@ -42,11 +42,19 @@ void listing_series::end(archive_kind kind, int status) {
 
 void listing_series::read(input& in, archive_kind read_kind, archive_kind shown_kind,
                           int status) {
+    read_with([&](listing_summary& summary, listing_output& out) {
+        return list_directory(in, read_kind, summary, out);
+    }, shown_kind, status);
+}
+
+void listing_series::read_with(
+    const std::function<int(listing_summary&, listing_output&)>& reader, archive_kind shown_kind,
+    int status) {
     listing_summary summary{};
     out_.header();
     // A damaged source is what the listing is told for, whatever the reader
     // then makes of it.
-    const int result = list_directory(in, read_kind, summary, out_);
+    const int result = reader(summary, out_);
     if (status == 0) status = result;
     out_.totals(shown_kind, summary);
     end(shown_kind, status);

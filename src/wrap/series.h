@@ -9,6 +9,7 @@
 // follows it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "io/input.h"
@@ -40,6 +41,10 @@ public:
     // the totals and the summary name `shown_kind`. `status` is what the
     // listing met before its reader ran (0, or 2 for a damaged source).
     void read(input& in, archive_kind read_kind, archive_kind shown_kind, int status);
+    // The same through a reader that needs more than the input (a partition
+    // at its offset): it zeroes and fills the summary and returns 0, 2 or 3.
+    void read_with(const std::function<int(listing_summary&, listing_output&)>& reader,
+                   archive_kind shown_kind, int status);
     // A listing made of the name and one message of lumbo's own.
     void failure(const listing_origin& origin, int status, const std::string& text);
     // A listing of a file of no known kind.

@@ -5,6 +5,7 @@
 #include "detect/detect.h"
 #include "wrap/archive_members.h"
 #include "wrap/archive_open.h"
+#include "wrap/cmd_listings.h"
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
 
@@ -32,5 +33,13 @@ int list_input(input& in, const char* name, bool last, listing_output& out) {
     const archive_kind kind = probe_kind(in, name);
     int status = 0;
     if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status)) return status;
-    return list_kind(in, kind, name, last, out);
+    return list_known_kind(in, kind, name, last, out);
+}
+
+int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
+                    listing_output& out) {
+    if (!lists_as_partitions(kind)) return list_kind(in, kind, name, last, out);
+    listing_series series(out, last);
+    list_partitioned_file(in, kind, plain_origin(name), series);
+    return series.finish();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "io/input.h"
+#include "listing/kind.h"
 #include "listing/output.h"
 
 // Lists what the file holds, each file a listing of its own, and returns
@@ -15,6 +16,11 @@
 // that a walk passes over; a damaged wrapper is still told.
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet = false);
+
+// Lists a file of a known kind: one listing, or for a CMD FD image or a
+// DNP one per partition and directory. Returns the status.
+int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
+                    listing_output& out);
 
 // Lists a file as a named file is listed: of a Commodore kind, or the files
 // it wraps, or with the unknown-archive message. Returns the status.

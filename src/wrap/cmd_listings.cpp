@@ -1,0 +1,149 @@
+// The listings of a CMD FD image's partitions and of native directories.
+// The 1541, 1571 and 1581 partitions are plain disk images at their offsets;
+// a native partition's directories are walked depth first, each listed
+// before its subdirectories, through one record of the partition that no
+// sector can serve twice: however the headers link, the walk ends.
+#include "listing/messages.h"
+#include "wrap/cmd_listings.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "formats/cmd_image.h"
+#include "formats/names.h"
+#include "formats/native_dir.h"
+#include "formats/readers.h"
+#include "formats/reader_helpers.h"
+
+namespace {
+
+// A name as the entries show it: bit 7 cleared, trailing blanks cut.
+std::string shown_name_of(const uint8_t* raw, size_t n) {
+    char text[native_name_size + 1];
+    if (n > native_name_size) n = native_name_size;
+    memcpy(text, raw, n);
+    text[n] = '\0';
+    return clean_name(text);
+}
+
+// A directory to list: its header, and its name below its parent's. The
+// root is the first, and its own parent.
+struct pending_dir {
+    size_t parent;  // index in the list of directories
+    std::string name;
+    uint8_t track;
+    uint8_t sector;
+};
+
+// The names from the root down to directory k, joined by '/'; the root's
+// own name (a partition's; a DNP's root has none) comes first.
+std::string path_of(const std::vector<pending_dir>& dirs, size_t k) {
+    if (k == 0) return dirs[0].name;
+    std::string path = dirs[k].name;
+    for (size_t up = dirs[k].parent; up != 0; up = dirs[up].parent) {
+        path = dirs[up].name + "/" + path;
+    }
+    return dirs[0].name.empty() ? path : dirs[0].name + "/" + path;
+}
+
+// Lists the native partition of `size` bytes at `offset`: its root under
+// `root` (a partition's name, or empty for a DNP, whose root is the file
+// itself), then every subdirectory.
+void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin& image,
+                 const std::string& root, listing_series& series) {
+    native_partition_ptr p = open_native_partition(in, offset, size);
+    std::vector<pending_dir> dirs{{0, root, native_root_track, native_root_sector}};
+    std::vector<size_t> stack{0};
+    std::vector<native_subdir> found;
+    while (!stack.empty()) {
+        const size_t k = stack.back();
+        stack.pop_back();
+        const std::string path = path_of(dirs, k);
+        series.begin(k == 0 && root.empty() ? image : member_origin(image.name, path));
+        found.clear();
+        const uint8_t track = dirs[k].track, sector = dirs[k].sector;
+        series.read_with(
+            [&](listing_summary& summary, listing_output& out) {
+                return read_native_directory(*p, track, sector, summary, out, &found);
+            },
+            KIND_DNP, 0);
+        // Each found directory is listed after the ones before it.
+        for (size_t i = found.size(); i-- > 0;) {
+            stack.push_back(dirs.size());
+            dirs.push_back({k, shown_name_of(found[i].name, found[i].name_length),
+                            found[i].track, found[i].sector});
+        }
+    }
+}
+
+archive_kind emulated_kind(uint8_t type) {
+    switch (type) {
+        case CMD_PART_1541: return KIND_D64;
+        case CMD_PART_1571: return KIND_D71;
+        case CMD_PART_1581: return KIND_D81;
+        default: return KIND_UNKNOWN;
+    }
+}
+
+void list_partition(input& in, const cmd_partition& part, const listing_origin& image,
+                    listing_series& series) {
+    const std::string name = shown_name_of(part.name, part.name_length);
+    const listing_origin origin = member_origin(image.name, name);
+    if (part.type == CMD_PART_NATIVE) {
+        list_native(in, part.start, part.size, image, name, series);
+        return;
+    }
+    const archive_kind kind = emulated_kind(part.type);
+    if (kind == KIND_UNKNOWN) {
+        series.failure(origin, 3, "Unsupported partition type (" + std::to_string(part.type) + ")");
+        return;
+    }
+    series.begin(origin);
+    series.read_with(
+        [&](listing_summary& summary, listing_output& out) {
+            // No image is 4 GB long: a partition that starts past that
+            // starts past the image's end, as a read there would tell.
+            if (part.start > UINT32_MAX) {
+                tell_unexpected_end(out);
+                return 2;
+            }
+            return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), summary, out);
+        },
+        kind, 0);
+}
+
+}  // namespace
+
+bool lists_as_partitions(archive_kind kind) {
+    return kind == KIND_D1M || kind == KIND_D2M || kind == KIND_D4M || kind == KIND_DNP;
+}
+
+void list_partitioned_file(input& in, archive_kind kind, const listing_origin& origin,
+                           listing_series& series) {
+    if (kind == KIND_DNP) {
+        const long size = input_size(in);
+        list_native(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0, origin, std::string(),
+                    series);
+        return;
+    }
+    cmd_partition table[cmd_partition_slots];
+    size_t count = 0;
+    if (!read_cmd_partitions(in, kind, table, count)) {
+        series.begin(origin);
+        series.read_with(
+            [&](listing_summary&, listing_output& out) {
+                report_io_failure(in, out);
+                return 2;
+            },
+            kind, 0);
+        return;
+    }
+    // An image without partitions is one listing without entries.
+    if (count == 0) {
+        series.begin(origin);
+        series.read_with([](listing_summary&, listing_output&) { return 0; }, kind, 0);
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) list_partition(in, table[k], origin, series);
+}
