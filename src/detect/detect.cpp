@@ -61,6 +61,14 @@ const signature content_signatures[] = {
 
 const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
 
+// A TAP file: the machine's signature, then a version byte of 0, 1 or 2.
+const signature tap_signatures[] = {
+    SIG(0, "C64-TAPE-RAW", KIND_TAP),
+    SIG(0, "C16-TAPE-RAW", KIND_TAP),
+};
+const size_t tap_version_at = 12;
+const uint8_t tap_last_version = 2;
+
 // The first byte of an Arkive of two records, and of every C64 ARC.
 const uint8_t arkive_of_two = 0x02;
 
@@ -123,6 +131,12 @@ archive_kind disk_kind_by_size(input& in) {
 archive_kind probe_kind(input& in, const char* name) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
+    // A tape's pulses may fill a disk image's size and hold its format byte
+    // where the header sector would be; no disk begins with a tape's
+    // signature, so that settles the kind first.
+    for (const signature& sig : tap_signatures) {
+        if (matches(probe, sig) && probe[tap_version_at] <= tap_last_version) return sig.kind;
+    }
     const archive_kind disk = disk_kind_by_size(in);
     if (disk != KIND_UNKNOWN) return disk;
 
@@ -213,6 +227,8 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_pc64_dir(in, kind, summary, out);
         case KIND_ARK:
             return read_ark_dir(in, kind, summary, out);
+        case KIND_TAP:
+            return read_tap_dir(in, kind, summary, out);
         default:
             return 3;
     }

@@ -18,7 +18,7 @@ void report_failure(int error, listing_output& out) {
 
 void emit_entry(listing_output& out, const void* raw, size_t n, const char* type,
                 uint32_t length, uint16_t blocks, const char* method, int16_t sf,
-                uint16_t now, int32_t check) {
+                uint16_t now, int32_t check, const tape_entry_facts* tape) {
     uint8_t stored[entry_name_capacity];
     if (n > entry_name_capacity) n = entry_name_capacity;
     memcpy(stored, raw, n);
@@ -27,6 +27,6 @@ void emit_entry(listing_output& out, const void* raw, size_t n, const char* type
     char name[entry_name_capacity + 1];
     memcpy(name, stored, n);
     name[n] = '\0';
-    listing_entry e{clean_name(name), stored, n, type, length, blocks, method, sf, now, check};
+    listing_entry e{clean_name(name), stored, n, type, length, blocks, method, sf, now, check, tape};
     out.entry(e);
 }

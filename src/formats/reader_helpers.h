@@ -21,7 +21,7 @@ const size_t entry_name_capacity = 255;
 
 // Hands one entry to the output. The stored name is the n bytes at `raw`
 // (a zero byte among them ends the name); the output gets it beside its
-// cleaned form.
+// cleaned form, and the tape's facts when there are any.
 void emit_entry(listing_output& out, const void* raw, size_t n, const char* type,
                 uint32_t length, uint16_t blocks, const char* method, int16_t sf,
-                uint16_t now, int32_t check);
+                uint16_t now, int32_t check, const tape_entry_facts* tape = nullptr);

@@ -6,7 +6,9 @@
 //  32   1  minor version               1   1  file type number
 //  33   1  major version               2   2  start address
 //  34   2  entry count                 4   2  end address
-//  36  28  not read                    6  10  not used
+//  36  28  not read                    6   2  not used
+//                                      8   4  offset of the file's data
+//                                     12   4  not used
 //                                     16  16  name, padded
 #include <cstdint>
 #include <cstring>
@@ -29,6 +31,7 @@ const size_t record_entry_type = 0;
 const size_t record_file_type = 1;
 const size_t record_start = 2;
 const size_t record_end = 4;
+const size_t record_data_offset = 8;
 const size_t record_name = 16;
 const size_t name_size = 16;
 
@@ -72,8 +75,10 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         const uint16_t length = static_cast<uint16_t>(
             le16(record + record_end) - le16(record + record_start) + 2);
         const uint16_t blocks = static_cast<uint16_t>(length / block_bytes + 1);
+        const tape_entry_facts facts{le16(record + record_start), le16(record + record_end),
+                                     le32(record + record_data_offset)};
         emit_entry(out, name, name_size, t64_type_name(record[record_file_type]), length,
-              blocks, "Stored", 0, blocks, -1);
+              blocks, "Stored", 0, blocks, -1, &facts);
         summary.length += length;
         summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
         summary.files = static_cast<uint16_t>(summary.files + 1);

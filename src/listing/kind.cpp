@@ -10,5 +10,5 @@ const kind_info kind_infos[KIND_UNKNOWN] = {
     {" R00", "r00"},      {" D00", "d00"},      {"P00?", "pc64"},
     {" D71", "d71"},      {" D81", "d81"},      {" D80", "d80"},
     {" D82", "d82"},      {" G64", "g64"},      {" ARK", "ark"},
-    {" D64", "zipcode"},
+    {" D64", "zipcode"},  {" TAP", "tap"},
 };

@@ -31,7 +31,9 @@ enum archive_kind {
     KIND_ARK = 23,
     // A Zipcode four-pack, rebuilt into a 1541 disk.
     KIND_ZIPCODE = 24,
-    KIND_UNKNOWN = 25,
+    // Raw tape pulses, as the ROM loader reads them.
+    KIND_TAP = 25,
+    KIND_UNKNOWN = 26,
 };
 
 // How the outputs name a kind: the four characters of the totals line, and
