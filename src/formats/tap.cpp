@@ -182,8 +182,8 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     tape_walk walk{out, summary, 0, false, false, 0, false, {}, 0, 0};
     tap_decoder decoder;
     tap_decoder_start(decoder, in, version);
-    // The first copy waits for its repeat; a repeat that follows a sound
-    // first copy of another length is the repeat of another block.
+    // The first copy waits for its repeat; two sound copies of different
+    // lengths are copies of different blocks.
     tap_block first, next;
     bool first_waiting = false;
     while (tap_next_block(decoder, next)) {
@@ -193,7 +193,8 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
             first_waiting = true;
             continue;
         }
-        if (first_waiting && (!tap_block_sound(first) || first.length == next.length)) {
+        if (first_waiting && (!tap_block_sound(first) || !tap_block_sound(next) ||
+                              first.length == next.length)) {
             take_pair(walk, &first, &next);
         } else {
             if (first_waiting) take_pair(walk, &first, nullptr);
