@@ -35,12 +35,47 @@ const uint8_t repeat_countdown = 0x09;
 const uint8_t countdown_bits = 0x7F;
 const int bits_per_byte = 8;
 
-tap_pulse_class class_of(uint32_t units) {
+constexpr tap_pulse_class class_of(uint32_t units) {
     if (units < short_least || units > long_most) return TAP_PULSE_OTHER;
     if (units < medium_least) return TAP_PULSE_SHORT;
     if (units < long_least) return TAP_PULSE_MEDIUM;
     return TAP_PULSE_LONG;
 }
+
+// The class of each stored byte as a whole pulse; the 0 byte, which is no
+// pulse length of its own, is none.
+struct stored_classes {
+    tap_pulse_class of[256];
+};
+
+constexpr stored_classes make_stored_classes() {
+    stored_classes c{};
+    c.of[0] = TAP_PULSE_NONE;
+    for (uint32_t value = 1; value < 256; ++value) c.of[value] = class_of(value);
+    return c;
+}
+
+constexpr stored_classes stored_class = make_stored_classes();
+
+// What a pair of pulse classes is as a bit: 0 (S M), 1 (M S) or no bit.
+const unsigned pulse_classes = TAP_PULSE_NONE + 1;
+const unsigned no_bit = 2;
+struct pair_bits {
+    unsigned of[pulse_classes * pulse_classes];
+};
+
+constexpr pair_bits make_pair_bits() {
+    pair_bits b{};
+    for (unsigned& bit : b.of) bit = no_bit;
+    b.of[TAP_PULSE_SHORT * pulse_classes + TAP_PULSE_MEDIUM] = 0;
+    b.of[TAP_PULSE_MEDIUM * pulse_classes + TAP_PULSE_SHORT] = 1;
+    return b;
+}
+
+constexpr pair_bits bit_of_pair = make_pair_bits();
+
+// A byte's pulses: the mark, and a pair for each bit and for the parity.
+const size_t frame_pulses = 20;
 
 // Moves past the bytes taken and takes what the input has at hand next.
 bool refill(tap_decoder& d) {
@@ -138,6 +173,39 @@ int next_bit(tap_decoder& d) {
 
 enum frame_event { FRAME_BYTE, FRAME_END_MARK, FRAME_NONE };
 
+// A whole byte straight from the bytes at hand, when its 20 pulses are
+// there and each is one stored byte; false leaves everything to the pulse
+// by pulse reading, which frames the same bytes.
+inline bool whole_byte_at_hand(tap_decoder& d, tap_frame& frame) {
+    if (d.pulse_held || d.version == half_wave_version || d.count - d.used < frame_pulses) {
+        return false;
+    }
+    const uint8_t* p = d.bytes + d.used;
+    if (stored_class.of[p[0]] != TAP_PULSE_LONG || stored_class.of[p[1]] != TAP_PULSE_MEDIUM) {
+        return false;
+    }
+    // Without a branch per bit: the bits of data are as good as random.
+    unsigned bits = 0, broken = 0;
+    for (int k = 0; k <= bits_per_byte; ++k) {
+        const unsigned pair = bit_of_pair.of[stored_class.of[p[2 + 2 * k]] * pulse_classes +
+                                             stored_class.of[p[3 + 2 * k]]];
+        bits |= (pair & 1u) << k;
+        broken |= pair;
+    }
+    if (broken & no_bit) return false;
+    const uint8_t value = static_cast<uint8_t>(bits);
+    // Odd parity over the eight bits and the parity bit.
+    unsigned ones = bits;
+    ones ^= ones >> 8;
+    ones ^= ones >> 4;
+    ones ^= ones >> 2;
+    ones ^= ones >> 1;
+    frame = tap_frame{d.base + static_cast<uint32_t>(d.used), value, (ones & 1) == 1, d.adjacent};
+    d.used += frame_pulses;
+    d.adjacent = true;
+    return true;
+}
+
 // The next framed byte, or the end-of-data mark right after a byte.
 frame_event next_frame(tap_decoder& d, tap_frame& frame) {
     if (d.frame_held) {
@@ -145,6 +213,7 @@ frame_event next_frame(tap_decoder& d, tap_frame& frame) {
         frame = d.held_frame;
         return FRAME_BYTE;
     }
+    if (whole_byte_at_hand(d, frame)) return FRAME_BYTE;
     for (;;) {
         if (!d.adjacent) skip_to_long(d);
         uint32_t offset;
