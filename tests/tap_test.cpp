@@ -348,30 +348,50 @@ TEST(TapDetect, SignatureAndVersion) {
     }
 }
 
-// Every countdown and header byte of the ROM's, 16 MiB of them, each copy
-// broken just before its checksum: every one is a damaged header, found in
-// one pass over the pulses.
+// 16 MiB of pulses that almost form headers, each pattern repeated: listed
+// in one pass over the pulses (the test's time limit would tell a walk that
+// goes back over them).
 TEST(TapLong, NearHeadersListInOnePass) {
-    tape_writer w;
-    w.version = 1;
-    w.block(rom_header(3, 0x0801, 0x0900, "NEAR"), false, copy_damage::checksum, 10);
-    const bytes copy = w.pulses;
-    const size_t copies = (16u << 20) / copy.size();
-    bytes tape = w.tap();
-    tape.reserve(20 + copies * copy.size());
-    for (size_t k = 1; k < copies; ++k) tape.insert(tape.end(), copy.begin(), copy.end());
-    const recorded_listing r = list_bytes(tape);
-    EXPECT_EQ(r.kind, KIND_TAP);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.entries.empty());
-    // Each copy is a block of its own, never paired; each damaged header may
-    // be followed by its program's data, so every other one is told.
-    size_t messages = 0;
-    for (size_t at = r.messages.find("Damaged tape header"); at != std::string::npos;
-         at = r.messages.find("Damaged tape header", at + 1)) {
-        ++messages;
+    struct {
+        const char* what;
+        copy_damage damage;
+        int countdown;  // bytes of the countdown written, of 9
+        size_t messages_per_two;
+    } cases[] = {
+        // Each copy is a block of its own, never paired; a damaged header
+        // may be followed by its program's data, so every other one is told.
+        {"headers failing their checksums", copy_damage::checksum, 9, 1},
+        {"headers broken in the middle", copy_damage::framing, 9, 1},
+        // No block begins: nothing is listed or told.
+        {"countdowns a byte short", copy_damage::none, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tape_writer w;
+        w.version = 1;
+        if (c.countdown == 9) {
+            w.block(rom_header(3, 0x0801, 0x0900, "NEAR"), false, c.damage, 10);
+        } else {
+            w.pilot(10);
+            for (int k = c.countdown; k >= 1; --k) w.byte(static_cast<uint8_t>(0x80 | k));
+            for (uint8_t b : rom_header(3, 0x0801, 0x0900, "NEAR")) w.byte(b);
+        }
+        const bytes copy = w.pulses;
+        const size_t copies = (16u << 20) / copy.size();
+        bytes tape = w.tap();
+        tape.reserve(20 + copies * copy.size());
+        for (size_t k = 1; k < copies; ++k) tape.insert(tape.end(), copy.begin(), copy.end());
+        const recorded_listing r = list_bytes(tape);
+        EXPECT_EQ(r.kind, KIND_TAP);
+        EXPECT_TRUE(r.entries.empty());
+        size_t messages = 0;
+        for (size_t at = r.messages.find("Damaged tape header"); at != std::string::npos;
+             at = r.messages.find("Damaged tape header", at + 1)) {
+            ++messages;
+        }
+        EXPECT_EQ(messages, (copies + 1) / 2 * c.messages_per_two);
+        EXPECT_EQ(r.status, messages ? 2 : 0);
     }
-    EXPECT_EQ(messages, (copies + 1) / 2);
 }
 
 }  // namespace
