@@ -74,6 +74,23 @@ constexpr pair_bits make_pair_bits() {
 
 constexpr pair_bits bit_of_pair = make_pair_bits();
 
+// The same for every two stored bytes (the first in the low byte), so that a
+// bit is one look-up: 64 KB, of which a recording touches a few lines.
+struct stored_pair_bits {
+    uint8_t of[256 * 256];
+};
+
+constexpr stored_pair_bits make_stored_pair_bits() {
+    stored_pair_bits b{};
+    for (unsigned pair = 0; pair < 256 * 256; ++pair) {
+        b.of[pair] = static_cast<uint8_t>(
+            bit_of_pair.of[stored_class.of[pair & 0xFF] * pulse_classes + stored_class.of[pair >> 8]]);
+    }
+    return b;
+}
+
+constexpr stored_pair_bits stored_bit = make_stored_pair_bits();
+
 // A byte's pulses: the mark, and a pair for each bit and for the parity.
 const size_t frame_pulses = 20;
 
@@ -187,8 +204,7 @@ inline bool whole_byte_at_hand(tap_decoder& d, tap_frame& frame) {
     // Without a branch per bit: the bits of data are as good as random.
     unsigned bits = 0, broken = 0;
     for (int k = 0; k <= bits_per_byte; ++k) {
-        const unsigned pair = bit_of_pair.of[stored_class.of[p[2 + 2 * k]] * pulse_classes +
-                                             stored_class.of[p[3 + 2 * k]]];
+        const unsigned pair = stored_bit.of[le16(p + 2 + 2 * k)];
         bits |= (pair & 1u) << k;
         broken |= pair;
     }
