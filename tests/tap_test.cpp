@@ -192,6 +192,25 @@ TEST_F(Tap, DamagedCopiesAndPairs) {
     }
 }
 
+// Damaged headers one after another are each told, also where a program's
+// data was due: a copy as long as a header is one, unless the data is as
+// long. A broken copy there is taken for the data.
+TEST_F(Tap, DamagedHeadersInARow) {
+    tape_writer w;
+    w.pair(rom_header(3, 0x02A7, 0x0304, "TURBO LOADER"));
+    w.turbo(2000);
+    w.pair(rom_header(3, 0x0801, 0x0900, "ONE"), copy_damage::checksum, copy_damage::parity);
+    w.pair(rom_header(3, 0x0801, 0x0900, "TWO"), copy_damage::checksum, copy_damage::checksum);
+    w.pair(rom_header(3, 0x0801, 0x0900, "THREE"), copy_damage::framing, copy_damage::framing);
+    const uint32_t last = save_program(w, "LAST", 0x1000, 10);
+    const tap_listing l = list(w.tap());
+    ASSERT_EQ(l.entries.size(), 2u);
+    EXPECT_EQ(l.entries[0].name, "TURBO LOADER");
+    EXPECT_EQ(l.entries[1], program("LAST", 0x1000, 10, last));
+    EXPECT_EQ(l.err, "lumbo: Damaged tape header\nlumbo: Damaged tape header\n");
+    EXPECT_EQ(l.status, 2);
+}
+
 // A data file: its header, blocks of type 2 of 191 bytes each, the
 // end-of-tape header; then a program.
 TEST_F(Tap, DataFileCountsItsBlocks) {
@@ -356,14 +375,15 @@ TEST(TapLong, NearHeadersListInOnePass) {
         const char* what;
         copy_damage damage;
         int countdown;  // bytes of the countdown written, of 9
-        size_t messages_per_two;
+        const char* told;  // which copies are told as damaged headers
     } cases[] = {
-        // Each copy is a block of its own, never paired; a damaged header
-        // may be followed by its program's data, so every other one is told.
-        {"headers failing their checksums", copy_damage::checksum, 9, 1},
-        {"headers broken in the middle", copy_damage::framing, 9, 1},
+        // Each copy is a block of its own, never paired. A whole copy is a
+        // header's size, and told; a broken one after a damaged header may
+        // be its program's data, so every other one is told.
+        {"headers failing their checksums", copy_damage::checksum, 9, "every"},
+        {"headers broken in the middle", copy_damage::framing, 9, "every other"},
         // No block begins: nothing is listed or told.
-        {"countdowns a byte short", copy_damage::none, 8, 0},
+        {"countdowns a byte short", copy_damage::none, 8, "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,7 +409,8 @@ TEST(TapLong, NearHeadersListInOnePass) {
              at = r.messages.find("Damaged tape header", at + 1)) {
             ++messages;
         }
-        EXPECT_EQ(messages, (copies + 1) / 2 * c.messages_per_two);
+        const std::string told = c.told;
+        EXPECT_EQ(messages, told == "every" ? copies : told == "every other" ? (copies + 1) / 2 : 0);
         EXPECT_EQ(r.status, messages ? 2 : 0);
     }
 }

@@ -138,6 +138,12 @@ bool is_data_block(const tap_block* b) {
     return b && b->length != 0 && b->first_sound && b->kept[rom_type] == type_data_block;
 }
 
+// A copy whose bytes were all framed, as many as a header's and its
+// checksum: a header, however damaged, unless a block of that size is due.
+bool header_sized(const tap_block* b) {
+    return b && b->closed && b->length == rom_header_size + 1;
+}
+
 // One block as its copies give it: the first copy when it is sound, else
 // the repeat; either may be missing.
 void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat) {
@@ -151,7 +157,8 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
     // The program listed last has lost its data; that is no header.
     if (walk.expect_data) {
         walk.expect_data = false;
-        return;
+        const bool sized = header_sized(first) || header_sized(repeat);
+        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) return;
     }
     if (walk.data_file_open && (is_data_block(first) || is_data_block(repeat))) {
         ++walk.data_blocks;
