@@ -410,7 +410,10 @@ TEST(TapLong, NearHeadersListInOnePass) {
             ++messages;
         }
         const std::string told = c.told;
-        EXPECT_EQ(messages, told == "every" ? copies : told == "every other" ? (copies + 1) / 2 : 0);
+        const size_t expected = told == "every"         ? copies
+                                : told == "every other" ? (copies + 1) / 2
+                                                        : 0;
+        EXPECT_EQ(messages, expected);
         EXPECT_EQ(r.status, messages ? 2 : 0);
     }
 }

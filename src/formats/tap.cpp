@@ -82,7 +82,8 @@ struct tape_walk {
 void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const char* type,
                  uint32_t length) {
     const uint32_t whole_blocks = length / block_bytes + 1;
-    const uint16_t blocks = static_cast<uint16_t>(whole_blocks > UINT16_MAX ? UINT16_MAX : whole_blocks);
+    const uint16_t blocks =
+        static_cast<uint16_t>(whole_blocks > UINT16_MAX ? UINT16_MAX : whole_blocks);
     const tape_entry_facts facts{le16(header + rom_start), le16(header + rom_end), offset};
     emit_entry(walk.out, header + rom_name, name_size, type, length, blocks, "Stored", 0, blocks,
                -1, &facts);
@@ -126,7 +127,8 @@ void take_sound(tape_walk& walk, const tap_block& block) {
         return;
     }
     const uint8_t* header = block.kept;
-    const uint16_t data_length = static_cast<uint16_t>(le16(header + rom_end) - le16(header + rom_start));
+    const uint16_t data_length =
+        static_cast<uint16_t>(le16(header + rom_end) - le16(header + rom_start));
     // The load address counted, as for a T64 entry.
     list_header(walk, header, block.offset, "PRG", static_cast<uint16_t>(data_length + 2));
     walk.expect_data = true;
@@ -154,7 +156,8 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
         take_sound(walk, *sound);
         return;
     }
-    // The program listed last has lost its data; that is no header.
+    // Where a program's data is due, a damaged block is that data, unless
+    // it is a header's size and the data is not.
     if (walk.expect_data) {
         walk.expect_data = false;
         const bool sized = header_sized(first) || header_sized(repeat);

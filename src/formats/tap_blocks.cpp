@@ -83,8 +83,9 @@ struct stored_pair_bits {
 constexpr stored_pair_bits make_stored_pair_bits() {
     stored_pair_bits b{};
     for (unsigned pair = 0; pair < 256 * 256; ++pair) {
-        b.of[pair] = static_cast<uint8_t>(
-            bit_of_pair.of[stored_class.of[pair & 0xFF] * pulse_classes + stored_class.of[pair >> 8]]);
+        const unsigned first = stored_class.of[pair & 0xFF];
+        const unsigned second = stored_class.of[pair >> 8];
+        b.of[pair] = static_cast<uint8_t>(bit_of_pair.of[first * pulse_classes + second]);
     }
     return b;
 }
