@@ -310,6 +310,14 @@ bool tap_next_block(tap_decoder& d, tap_block& block) {
     block.closed = false;
     block.sum = 0;
     for (;;) {
+        // Most of a tape is the bytes of its blocks, each right after the
+        // one before: those at hand are taken in this loop alone.
+        while (block.length != 0 && !d.frame_held && whole_byte_at_hand(d, frame)) {
+            if (block.length < tap_kept_bytes) block.kept[block.length] = frame.value;
+            block.parity_sound = block.parity_sound && frame.parity_sound;
+            block.sum ^= frame.value;
+            ++block.length;
+        }
         const frame_event event = next_frame(d, frame);
         if (event == FRAME_END_MARK) {
             block.closed = true;
