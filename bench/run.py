@@ -5,7 +5,7 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
-cc1541 with 8 to 30 files each, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
+cc1541 with 8 to 30 files each, 100 TAP files of 1 MB, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
 200 ten times over) with a 40 MiB member of random bytes among them and a zip of 10 of them, a T64
 of 65,535 records, one-entry LHA and T64 files, a collection of 10,000 files in 100 folders, and the
 worst disk image of every drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
@@ -69,6 +69,62 @@ def make_t64(path, records):
         for i in range(records):
             f.write(bytes([1, 1]) + struct.pack("<HH", 0x0801, 0x0801 + (i % 4000)) + bytes(10)
                     + (b"REC%05d" % i).ljust(16, b" "))
+
+
+TAP_FILES = 100
+TAP_BYTES = 1 << 20
+TAP_SHORT, TAP_MEDIUM, TAP_LONG = 0x30, 0x42, 0x56
+
+
+def tap_byte(value):
+    """The ROM saver's pulses for one byte: mark, bits least significant first, parity."""
+    out = [TAP_LONG, TAP_MEDIUM]
+    parity = 1
+    for k in range(8):
+        bit = value >> k & 1
+        parity ^= bit
+        out += [TAP_MEDIUM, TAP_SHORT] if bit else [TAP_SHORT, TAP_MEDIUM]
+    out += [TAP_MEDIUM, TAP_SHORT] if parity else [TAP_SHORT, TAP_MEDIUM]
+    return bytes(out)
+
+
+TAP_BYTE_PULSES = [tap_byte(v) for v in range(256)]
+
+
+def tap_block(payload, repeat, pilot):
+    check = 0
+    for b in payload:
+        check ^= b
+    countdown = bytes(k if repeat else 0x80 | k for k in range(9, 0, -1))
+    return (bytes([TAP_SHORT]) * pilot + b"".join(TAP_BYTE_PULSES[b] for b in countdown + payload)
+            + TAP_BYTE_PULSES[check] + bytes([TAP_LONG, TAP_SHORT]))
+
+
+def make_taps(folder, count):
+    """TAP files of about 1 MB, each programs of 6,000 bytes as the ROM saves them, with the pulse
+    lengths of another recording in each file."""
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(1541)
+    paths = []
+    for i in range(count):
+        pulses = bytearray()
+        k = 0
+        while len(pulses) < TAP_BYTES - 300000:
+            start = 0x0801 + 0x100 * k
+            header = (bytes([3]) + struct.pack("<HH", start, start + 6000)
+                      + (b"PART %02d-%02d" % (i, k)).ljust(16, b" ")).ljust(192, b" ")
+            data = bytes(rng.randrange(256) for _ in range(6000))
+            for payload in (header, data):
+                pulses += tap_block(payload, False, 2000) + tap_block(payload, True, 80)
+            k += 1
+        pulses += bytes([TAP_SHORT]) * (TAP_BYTES - 20 - len(pulses))
+        drift = rng.randrange(-3, 4)
+        pulses = pulses.translate(bytes((v + drift) & 0xFF if v else 0 for v in range(256)))
+        path = os.path.join(folder, "tape%03d.tap" % i)
+        with open(path, "wb") as f:
+            f.write(b"C64-TAPE-RAW" + bytes([1, 0, 0, 0]) + struct.pack("<I", len(pulses)) + pulses)
+        paths.append(path)
+    return paths
 
 
 def make_disks(folder, count, suffix, seed):
@@ -342,6 +398,7 @@ def main():
     images = make_disks(os.path.join(work, "d64"), D64_IMAGES, "d64", 64) if have_cc1541 else []
     d81s = make_disks(os.path.join(work, "d81"), D81_IMAGES, "d81", 81) if have_cc1541 else []
     worst = make_worst_cases(os.path.join(work, "worst"))
+    taps = make_taps(os.path.join(work, "tap"), TAP_FILES)
 
     print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
           % (os.uname().machine, os.cpu_count(), rounds))
@@ -360,6 +417,8 @@ def main():
                                  [[lumbo] + d81s], [["cat"] + d81s], rounds)
     else:
         print("cc1541 not found: disk image comparisons skipped")
+    results["tap"] = compare("%d TAP files of 1 MB in one call vs cat" % len(taps),
+                             [[lumbo] + taps], [["cat"] + taps], rounds)
     zipped = os.path.join(work, "d64-100.zip")
     if images:
         make_zip(zipped, images[:ZIPPED_IMAGES])
@@ -444,6 +503,7 @@ def main():
     if "cc1541" in results:
         targets.append(("200 images at most 0.3 of cc1541's time", results["cc1541"][3] <= 0.3))
         targets.append(("200 images at most 3 times cat's time", results["cat"][3] <= 3.0))
+    targets.append(("100 TAP files at most 2 times cat's time", results["tap"][3] <= 2.0))
     if "unzip" in results:
         targets.append(("zip of 100 images at most 2 times unzip -p's time",
                         results["unzip"][3] <= 2.0))

@@ -156,4 +156,33 @@ TEST_F(T64, AllThreeSignaturesInBothStylesAndFromAPipe) {
     }
 }
 
+// JSON gives each record's load addresses and the offset of its data as
+// the record stores them (a free slot is no entry and gives none).
+TEST_F(T64, JsonAddressesAndDataOffsets) {
+    const t64_record free_slot{"FREE", 1, 0x0801, 0x0900, 0x20, 0};
+    bytes image = make_t64({{"ONE", 1, 0x0801, 0x0900}, free_slot, {"TWO", 0x82, 0xC000, 0x0100}});
+    const size_t data_offset_at = 8;
+    const uint32_t offsets[] = {0x00000400, 0xFFFFFFFF, 0x12345678};
+    for (size_t k = 0; k < 3; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            image[64 + 32 * k + data_offset_at + static_cast<size_t>(i)] =
+                static_cast<uint8_t>(offsets[k] >> (8 * i));
+        }
+    }
+    const run_result r = list(image, {"--json"});
+    EXPECT_NE(r.out.find("\"name\": \"ONE\", \"raw_name\": \"4f4e4520202020202020202020202020\", "
+                         "\"type\": \"PRG\", \"length\": 257, \"blocks\": 2, \"method\": \"Stored\", "
+                         "\"sf\": 0, \"now\": 2, \"check\": null, \"start\": 2049, \"end\": 2304, "
+                         "\"offset\": 1024}\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"check\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896}\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("4294967295"), std::string::npos) << r.out;
+    // The summary of a T64 has no tape machine.
+    EXPECT_EQ(r.out.find("\"machine\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 //  32   1  minor version               1   1  file type number
 //  33   1  major version               2   2  start address
 //  34   2  entry count                 4   2  end address
-//  36  28  not read                    6  10  not used
+//  36  28  not read                    6   2  not used
+//                                      8   4  offset of the file's data
+//                                     12   4  not used
 //                                     16  16  name, padded
 #include <cstdint>
 #include <cstring>
@@ -31,6 +33,7 @@ const size_t record_entry_type = 0;
 const size_t record_file_type = 1;
 const size_t record_start = 2;
 const size_t record_end = 4;
+const size_t record_data_offset = 8;
 const size_t record_name = 16;
 const size_t name_size = 16;
 
@@ -66,6 +69,8 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         // Images are made with room for more files than they hold; an
         // unused slot is no file.
         if (record[record_entry_type] == 0) continue;
+        const tape_entry_facts facts{le16(record + record_start), le16(record + record_end),
+                                     le32(record + record_data_offset)};
         listing_entry e;
         e.raw_name = record + record_name;
         e.raw_length = name_size;
@@ -73,6 +78,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.length = static_cast<uint16_t>(le16(record + record_end) - le16(record + record_start) + 2);
         e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
         e.now = e.blocks;
+        e.tape = &facts;
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
     }

@@ -7,6 +7,15 @@
 
 #include "listing/cartridge_facts.h"
 
+// What a tape's entry says beside the common columns, for the outputs that
+// show it (JSON): the load addresses of its header, and where the entry
+// stands in the file.
+struct tape_entry_facts {
+    uint16_t start;
+    uint16_t end;  // one past the last byte
+    uint32_t offset;
+};
+
 // One directory entry. Every text belongs to the reader and is only read
 // during the call. `name` is the cleaned name (bit 7 cleared, trailing
 // blanks cut); its characters are the first strlen(name) bytes of
@@ -22,6 +31,15 @@ struct listing_entry {
     int16_t sf = 0;
     uint16_t now = 0;
     int32_t check = -1;  // negative: no checksum
+    const tape_entry_facts* tape = nullptr;  // null for the kinds without these facts
+};
+
+// What a TAP file's header says of the machine it was recorded on: the
+// names as JSON gives them, null for a number of no known meaning. Records
+// of this kind are constants, so they outlive the reader that names one.
+struct tape_summary_facts {
+    const char* machine;  // "c64", "vic20", "c16"
+    const char* video;    // "pal", "ntsc"
 };
 
 // Totals of one listed file; each reader zeroes it before reading anything.
@@ -35,6 +53,7 @@ struct listing_summary {
     int16_t version;
     // A cartridge image's header; not present for every other kind.
     cartridge_facts cartridge{};
+    const tape_summary_facts* tape = nullptr;  // null for the kinds without these facts
 };
 
 // Adds one entry to the totals; the counts wrap at 16 bits, as the totals

@@ -97,8 +97,12 @@ void json_output::entry(const listing_entry& e) {
                        ", \"length\": " + number(e.length) + ", \"blocks\": " + number(e.blocks) +
                        ", \"method\": " + json_string(e.method) + ", \"sf\": " + number(e.sf) +
                        ", \"now\": " + number(e.now) + ", \"check\": " +
-                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) +
-                       origin_ + "}\n";
+                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null"));
+    if (e.tape) {
+        line += ", \"start\": " + number(e.tape->start) + ", \"end\": " + number(e.tape->end) +
+                ", \"offset\": " + number(e.tape->offset);
+    }
+    line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 
@@ -142,9 +146,15 @@ void json_output::summary_line(archive_kind kind, int status) {
         if (i) line += ", ";
         line += json_string(messages_[i].data(), messages_[i].size());
     }
-    line += "]" + origin_;
+    line += "]";
+    if (summary_.tape) {
+        const tape_summary_facts& tape = *summary_.tape;
+        line += std::string(", \"machine\": ") +
+                (tape.machine ? json_string(tape.machine) : std::string("null")) +
+                ", \"video\": " + (tape.video ? json_string(tape.video) : std::string("null"));
+    }
     if (summary_.cartridge.present) line += cartridge_keys(summary_.cartridge);
-    line += "}\n";
+    line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 

@@ -26,6 +26,10 @@
 #pragma once
 
 #define LUMBO_KINDS(KIND, RULE)                                                          \
+    /* A tape's pulses may fill a disk image's size and hold its format     */         \
+    /* byte where a header sector would be: its signature and version first. */        \
+    KIND(TAP, " TAP", "tap", read_tap_dir, RULE_SIGNED(0, "C64-TAPE-RAW", is_tap))       \
+    RULE(TAP, RULE_SIGNED(0, "C16-TAPE-RAW", is_tap))                                    \
     /* A CMD FD image, by its size and the text of its system area (a D1M   */         \
     /* has an 81-track D81's size); the wrappers list its partitions.       */         \
     KIND(D1M, " D1M", "d1m", no_reader, RULE_TEST(is_cmd_image))                         \

@@ -38,3 +38,5 @@ void tell_unsupported_format(listing_output& out, char format) {
 void tell_damaged_lynx(listing_output& out) { out.message(nullptr, "Damaged Lynx directory"); }
 
 void tell_damaged_cartridge(listing_output& out) { out.message(nullptr, "Damaged cartridge image"); }
+
+void tell_damaged_tape_header(listing_output& out) { out.message(nullptr, "Damaged tape header"); }
