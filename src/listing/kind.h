@@ -31,7 +31,11 @@ enum archive_kind {
     KIND_ARK = 23,
     // A Zipcode four-pack, rebuilt into a 1541 disk.
     KIND_ZIPCODE = 24,
-    KIND_UNKNOWN = 25,
+    // A Zipcode six-pack, rebuilt into a 1541 disk of 35 or 40 tracks.
+    KIND_ZIPCODE_SIX = 25,
+    // A Zipcode file-pack: a directory file and the parts holding its files.
+    KIND_ZIPCODE_FILE = 26,
+    KIND_UNKNOWN = 27,
 };
 
 // How the outputs name a kind: the four characters of the totals line, and
