@@ -213,6 +213,9 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_pc64_dir(in, kind, summary, out);
         case KIND_ARK:
             return read_ark_dir(in, kind, summary, out);
+        case KIND_ZIPCODE_FILE:
+            // Without its parts, the directory alone: no file's length.
+            return read_zipcode_file_dir(in, nullptr, 0, summary, out);
         default:
             return 3;
     }

@@ -4,6 +4,7 @@
 // variant it does not support).
 #pragma once
 
+#include "formats/zipcode_files.h"
 #include "io/input.h"
 #include "listing/entry.h"
 #include "listing/kind.h"
@@ -16,3 +17,9 @@ int read_t64_dir(input& in, archive_kind kind, listing_summary& summary, listing
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_ark_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+// A Zipcode file-pack's directory, the lengths of its files from the scans
+// of its parts in order (`scan_count` of them, null for none). A file whose
+// end no scan gives is listed with length 0, and so is every file after a
+// part absent or broken.
+int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_count,
+                          listing_summary& summary, listing_output& out);

@@ -51,6 +51,16 @@ void listing_series::read(input& in, archive_kind read_kind, archive_kind shown_
     end(shown_kind, status);
 }
 
+void listing_series::read_with(reader_call reader, const void* context,
+                               archive_kind shown_kind, int status) {
+    listing_summary summary{};
+    out_.header();
+    const int result = reader(context, summary, out_);
+    if (status == 0) status = result;
+    out_.totals(shown_kind, summary);
+    end(shown_kind, status);
+}
+
 void listing_series::failure(const listing_origin& origin, int status, const std::string& text) {
     begin(origin);
     out_.message(nullptr, text.c_str());

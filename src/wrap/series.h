@@ -40,6 +40,12 @@ public:
     // the totals and the summary name `shown_kind`. `status` is what the
     // listing met before its reader ran (0, or 2 for a damaged source).
     void read(input& in, archive_kind read_kind, archive_kind shown_kind, int status);
+    // The same for a listing that its reader makes of more than one file:
+    // `reader` fills the summary and hands the output the entries.
+    using reader_call = int (*)(const void* context, listing_summary& summary,
+                                listing_output& out);
+    void read_with(reader_call reader, const void* context, archive_kind shown_kind,
+                   int status);
     // A listing made of the name and one message of lumbo's own.
     void failure(const listing_origin& origin, int status, const std::string& text);
     // A listing of a file of no known kind.

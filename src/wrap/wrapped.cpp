@@ -1,4 +1,4 @@
-// A Zipcode part is a Commodore file and comes first; libarchive's bidding
+// A Zipcode part or file-pack is a Commodore file and comes first; libarchive's bidding
 // comes last.
 #include "wrap/wrapped.h"
 
@@ -11,7 +11,8 @@
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status) {
     listing_series series(out, last);
-    if (!list_zipcode_file(in, name, series) && !list_archive_members(in, name, series)) {
+    if (!list_zipcode_file(in, name, series) && !list_zipfile_file(in, name, series) &&
+        !list_archive_members(in, name, series)) {
         return false;
     }
     status = series.finish();

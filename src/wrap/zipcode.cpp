@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/zipcode_runs.h"
 #include "listing/kind.h"
 #include "wrap/zipcode_six.h"
 
@@ -79,55 +80,8 @@ std::string fault_at(const char* what, size_t offset) {
     return text;
 }
 
-// Expands a run-length packed sector; false when it does not make exactly
-// one sector.
-bool expand_runs(const uint8_t* packed, size_t length, uint8_t marker, uint8_t* sector) {
-    size_t out = 0;
-    size_t i = 0;
-    while (i < length) {
-        if (packed[i] == marker) {
-            if (length - i < 3) return false;
-            const size_t count = packed[i + 1];
-            if (count > sector_size - out) return false;
-            memset(sector + out, packed[i + 2], count);
-            out += count;
-            i += 3;
-        } else {
-            if (out == sector_size) return false;
-            sector[out++] = packed[i++];
-        }
-    }
-    return out == sector_size;
-}
-
 size_t part_limit(zipcode_packing packing) {
     return packing == ZIPCODE_SIX ? zipsix_part_limit : zipcode_part_limit;
-}
-
-// Reads a file whole, up to one byte past the longest part.
-bool read_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
-                    std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = strerror(errno);
-        return false;
-    }
-    data.resize(limit + 1);
-    size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    data.resize(got);
-    return true;
 }
 
 // Takes a part's bytes into the set, or the reason it cannot be used.
@@ -193,6 +147,31 @@ int zipcode_part_of(const std::string& name, size_t& digit_at) {
     return digit >= '1' && digit <= '4' ? digit - '0' : 0;
 }
 
+bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                            std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = strerror(errno);
+        return false;
+    }
+    data.resize(limit + 1);
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    data.resize(got);
+    return true;
+}
+
 bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,
                     std::string& key) {
     size_t digit_at = 0;
@@ -249,7 +228,7 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
             const uint8_t marker = data[at + 1];
             at += packed_head;
             if (n - at < length) return fault_at("cut short", record);
-            if (!expand_runs(data + at, length, marker, sector)) {
+            if (!zipcode_expand_runs(data + at, length, marker, sector, sector_size)) {
                 return fault_at("damaged record", record);
             }
             at += length;
@@ -310,7 +289,7 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
         std::vector<uint8_t> data;
         if (k + 1 == part) {
             data.swap(given);
-        } else if (!read_part_file(set.part_names[k], part_limit(packing), data,
+        } else if (!read_zipcode_part_file(set.part_names[k], part_limit(packing), data,
                                    set.missing[k])) {
             continue;
         }
@@ -325,7 +304,9 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     zipcode_packing packing = ZIPCODE_FOUR;
     int part = 0;
     std::string key;
-    if (!member_of_set(member, data, n, packing, part, key)) return false;
+    if (!member_of_set(member, data, n, packing, part, key)) {
+        return file_packs_.offer(wrapper, member, data, n, series);
+    }
     const size_t digit_at = blotted_at(key);
     // Sets of the two packings never share a key.
     key += packing == ZIPCODE_SIX ? '6' : '4';
@@ -365,4 +346,5 @@ void zipcode_gatherer::list_oldest(listing_series& series) {
 
 void zipcode_gatherer::finish(listing_series& series) {
     while (!sets_.empty()) list_oldest(series);
+    file_packs_.finish(series);
 }

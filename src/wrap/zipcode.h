@@ -12,6 +12,7 @@
 
 #include "io/input.h"
 #include "wrap/series.h"
+#include "wrap/zipcode_file_set.h"
 
 const int zipcode_part_count = 4;
 // The parts of a set of either packing.
@@ -43,6 +44,11 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
 
 enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
 
+// Reads a file whole, up to one byte past `limit`; false with the system's
+// error text when it cannot be read.
+bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                            std::string& error);
+
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
     listing_origin origin;  // the listing's name
@@ -63,7 +69,8 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series);
 // nothing told) otherwise.
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series);
 
-// Gathers the parts of sets among the members of one wrapper. A set is
+// Gathers the parts of sets among the members of one wrapper, file-packs
+// too. A set is
 // listed when its last part arrives; the sets still incomplete at the end
 // are listed then, with their missing parts told. At most a few sets are
 // held at once: when one more begins, the oldest is listed as it stands.
@@ -79,4 +86,5 @@ private:
     void list_oldest(listing_series& series);
     std::vector<zipcode_set> sets_;
     std::vector<std::string> keys_;
+    zipfile_gatherer file_packs_;
 };

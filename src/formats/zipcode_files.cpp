@@ -1,0 +1,231 @@
+// Zipcode file-packs.
+//
+// Directory file X!NAME                Part A!NAME, B!NAME ..
+//   0      2  load address 0x0801        0  2  load address 0x03FF
+//   2         a BASIC lister of the      2  1  block records in the part
+//             entries, up to 0x1FE       3     the records, to the end
+//   0x1FF  1  parts
+//   0x200  1  files                    Block record
+//   0x201     21-byte entries:           0  1  link track; bits 6-7 the
+//     0  16  name, 0xA0-padded                 packing: 00 raw, 01 filled,
+//    16   1  type letter OR 0x80               10 run-length; bits 0-5 0
+//    17   2  blocks                            for a file's last block
+//    19   2  first track and sector      1  1  link sector; in a last
+//             on the disk packed               block its last used index
+//                                        2     raw: the 254 data bytes
+//                                              filled: the 1 byte of all
+//                                              run-length: length L,
+//                                              marker M, L packed bytes
+// The files' blocks follow one another in directory order and run on from
+// one part into the next. A file of b blocks whose last one is used up to
+// index i holds 254 * (b - 1) + (i - 1) bytes.
+#include "formats/zipcode_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "formats/names.h"
+#include "formats/readers.h"
+#include "formats/reader_helpers.h"
+#include "formats/zipcode_runs.h"
+#include "io/bytes.h"
+
+namespace {
+
+const uint16_t directory_load = 0x0801;
+const size_t parts_at = 0x1FF;
+const size_t files_at = 0x200;
+const size_t entries_at = 0x201;
+const size_t entry_size = 21;
+const size_t entry_name = 0;
+const size_t name_size = 16;
+const size_t entry_type = 16;
+const size_t entry_blocks = 17;
+const uint8_t type_letter_bits = 0x7F;
+const uint8_t name_pad = 0xA0;
+
+const uint16_t part_load = 0x03FF;
+const size_t part_records_at = 2;
+const size_t part_start = 3;
+const size_t record_head = 2;
+const size_t block_data = 254;
+
+const uint8_t packing_bits = 0xC0;
+const uint8_t packing_raw = 0x00;
+const uint8_t packing_filled = 0x40;
+const uint8_t packing_runs = 0x80;
+const uint8_t track_bits = 0x3F;
+
+std::string fault_at(const char* what, size_t offset) {
+    char text[64];
+    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
+    return text;
+}
+
+size_t name_length(const uint8_t* field) {
+    size_t n = 0;
+    while (n < name_size && field[n] != 0 && field[n] != name_pad) ++n;
+    return n;
+}
+
+// Each file's length as far as the scans give it, from the blocks of its
+// records and its last block's last used index.
+struct file_ends {
+    bool known[255];
+    uint16_t blocks[255];
+    uint8_t last_used[255];
+    unsigned found;  // files whose end the scans give
+    bool cut;        // a part was absent or broken
+};
+
+void gather_ends(const zipfile_part_scan* scans, int scan_count, int parts, unsigned files,
+                 file_ends& ends) {
+    memset(&ends, 0, sizeof ends);
+    uint32_t carried = 0;
+    for (int k = 0; k < parts && ends.found < files; ++k) {
+        if (k >= scan_count || scans[k].state == ZIPFILE_PART_ABSENT) {
+            ends.cut = true;
+            return;
+        }
+        const zipfile_part_scan& scan = scans[k];
+        for (unsigned e = 0; e < scan.ends && ends.found < files; ++e) {
+            const uint32_t blocks = carried + scan.blocks[e];
+            carried = 0;
+            // More blocks than a directory entry can count is a damaged set.
+            if (blocks <= UINT16_MAX) {
+                ends.known[ends.found] = true;
+                ends.blocks[ends.found] = static_cast<uint16_t>(blocks);
+                ends.last_used[ends.found] = scan.last_used[e];
+            }
+            ++ends.found;
+        }
+        carried += scan.trailing;
+        if (scan.state == ZIPFILE_PART_BROKEN) {
+            ends.cut = true;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool zipfile_directory_fits(const uint8_t* data, size_t n) {
+    if (n <= files_at || le16(data) != directory_load) return false;
+    const unsigned parts = data[parts_at];
+    const unsigned files = data[files_at];
+    return parts >= 1 && parts <= zipfile_most_parts && files >= 1 &&
+           entries_at + files * entry_size <= n;
+}
+
+int zipfile_directory_parts(const uint8_t* data) {
+    return data[parts_at];
+}
+
+bool zipfile_part_fits(const uint8_t* data, size_t n) {
+    return n >= part_start && le16(data) == part_load;
+}
+
+std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan) {
+    memset(&scan, 0, sizeof scan);
+    scan.state = ZIPFILE_PART_BROKEN;
+    if (!zipfile_part_fits(data, n)) return "does not begin as a Zipcode file-pack part";
+    const unsigned wanted = data[part_records_at];
+    uint8_t block[block_data];
+    unsigned records = 0;
+    size_t at = part_start;
+    while (at < n) {
+        const size_t record = at;
+        if (records == wanted) return fault_at("more records than its start counts", record);
+        if (n - at < record_head) return fault_at("cut short", record);
+        const uint8_t packing = data[at] & packing_bits;
+        const bool last = (data[at] & track_bits) == 0;
+        const uint8_t sector = data[at + 1];
+        at += record_head;
+        if (packing == packing_raw) {
+            if (n - at < block_data) return fault_at("cut short", record);
+            at += block_data;
+        } else if (packing == packing_filled) {
+            if (n - at < 1) return fault_at("cut short", record);
+            at += 1;
+        } else if (packing == packing_runs) {
+            if (n - at < 2) return fault_at("cut short", record);
+            const size_t length = data[at];
+            const uint8_t marker = data[at + 1];
+            at += 2;
+            if (n - at < length) return fault_at("cut short", record);
+            if (!zipcode_expand_runs(data + at, length, marker, block, block_data)) {
+                return fault_at("damaged record", record);
+            }
+            at += length;
+        } else {
+            return fault_at("damaged record", record);
+        }
+        // A last block is used from index 2 on, up to its last used index.
+        if (last && sector < 1) return fault_at("damaged record", record);
+        ++records;
+        ++scan.trailing;
+        if (last) {
+            scan.blocks[scan.ends] = scan.trailing;
+            scan.last_used[scan.ends] = sector;
+            ++scan.ends;
+            scan.trailing = 0;
+        }
+    }
+    if (records != wanted) {
+        char text[64];
+        snprintf(text, sizeof text, "holds %u of the %u records its start counts", records,
+                 wanted);
+        return text;
+    }
+    scan.state = ZIPFILE_PART_WHOLE;
+    return std::string();
+}
+
+int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_count,
+                          listing_summary& summary, listing_output& out) {
+    summary = listing_summary{};
+    uint8_t directory[zipfile_directory_limit];
+    if (!seek_to(in, 0)) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    const size_t n = read_some(in, directory, sizeof directory);
+    if (in.error != 0) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    if (!zipfile_directory_fits(directory, n)) {
+        out.message(nullptr, "Not a Zipcode file-pack directory");
+        return 3;
+    }
+    const unsigned files = directory[files_at];
+    static_assert(sizeof(file_ends::known) >= 255, "one place for each file a directory counts");
+    file_ends ends;
+    gather_ends(scans, scan_count, zipfile_directory_parts(directory), files, ends);
+    int status = 0;
+    for (unsigned f = 0; f < files; ++f) {
+        const uint8_t* entry = directory + entries_at + f * entry_size;
+        const uint16_t blocks = le16(entry + entry_blocks);
+        uint32_t length = 0;
+        if (ends.known[f]) {
+            length = block_data * (ends.blocks[f] - 1u) + (ends.last_used[f] - 1u);
+            if (ends.blocks[f] != blocks) {
+                tell(out, "file %u has %u blocks in the parts, %u in the directory", f + 1,
+                     unsigned{ends.blocks[f]}, unsigned{blocks});
+                status = 2;
+            }
+        }
+        emit_entry(out, entry + entry_name, name_length(entry + entry_name),
+                   type_letter_name(entry[entry_type] & type_letter_bits), length, blocks,
+                   "Stored", 0, blocks, -1);
+        summary.length += length;
+        summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
+        ++summary.files;
+    }
+    if (!ends.cut && ends.found < files) {
+        tell(out, "the parts end %u of the %u files", ends.found, files);
+        status = 2;
+    }
+    summary.blocks_now = summary.blocks;
+    return status;
+}
