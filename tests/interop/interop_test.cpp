@@ -40,10 +40,6 @@ const host_file files[] = {
     {"FINALE", "PRG", 1500},
 };
 
-bool have(const char* tool) {
-    return run_shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
-}
-
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
     return stored_totals(files, length, blocks, std::string(kind) + " ");
 }

@@ -19,6 +19,10 @@ std::string trim_right(std::string text) {
 
 }  // namespace
 
+bool have(const char* tool) {
+    return run_shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
+}
+
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return text;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Whether the tool is installed.
+bool have(const char* tool);
+
 // One entry as a listing shows it; cc1541 gives no length (0).
 struct shown_entry {
     std::string name;
