@@ -109,6 +109,10 @@ TEST(ZipfileNames, WhichPartOfWhichSet) {
         {"x!game", changed(directory, 0x1FF, 27), 0, ""},
         {"x!game", changed(directory, 0x200, 0), 0, ""},
         {"x!game", bytes(directory.begin(), directory.end() - 1), 0, ""},
+        {"x!game", changed(directory, 0x201 + 21 * 3 + 16, 'U'), 0, ""},
+        {"x!game", changed(directory, 0x201 + 21 * 6 + 16, 0x80), 0, ""},
+        {"x!game", changed(directory, 0x201 + 21 * 6 + 16, 0x80 | 'D'), 0, ""},
+        {"x!game", changed(directory, 0x201 + 21 * 6 + 16, 0x80 | 'R'), 'X', "#!game"},
         {"a!game", changed(part, 0, 0xFE), 0, ""},
     };
     for (const auto& c : cases) {

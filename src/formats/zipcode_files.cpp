@@ -113,8 +113,18 @@ bool zipfile_directory_fits(const uint8_t* data, size_t n) {
     if (n <= files_at || le16(data) != directory_load) return false;
     const unsigned parts = data[parts_at];
     const unsigned files = data[files_at];
-    return parts >= 1 && parts <= zipfile_most_parts && files >= 1 &&
-           entries_at + files * entry_size <= n;
+    if (parts < 1 || parts > zipfile_most_parts || files < 1 ||
+        entries_at + files * entry_size > n) {
+        return false;
+    }
+    // Every entry names a file of a type the packer takes, bit 7 set as in
+    // a disk directory.
+    for (unsigned f = 0; f < files; ++f) {
+        const uint8_t type = data[entries_at + f * entry_size + entry_type];
+        const char letter = static_cast<char>(type & type_letter_bits);
+        if (!(type & 0x80) || letter == 0 || !strchr("PSUR", letter)) return false;
+    }
+    return true;
 }
 
 int zipfile_directory_parts(const uint8_t* data) {

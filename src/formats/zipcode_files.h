@@ -18,7 +18,8 @@ const size_t zipfile_directory_limit = 0x201 + 255 * 21;
 const size_t zipfile_part_limit = 3 + 255 * 256;
 
 // True when `data` begins as a directory file does: a BASIC program's load
-// address, a part count of 1 to 26 and room for the entries it counts.
+// address, a part count of 1 to 26, room for the entries it counts and a
+// file type in each.
 bool zipfile_directory_fits(const uint8_t* data, size_t n);
 
 // The parts the directory counts.

@@ -176,7 +176,7 @@ bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int&
                     std::string& key) {
     size_t digit_at = 0;
     part = zipcode_part_of(name, digit_at);
-    if (part == 0 || n > zipcode_part_limit || !zipcode_part_fits(data, n, part)) return false;
+    if (part == 0 || !zipcode_part_fits(data, n, part)) return false;
     key = name;
     key[digit_at] = '#';
     return true;
@@ -307,6 +307,8 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     if (!member_of_set(member, data, n, packing, part, key)) {
         return file_packs_.offer(wrapper, member, data, n, series);
     }
+    // A member too large for a part of its packing is none.
+    if (n > part_limit(packing)) return false;
     const size_t digit_at = blotted_at(key);
     // Sets of the two packings never share a key.
     key += packing == ZIPCODE_SIX ? '6' : '4';

@@ -107,9 +107,8 @@ bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char
     size_t at = 0;
     part = letter_of(name, at);
     if (part == 0) return false;
-    const bool fits = part == directory_letter
-                          ? zipfile_directory_fits(data, n)
-                          : n <= zipfile_part_limit && zipfile_part_fits(data, n);
+    const bool fits = part == directory_letter ? zipfile_directory_fits(data, n)
+                                               : zipfile_part_fits(data, n);
     if (!fits) return false;
     key = name;
     key[at] = '#';
@@ -175,6 +174,8 @@ bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& memb
     char part = 0;
     std::string key;
     if (!zipfile_member(member, data, n, part, key)) return false;
+    // A member too large for a part is none.
+    if (part != directory_letter && n > zipfile_part_limit) return false;
     size_t at = 0;
     while (at < keys_.size() && keys_[at] != key) ++at;
     if (at == keys_.size()) {

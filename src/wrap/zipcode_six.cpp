@@ -95,7 +95,7 @@ bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& 
                    std::string& key) {
     size_t digit_at = 0;
     part = zipsix_part_of(name, digit_at);
-    if (part == 0 || n > zipsix_part_limit || !zipsix_part_fits(data, n)) return false;
+    if (part == 0 || !zipsix_part_fits(data, n)) return false;
     key = name;
     key[digit_at] = '#';
     return true;
