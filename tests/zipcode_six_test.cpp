@@ -226,6 +226,20 @@ TEST_F(ZipsixSets, MissingOrDamagedPartIsToldAndTheRestListed) {
     r = run_lumbo({"6!!set"}, dir);
     EXPECT_EQ(r.err.rfind("lumbo: 1!!set: sector (1,0) does not decode\n", 0), 0u) << r.err;
     EXPECT_EQ(r.status, 2);
+
+    // A part longer than any six-pack part is told, named or not.
+    bytes long_part = parts[2];
+    long_part.resize(zipsix_part_limit + 1, 0);
+    write_file(dir + "/3!!set", long_part);
+    for (const char* name : {"3!!set", "4!!set"}) {
+        r = run_lumbo({name}, dir);
+        EXPECT_EQ(r.err.rfind("lumbo: 1!!set: sector (1,0) does not decode\n"
+                              "lumbo: 3!!set: larger than any Zipcode part\n",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(r.status, 2);
+    }
 }
 
 TEST_F(ZipsixSets, SetAmongTheMembersOfAWrapperIsListedOnce) {

@@ -276,6 +276,9 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
 }
 
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series) {
+    // The name alone rules out most files before any byte is read.
+    size_t digit_at = 0;
+    if (zipsix_part_of(name, digit_at) == 0 && zipcode_part_of(name, digit_at) == 0) return false;
     std::vector<uint8_t> given(zipsix_part_limit + 1);
     seek_to(in, 0);
     given.resize(read_some(in, given.data(), given.size()));
@@ -290,7 +293,7 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
         if (k + 1 == part) {
             data.swap(given);
         } else if (!read_zipcode_part_file(set.part_names[k], part_limit(packing), data,
-                                   set.missing[k])) {
+                                           set.missing[k])) {
             continue;
         }
         take_part(set, k, data);

@@ -107,10 +107,13 @@ def four_pack(out):
 SIX_TRACKS = 40
 SIX_PARTS = [(1, 6), (7, 12), (13, 18), (19, 25), (26, 32), (33, SIX_TRACKS)]
 SIX_ID = b"SX"
+# The files fit on track 17: with the directory's track 18 the only tracks
+# stored with their sectors, for the tests list the example once for each
+# of its bytes cut or changed.
 SIX_FILES = [
-    ("SIX INTRO", make_disk.TYPES["PRG"], make_disk.program(31, 700)),
-    ("SIX GAME", make_disk.TYPES["PRG"], make_disk.program(32, 6000)),
-    ("SIX NOTES", make_disk.TYPES["SEQ"], make_disk.text(["packed by make_zipcode.py"])),
+    ("SIX INTRO", make_disk.TYPES["PRG"], make_disk.program(31, 700), 17),
+    ("SIX GAME", make_disk.TYPES["PRG"], make_disk.program(32, 2000), 17),
+    ("SIX NOTES", make_disk.TYPES["SEQ"], make_disk.text(["packed by make_zipcode.py"]), 17),
 ]
 
 
