@@ -251,6 +251,17 @@ TEST_F(ZipfileSets, MissingOrDamagedPartIsToldAndTheRestListed) {
     lengths[4] = 0;
     EXPECT_EQ(r.out, listing("a!set", sample_files(), lengths));
     EXPECT_EQ(r.status, 2);
+
+    // A part longer than any part can be is told, named or not.
+    bytes long_part = set[2];
+    long_part.resize(zipfile_part_limit + 1, 0);
+    write_file(dir + "/b!set", long_part);
+    for (const char* name : {"b!set", "x!set"}) {
+        r = run_lumbo({name}, dir);
+        EXPECT_EQ(r.err, "lumbo: b!set: larger than any Zipcode part\n");
+        EXPECT_EQ(r.out, listing(name, sample_files(), lengths));
+        EXPECT_EQ(r.status, 2);
+    }
 }
 
 TEST_F(ZipfileSets, PartsAndDirectoryThatDisagreeAreTold) {
