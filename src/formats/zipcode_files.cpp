@@ -42,12 +42,14 @@ const size_t name_size = 16;
 const size_t entry_type = 16;
 const size_t entry_blocks = 17;
 const uint8_t type_letter_bits = 0x7F;
+const uint8_t type_closed = 0x80;
 const uint8_t name_pad = 0xA0;
 
 const uint16_t part_load = 0x03FF;
 const size_t part_records_at = 2;
 const size_t part_start = 3;
-const size_t record_head = 2;
+const size_t record_head = 2;  // link track, link sector
+const size_t packed_head = 2;  // length, marker
 const size_t block_data = 254;
 
 const uint8_t packing_bits = 0xC0;
@@ -122,7 +124,7 @@ bool zipfile_directory_fits(const uint8_t* data, size_t n) {
     for (unsigned f = 0; f < files; ++f) {
         const uint8_t type = data[entries_at + f * entry_size + entry_type];
         const char letter = static_cast<char>(type & type_letter_bits);
-        if (!(type & 0x80) || letter == 0 || !strchr("PSUR", letter)) return false;
+        if (!(type & type_closed) || letter == 0 || !strchr("PSUR", letter)) return false;
     }
     return true;
 }
@@ -158,10 +160,10 @@ std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& 
             if (n - at < 1) return fault_at("cut short", record);
             at += 1;
         } else if (packing == packing_runs) {
-            if (n - at < 2) return fault_at("cut short", record);
+            if (n - at < packed_head) return fault_at("cut short", record);
             const size_t length = data[at];
             const uint8_t marker = data[at + 1];
-            at += 2;
+            at += packed_head;
             if (n - at < length) return fault_at("cut short", record);
             if (!zipcode_expand_runs(data + at, length, marker, block, block_data)) {
                 return fault_at("damaged record", record);

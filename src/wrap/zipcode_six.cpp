@@ -21,10 +21,13 @@
 #include <cstring>
 
 #include "formats/g64.h"
+#include "io/bytes.h"
 
 namespace {
 
 const size_t sector_size = 256;
+const uint16_t load_address = 0x03FF;
+const size_t tracks_at = 2;
 const size_t start_size = 3;
 const size_t descriptor_size = 256;
 const size_t stored_at = 255;
@@ -102,9 +105,9 @@ bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& 
 }
 
 uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
-    if (n < start_size || data[0] != 0xFF || data[1] != 0x03) return 0;
-    if (data[2] == tracks_35) return 35;
-    if (data[2] == tracks_40) return 40;
+    if (n < start_size || le16(data) != load_address) return 0;
+    if (data[tracks_at] == tracks_35) return 35;
+    if (data[tracks_at] == tracks_40) return 40;
     return 0;
 }
 
