@@ -14,9 +14,9 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# A Zipcode set is listed once, by its first part.
+# A Zipcode set is listed once, by its first part or its directory.
 demo: build
-	@set -e; files="$(sort $(wildcard examples/*.*)) $(wildcard examples/1!*)"; \
+	@set -e; files="$(sort $(wildcard examples/*.*)) $(wildcard examples/1!*) $(wildcard examples/x!*)"; \
 	if [ -z "$${files% }" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
 
 examples:

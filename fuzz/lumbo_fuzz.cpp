@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through detection and the reader of the detected
 // kind, in every output style; PC64 containers under every extension letter;
-// bytes of no Commodore kind through the wrappers that libarchive reads.
+// bytes that begin as a Zipcode part under the packings' names; bytes of no
+// Commodore kind through the wrappers that libarchive reads.
 #include <cstdint>
 #include <initializer_list>
 
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Only a PC64 container's kind depends on its name.
             if (size < 8 || data[0] != 'C' || data[6] != 'e') break;
         }
+        if (!fuzz_may_be_zipcode(data, size)) continue;
+        for (const char* name : fuzz_zipcode_names) fuzz_list_once(data, size, name, style);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // What the reader fuzz target does with one input, shared with the test
 // that replays its corpus: detection and the reader of the detected kind,
-// or, for bytes of no Commodore kind, the wrappers that libarchive reads.
+// or, for bytes of no Commodore kind, the Zipcode sets and the wrappers that
+// libarchive reads.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,14 @@
 
 // The names a PC64 container is tried under.
 const char* const fuzz_pc64_names[] = {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x"};
+
+// The names a Zipcode six-pack part, file-pack part and file-pack directory
+// are tried under, for bytes that begin as one of them does.
+const char* const fuzz_zipcode_names[] = {"1!!x", "a!x", "x!x"};
+
+inline bool fuzz_may_be_zipcode(const uint8_t* data, size_t size) {
+    return size >= 2 && ((data[0] == 0xFF && data[1] == 0x03) || (data[0] == 0x01 && data[1] == 0x08));
+}
 
 // Lists the bytes under `name` into memory, terminal masks on; the status.
 inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,

@@ -134,6 +134,21 @@ std::vector<ts> disk_fixture::free_sectors() const {
     return out;
 }
 
+bytes gcr_bytes(const bytes& data) {
+    bit_vector bits;
+    put_gcr(bits, data);
+    bytes out((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        out[i / 8] = static_cast<uint8_t>(out[i / 8] | bits[i] << (7 - i % 8));
+    }
+    return out;
+}
+
+bool gcr_decode_bytes(const uint8_t* gcr, size_t gcr_size, size_t n, bytes& out) {
+    if (n * 10 > gcr_size * 8) return false;
+    return decode_ring(bits_of(gcr, gcr_size), 0, n, out);
+}
+
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits, size_t wrap,
                 size_t size, const std::vector<int>& numbers) {
     if (size == 0) size = zone_track_size(track);

@@ -71,6 +71,13 @@ struct disk_fixture {
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits = 40, size_t wrap = 0,
                 size_t size = 0, const std::vector<int>& numbers = {});
 
+// The GCR bytes of `data` (a multiple of 4 bytes long): each nibble's 5-bit
+// code in turn.
+bytes gcr_bytes(const bytes& data);
+
+// The n bytes the GCR bytes at `gcr` stand for; false at an invalid code.
+bool gcr_decode_bytes(const uint8_t* gcr, size_t gcr_size, size_t n, bytes& out);
+
 // A G64 of `slots` half-track slots holding the tracks (GCR bytes; an empty
 // one is not in the table).
 bytes make_g64(const std::vector<bytes>& tracks, int slots = 84);

@@ -1,5 +1,5 @@
 // The fuzzers' corpora and findings, replayed: every input of the reader
-// target in every style under every PC64 name, every input of the driver
+// target in every style under every PC64 name (and the Zipcode names), every input of the driver
 // target through the whole driver, and every patched disk image of the
 // disk target. Each must end with one of lumbo's own statuses.
 #include <gtest/gtest.h>
@@ -37,7 +37,11 @@ TEST(FuzzCorpus, ReaderInputs) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
-        for (const char* name : fuzz_pc64_names) {
+        std::vector<const char*> names(std::begin(fuzz_pc64_names), std::end(fuzz_pc64_names));
+        if (fuzz_may_be_zipcode(data.data(), data.size())) {
+            names.insert(names.end(), std::begin(fuzz_zipcode_names), std::end(fuzz_zipcode_names));
+        }
+        for (const char* name : names) {
             for (listing_style style : {STYLE_TABLE, STYLE_C64, STYLE_JSON}) {
                 const int status = fuzz_list_once(data.data(), data.size(), name, style);
                 ASSERT_TRUE(status == 0 || status == 2 || status == 3) << path << " " << name;

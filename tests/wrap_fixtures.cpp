@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fixtures.h"
+#include "zipcode_fixtures.h"
 
 namespace {
 
@@ -201,32 +202,9 @@ bytes small_t64() {
 
 namespace {
 
-// Runs of at least four copies become (marker, count, value); the marker is
-// a byte value the sector does not hold. Empty when that is no shorter than
-// the raw sector or no value is free.
+// Runs of at least four copies become (marker, count, value).
 bytes runs_of(const uint8_t* sector) {
-    bool used[256] = {};
-    for (int i = 0; i < 256; ++i) used[sector[i]] = true;
-    int marker = 0;
-    while (marker < 256 && used[marker]) ++marker;
-    if (marker == 256) return bytes();
-    bytes body;
-    for (int i = 0; i < 256;) {
-        int run = 1;
-        while (i + run < 256 && sector[i + run] == sector[i]) ++run;
-        if (run >= 4) {
-            body.push_back(static_cast<uint8_t>(marker));
-            body.push_back(static_cast<uint8_t>(run));
-            body.push_back(sector[i]);
-        } else {
-            body.insert(body.end(), sector + i, sector + i + run);
-        }
-        i += run;
-    }
-    if (body.size() > 250) return bytes();
-    bytes record{static_cast<uint8_t>(body.size()), static_cast<uint8_t>(marker)};
-    record.insert(record.end(), body.begin(), body.end());
-    return record;
+    return zipcode_runs(sector, 256);
 }
 
 }  // namespace

@@ -85,4 +85,8 @@
     /* nothing from a kind with a signature.                                  */         \
     RULE(ARK, RULE_TEST(is_arkive_by_size))                                                   \
     /* A Zipcode four-pack, rebuilt into a 1541 disk by the wrappers. */                \
-    KIND(ZIPCODE, " D64", "zipcode", no_reader, RULE_NONE)
+    KIND(ZIPCODE, " D64", "zipcode", no_reader, RULE_NONE)                               \
+    /* A Zipcode six-pack, rebuilt into a 35- or 40-track disk, and a       */         \
+    /* file-pack's directory with its parts' lengths; both by the wrappers. */         \
+    KIND(ZIPCODE_SIX, " D64", "zipcode-six", no_reader, RULE_NONE)                       \
+    KIND(ZIPCODE_FILE, "ZIPF", "zipcode-file", read_zipcode_file_alone, RULE_NONE)

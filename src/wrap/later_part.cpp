@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "wrap/zipcode.h"
+#include "wrap/zipcode_file_set.h"
+#include "wrap/zipcode_six.h"
 
 namespace {
 
@@ -40,8 +42,48 @@ bool zipcode_begins(const std::string& path, const uint8_t* data, size_t n) {
     return zipcode_part_fits(data, n, zipcode_part_of(path, digit_at));
 }
 
+// 1!!NAME to 6!!NAME.
+void zipsix_earlier(const std::string& path, std::vector<std::string>& earlier) {
+    size_t digit_at = 0;
+    const int part = zipsix_part_of(path, digit_at);
+    for (int k = 1; k < part; ++k) {
+        earlier.push_back(path);
+        earlier.back()[digit_at] = static_cast<char>('0' + k);
+    }
+}
+
+bool zipsix_begins(const std::string& path, const uint8_t* data, size_t n) {
+    int part = 0;
+    std::string key;
+    return zipsix_member(path, data, n, part, key);
+}
+
+// X!NAME and its parts A!NAME, B!NAME ... in either case: every letter that
+// comes before the file's own in byte order.
+void zipfile_earlier(const std::string& path, std::vector<std::string>& earlier) {
+    const size_t slash = path.rfind('/');
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    if (path.size() < at + 3 || path[at + 1] != '!' || path[at + 2] == '!') return;
+    const char own = path[at];
+    for (const char* letters : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"}) {
+        for (const char* c = letters; *c != '\0'; ++c) {
+            if (static_cast<unsigned char>(*c) >= static_cast<unsigned char>(own)) break;
+            earlier.push_back(path);
+            earlier.back()[at] = *c;
+        }
+    }
+}
+
+bool zipfile_begins(const std::string& path, const uint8_t* data, size_t n) {
+    char part = 0;
+    std::string key;
+    return zipfile_member(path, data, n, part, key);
+}
+
 const part_family families[] = {
     {zipcode_earlier, zipcode_begins},
+    {zipsix_earlier, zipsix_begins},
+    {zipfile_earlier, zipfile_begins},
 };
 
 // The first bytes of a regular file; false when there is none to read.

@@ -1,4 +1,4 @@
-// A Zipcode part is a Commodore file and comes first; libarchive's bidding
+// A Zipcode part or file-pack is a Commodore file and comes first; libarchive's bidding
 // comes last.
 #include "wrap/wrapped.h"
 
@@ -12,7 +12,8 @@
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet) {
     listing_series series(out, last);
-    if (!list_zipcode_file(in, name, series) && !list_archive_members(in, name, series, quiet)) {
+    if (!list_zipcode_file(in, name, series) && !list_zipfile_file(in, name, series) &&
+        !list_archive_members(in, name, series, quiet)) {
         return false;
     }
     status = series.finish();

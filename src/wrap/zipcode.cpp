@@ -23,7 +23,9 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/zipcode_runs.h"
 #include "listing/kind.h"
+#include "wrap/zipcode_six.h"
 
 namespace {
 
@@ -78,35 +80,88 @@ std::string fault_at(const char* what, size_t offset) {
     return text;
 }
 
-// Expands a run-length packed sector; false when it does not make exactly
-// one sector.
-bool expand_runs(const uint8_t* packed, size_t length, uint8_t marker, uint8_t* sector) {
-    size_t out = 0;
-    size_t i = 0;
-    while (i < length) {
-        if (packed[i] == marker) {
-            if (length - i < 3) return false;
-            const size_t count = packed[i + 1];
-            if (count > sector_size - out) return false;
-            memset(sector + out, packed[i + 2], count);
-            out += count;
-            i += 3;
-        } else {
-            if (out == sector_size) return false;
-            sector[out++] = packed[i++];
-        }
-    }
-    return out == sector_size;
+size_t part_limit(zipcode_packing packing) {
+    return packing == ZIPCODE_SIX ? zipsix_part_limit : zipcode_part_limit;
 }
 
-// Reads a file whole, up to one byte past the longest part.
-bool read_part_file(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
+// Takes a part's bytes into the set, or the reason it cannot be used.
+void take_part(zipcode_set& set, int index, std::vector<uint8_t>& data) {
+    if (data.size() > part_limit(set.packing)) {
+        set.missing[index] = "larger than any Zipcode part";
+        return;
+    }
+    set.parts[index].swap(data);
+    set.present[index] = true;
+}
+
+zipcode_set empty_set(const listing_origin& origin, zipcode_packing packing,
+                      const std::string& name, size_t digit_at) {
+    zipcode_set set;
+    set.origin = origin;
+    set.packing = packing;
+    set.count = packing == ZIPCODE_SIX ? zipsix_part_count : zipcode_part_count;
+    for (int k = 0; k < set.count; ++k) {
+        set.part_names[k] = name;
+        set.part_names[k][digit_at] = static_cast<char>('1' + k);
+        set.present[k] = false;
+    }
+    return set;
+}
+
+// Which part of a set of either packing a file is; the six-pack's name and
+// start are the narrower test, and so come first.
+bool member_of_set(const std::string& name, const uint8_t* data, size_t n,
+                   zipcode_packing& packing, int& part, std::string& key) {
+    packing = ZIPCODE_SIX;
+    if (zipsix_member(name, data, n, part, key)) return true;
+    packing = ZIPCODE_FOUR;
+    return zipcode_member(name, data, n, part, key);
+}
+
+// Where a set's key blots out the part number: the first '#' after the
+// folder.
+size_t blotted_at(const std::string& key) {
+    const size_t slash = key.rfind('/');
+    return key.find('#', slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The set's disk has the tracks its first present part gives.
+uint8_t six_pack_tracks(const zipcode_set& set) {
+    for (int k = 0; k < set.count; ++k) {
+        if (!set.present[k]) continue;
+        const uint8_t tracks = zipsix_tracks(set.parts[k].data(), set.parts[k].size());
+        if (tracks != 0) return tracks;
+    }
+    return 35;
+}
+
+// Sets held at once: 16 MiB of parts at most, as much as one member in
+// memory. A wrapper of a folder of sets in byte order holds every first
+// part before any second one, so each set is listed once and whole as long
+// as there are no more sets than this.
+const size_t largest_set = zipsix_part_count * zipsix_part_limit > zipcode_part_count * zipcode_part_limit
+                               ? zipsix_part_count * zipsix_part_limit
+                               : zipcode_part_count * zipcode_part_limit;
+const size_t sets_held = (size_t{16} << 20) / largest_set;
+
+}  // namespace
+
+int zipcode_part_of(const std::string& name, size_t& digit_at) {
+    const size_t slash = name.rfind('/');
+    digit_at = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() < digit_at + 3 || name[digit_at + 1] != '!') return 0;
+    const char digit = name[digit_at];
+    return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
+bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                            std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = strerror(errno);
         return false;
     }
-    data.resize(zipcode_part_limit + 1);
+    data.resize(limit + 1);
     size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = read(fd, data.data() + got, data.size() - got);
@@ -124,41 +179,14 @@ bool read_part_file(const std::string& path, std::vector<uint8_t>& data, std::st
     return true;
 }
 
-// Takes a part's bytes into the set, or the reason it cannot be used.
-void take_part(zipcode_set& set, int index, std::vector<uint8_t>& data) {
-    if (data.size() > zipcode_part_limit) {
-        set.missing[index] = "larger than any Zipcode part";
-        return;
-    }
-    set.parts[index].swap(data);
-    set.present[index] = true;
-}
-
-zipcode_set empty_set(const listing_origin& origin, const std::string& name, size_t digit_at) {
-    zipcode_set set;
-    set.origin = origin;
-    for (int k = 0; k < zipcode_part_count; ++k) {
-        set.part_names[k] = name;
-        set.part_names[k][digit_at] = static_cast<char>('1' + k);
-        set.present[k] = false;
-    }
-    return set;
-}
-
-// Sets held at once: 16 MiB of parts at most, as much as one member in
-// memory. A wrapper of a folder of sets in byte order holds every first
-// part before any second one, so each set is listed once and whole as long
-// as there are no more sets than this.
-const size_t sets_held = (size_t{16} << 20) / (zipcode_part_count * zipcode_part_limit);
-
-}  // namespace
-
-int zipcode_part_of(const std::string& name, size_t& digit_at) {
-    const size_t slash = name.rfind('/');
-    digit_at = slash == std::string::npos ? 0 : slash + 1;
-    if (name.size() < digit_at + 3 || name[digit_at + 1] != '!') return 0;
-    const char digit = name[digit_at];
-    return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,
+                    std::string& key) {
+    size_t digit_at = 0;
+    part = zipcode_part_of(name, digit_at);
+    if (part == 0 || !zipcode_part_fits(data, n, part)) return false;
+    key = name;
+    key[digit_at] = '#';
+    return true;
 }
 
 bool zipcode_part_fits(const uint8_t* data, size_t n, int part) {
@@ -207,7 +235,7 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
             const uint8_t marker = data[at + 1];
             at += packed_head;
             if (n - at < length) return fault_at("cut short", record);
-            if (!expand_runs(data + at, length, marker, sector)) {
+            if (!zipcode_expand_runs(data + at, length, marker, sector, sector_size)) {
                 return fault_at("damaged record", record);
             }
             at += length;
@@ -231,38 +259,48 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
 }
 
 void list_zipcode_set(const zipcode_set& set, listing_series& series) {
-    std::unique_ptr<uint8_t[]> image(new uint8_t[zipcode_image_size]());
+    const bool six = set.packing == ZIPCODE_SIX;
+    const uint8_t tracks = six ? six_pack_tracks(set) : 35;
+    const size_t image_size =
+        !six ? zipcode_image_size : tracks == 40 ? zipsix_image_size : zipsix_image_size_35;
+    std::unique_ptr<uint8_t[]> image(new uint8_t[image_size]());
     series.begin(set.origin);
     int status = 0;
-    for (int k = 0; k < zipcode_part_count; ++k) {
+    for (int k = 0; k < set.count; ++k) {
         std::string fault = set.missing[k];
         if (set.present[k]) {
-            fault = zipcode_unpack(set.parts[k].data(), set.parts[k].size(), k + 1, image.get());
+            const std::vector<uint8_t>& part = set.parts[k];
+            fault = six ? zipsix_unpack(part.data(), part.size(), k + 1, tracks, image.get())
+                        : zipcode_unpack(part.data(), part.size(), k + 1, image.get());
         }
         if (fault.empty()) continue;
         series.out().message(nullptr, (set.part_names[k] + ": " + fault).c_str());
         status = 2;
     }
     std::unique_ptr<input> in(new input);
-    input_from_memory(*in, image.get(), zipcode_image_size);
-    series.read(*in, KIND_D64, KIND_ZIPCODE, status);
+    input_from_memory(*in, image.get(), image_size);
+    series.read(*in, KIND_D64, six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
 }
 
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series) {
+    // The name alone rules out most files before any byte is read.
     size_t digit_at = 0;
-    const int part = zipcode_part_of(name, digit_at);
-    if (part == 0) return false;
-    std::vector<uint8_t> given(zipcode_part_limit + 1);
+    if (zipsix_part_of(name, digit_at) == 0 && zipcode_part_of(name, digit_at) == 0) return false;
+    std::vector<uint8_t> given(zipsix_part_limit + 1);
     seek_to(in, 0);
     given.resize(read_some(in, given.data(), given.size()));
-    if (!zipcode_part_fits(given.data(), given.size(), part)) return false;
+    zipcode_packing packing = ZIPCODE_FOUR;
+    int part = 0;
+    std::string key;
+    if (!member_of_set(name, given.data(), given.size(), packing, part, key)) return false;
 
-    zipcode_set set = empty_set(plain_origin(name), name, digit_at);
-    for (int k = 0; k < zipcode_part_count; ++k) {
+    zipcode_set set = empty_set(plain_origin(name), packing, name, blotted_at(key));
+    for (int k = 0; k < set.count; ++k) {
         std::vector<uint8_t> data;
         if (k + 1 == part) {
             data.swap(given);
-        } else if (!read_part_file(set.part_names[k], data, set.missing[k])) {
+        } else if (!read_zipcode_part_file(set.part_names[k], part_limit(packing), data,
+                                           set.missing[k])) {
             continue;
         }
         take_part(set, k, data);
@@ -273,11 +311,17 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
 
 bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& member,
                              const uint8_t* data, size_t n, listing_series& series) {
-    size_t digit_at = 0;
-    const int part = zipcode_part_of(member, digit_at);
-    if (part == 0 || n > zipcode_part_limit || !zipcode_part_fits(data, n, part)) return false;
-    std::string key = member;
-    key[digit_at] = '#';
+    zipcode_packing packing = ZIPCODE_FOUR;
+    int part = 0;
+    std::string key;
+    if (!member_of_set(member, data, n, packing, part, key)) {
+        return file_packs_.offer(wrapper, member, data, n, series);
+    }
+    // A member too large for a part of its packing is none.
+    if (n > part_limit(packing)) return false;
+    const size_t digit_at = blotted_at(key);
+    // Sets of the two packings never share a key.
+    key += packing == ZIPCODE_SIX ? '6' : '4';
     size_t at = 0;
     while (at < keys_.size() && keys_[at] != key) ++at;
     if (at == keys_.size()) {
@@ -285,7 +329,7 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
             list_oldest(series);
             at = keys_.size();
         }
-        sets_.push_back(empty_set(member_origin(wrapper, member), wrapper + ":" + member,
+        sets_.push_back(empty_set(member_origin(wrapper, member), packing, wrapper + ":" + member,
                                   wrapper.size() + 1 + digit_at));
         for (std::string& text : sets_.back().missing) text = "not among the members";
         keys_.push_back(key);
@@ -297,7 +341,7 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     set.present[part - 1] = false;
     take_part(set, part - 1, bytes);
     bool complete = true;
-    for (bool present : set.present) complete = complete && present;
+    for (int k = 0; k < set.count; ++k) complete = complete && set.present[k];
     if (complete) {
         list_zipcode_set(set, series);
         sets_.erase(sets_.begin() + static_cast<long>(at));
@@ -314,4 +358,5 @@ void zipcode_gatherer::list_oldest(listing_series& series) {
 
 void zipcode_gatherer::finish(listing_series& series) {
     while (!sets_.empty()) list_oldest(series);
+    file_packs_.finish(series);
 }

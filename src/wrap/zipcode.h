@@ -1,7 +1,8 @@
-// Zipcode four-packs: a 35-track 1541 disk packed sector by sector into four
-// files, 1!NAME to 4!NAME. The disk is rebuilt in memory and listed by the
-// D64 reader, found either beside the file named on the command line or
-// among the members of one wrapper.
+// Zipcode sets: a 1541 disk in several files, rebuilt in memory and listed
+// by the D64 reader, the parts found either beside the file named on the
+// command line or among the members of one wrapper. A four-pack packs a
+// 35-track disk sector by sector into 1!NAME to 4!NAME; a six-pack keeps
+// the GCR bytes of each track in 1!!NAME to 6!!NAME (wrap/zipcode_six.h).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,11 @@
 
 #include "io/input.h"
 #include "wrap/series.h"
+#include "wrap/zipcode_file_set.h"
 
 const int zipcode_part_count = 4;
+// The parts of a set of either packing.
+const int zipcode_most_parts = 6;
 // The 683 sectors of a 35-track disk.
 const size_t zipcode_image_size = 174848;
 // No part can be longer: 175 sectors in records of at most 259 bytes, and
@@ -23,6 +27,12 @@ const size_t zipcode_part_limit = 175 * 259 + 4;
 // `digit_at` receives the offset of N.
 int zipcode_part_of(const std::string& name, size_t& digit_at);
 
+// Which part of which four-pack a file is, by its name and first bytes:
+// true with the part number and the set's key (the name with the number
+// blotted out) when it is a four-pack part.
+bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,
+                    std::string& key);
+
 // True when `data` begins as part `part` of a set does: its load address
 // and a first record on one of its tracks.
 bool zipcode_part_fits(const uint8_t* data, size_t n, int part);
@@ -32,13 +42,22 @@ bool zipcode_part_fits(const uint8_t* data, size_t n, int part);
 // the part; the sectors unpacked before the fault stay in the image.
 std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image);
 
+enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
+
+// Reads a file whole, up to one byte past `limit`; false with the system's
+// error text when it cannot be read.
+bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
+                            std::string& error);
+
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
     listing_origin origin;  // the listing's name
-    std::string part_names[zipcode_part_count];
-    std::vector<uint8_t> parts[zipcode_part_count];
-    bool present[zipcode_part_count];
-    std::string missing[zipcode_part_count];  // the message for an absent part
+    zipcode_packing packing;
+    int count;  // the parts of the packing
+    std::string part_names[zipcode_most_parts];
+    std::vector<uint8_t> parts[zipcode_most_parts];
+    bool present[zipcode_most_parts];
+    std::string missing[zipcode_most_parts];  // the message for an absent part
 };
 
 // Rebuilds the disk and lists it: first a message for each part that is
@@ -50,10 +69,11 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series);
 // nothing told) otherwise.
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series);
 
-// Gathers the parts of sets among the members of one wrapper. A set is
-// listed when its fourth part arrives; the sets still incomplete at the end
-// are listed then, with their missing parts told. A bounded number of sets
-// is held at once: when one more begins, the oldest is listed as it stands.
+// Gathers the parts of sets among the members of one wrapper, file-packs
+// too. A set is listed when its last part arrives; the sets still
+// incomplete at the end are listed then, with their missing parts told. A
+// bounded number of sets is held at once: when one more begins, the oldest
+// is listed as it stands.
 class zipcode_gatherer {
 public:
     // Takes the member and returns true when it is a part of a set.
@@ -66,4 +86,5 @@ private:
     void list_oldest(listing_series& series);
     std::vector<zipcode_set> sets_;
     std::vector<std::string> keys_;
+    zipfile_gatherer file_packs_;
 };

@@ -1,0 +1,213 @@
+// Zipcode file-packs gathered from a folder or a wrapper. Real sets are
+// named in lower case (x!name, a!name ..); a name's letter is taken in
+// either case, and a sibling is looked for first in the case of the named
+// file's letter, then in the other.
+#include "wrap/zipcode_file_set.h"
+
+#include <cstring>
+#include <memory>
+
+#include "formats/readers.h"
+#include "listing/kind.h"
+#include "wrap/zipcode.h"
+
+namespace {
+
+const size_t sets_held = 8;
+const int directory_letter = 'X';
+
+// The letter, upper-cased, of a name of the form [DIR/]L!NAME, or 0;
+// `letter_at` receives its offset.
+char letter_of(const std::string& name, size_t& letter_at) {
+    const size_t slash = name.rfind('/');
+    letter_at = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() < letter_at + 3 || name[letter_at + 1] != '!') return 0;
+    char letter = name[letter_at];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+std::string with_letter(const std::string& name, size_t at, int letter, bool lower) {
+    std::string named = name;
+    named[at] = static_cast<char>(lower ? letter - 'A' + 'a' : letter);
+    return named;
+}
+
+zipfile_set empty_set(const listing_origin& origin, const std::string& name, size_t letter_at) {
+    const bool lower = is_lower(name[letter_at]);
+    zipfile_set set;
+    set.origin = origin;
+    set.directory_name = with_letter(name, letter_at, directory_letter, lower);
+    set.has_directory = false;
+    for (int k = 0; k < zipfile_most_parts; ++k) {
+        set.part_names[k] = with_letter(name, letter_at, 'A' + k, lower);
+    }
+    set.scans.resize(zipfile_most_parts);
+    for (zipfile_part_scan& scan : set.scans) {
+        memset(&scan, 0, sizeof scan);
+        scan.state = ZIPFILE_PART_ABSENT;
+    }
+    return set;
+}
+
+// Reads a sibling in the case of `name`'s letter, or else in the other; on
+// failure `error` tells why the first could not be read.
+bool read_sibling(const std::string& name, size_t at, size_t limit, std::vector<uint8_t>& data,
+                  std::string& error) {
+    if (read_zipcode_part_file(name, limit, data, error)) return true;
+    std::string other = name;
+    other[at] = static_cast<char>(is_lower(name[at]) ? name[at] - 'a' + 'A' : name[at] - 'A' + 'a');
+    std::string ignored;
+    return read_zipcode_part_file(other, limit, data, ignored);
+}
+
+void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
+    if (!zipfile_directory_fits(data, n)) {
+        set.directory_fault = "not a Zipcode file-pack directory";
+        return;
+    }
+    const size_t kept = n < zipfile_directory_limit ? n : zipfile_directory_limit;
+    set.directory.assign(data, data + kept);
+    set.has_directory = true;
+}
+
+void take_part(zipfile_set& set, int index, const uint8_t* data, size_t n) {
+    if (n > zipfile_part_limit) {
+        set.scans[index].state = ZIPFILE_PART_BROKEN;
+        set.faults[index] = "larger than any Zipcode part";
+        return;
+    }
+    set.faults[index] = zipfile_scan_part(data, n, set.scans[index]);
+}
+
+size_t blotted_at(const std::string& key) {
+    const size_t slash = key.rfind('/');
+    return key.find('#', slash == std::string::npos ? 0 : slash + 1);
+}
+
+}  // namespace
+
+bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char& part,
+                    std::string& key) {
+    size_t at = 0;
+    part = letter_of(name, at);
+    if (part == 0) return false;
+    const bool fits = part == directory_letter ? zipfile_directory_fits(data, n)
+                                               : zipfile_part_fits(data, n);
+    if (!fits) return false;
+    key = name;
+    key[at] = '#';
+    return true;
+}
+
+void list_zipfile_set(const zipfile_set& set, listing_series& series) {
+    if (!set.has_directory) {
+        series.failure(set.origin, 2, set.directory_name + ": " + set.directory_fault);
+        return;
+    }
+    series.begin(set.origin);
+    const int parts = zipfile_directory_parts(set.directory.data());
+    int status = 0;
+    for (int k = 0; k < parts; ++k) {
+        if (set.faults[k].empty()) continue;
+        series.out().message(nullptr, (set.part_names[k] + ": " + set.faults[k]).c_str());
+        status = 2;
+    }
+    std::unique_ptr<input> in(new input);
+    input_from_memory(*in, set.directory.data(), set.directory.size());
+    series.read_with(
+        [&](listing_summary& summary, listing_output& out) {
+            return read_zipcode_file_dir(*in, set.scans.data(), parts, summary, out);
+        },
+        KIND_ZIPCODE_FILE, status);
+}
+
+bool list_zipfile_file(input& in, const std::string& name, listing_series& series) {
+    size_t letter_at = 0;
+    if (letter_of(name, letter_at) == 0) return false;
+    // One part's bytes at a time: the one named, then each sibling in turn.
+    std::vector<uint8_t> bytes(zipfile_part_limit + 1);
+    seek_to(in, 0);
+    bytes.resize(read_some(in, bytes.data(), bytes.size()));
+    char part = 0;
+    std::string key;
+    if (!zipfile_member(name, bytes.data(), bytes.size(), part, key)) return false;
+
+    zipfile_set set = empty_set(plain_origin(name), name, letter_at);
+    if (part == directory_letter) {
+        set.directory_name = name;
+        take_directory(set, bytes.data(), bytes.size());
+    } else {
+        set.part_names[part - 'A'] = name;
+        take_part(set, part - 'A', bytes.data(), bytes.size());
+        if (read_sibling(set.directory_name, letter_at, zipfile_directory_limit, bytes,
+                         set.directory_fault)) {
+            take_directory(set, bytes.data(), bytes.size());
+        }
+    }
+    const int parts = set.has_directory ? zipfile_directory_parts(set.directory.data()) : 0;
+    for (int k = 0; k < parts; ++k) {
+        if (k == part - 'A') continue;
+        if (read_sibling(set.part_names[k], letter_at, zipfile_part_limit, bytes,
+                         set.faults[k])) {
+            take_part(set, k, bytes.data(), bytes.size());
+        }
+    }
+    list_zipfile_set(set, series);
+    return true;
+}
+
+bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& member,
+                             const uint8_t* data, size_t n, listing_series& series) {
+    char part = 0;
+    std::string key;
+    if (!zipfile_member(member, data, n, part, key)) return false;
+    // A member too large for a part is none.
+    if (part != directory_letter && n > zipfile_part_limit) return false;
+    size_t at = 0;
+    while (at < keys_.size() && keys_[at] != key) ++at;
+    if (at == keys_.size()) {
+        if (sets_.size() == sets_held) {
+            list_oldest(series);
+            at = keys_.size();
+        }
+        sets_.push_back(empty_set(member_origin(wrapper, member), wrapper + ":" + member,
+                                  wrapper.size() + 1 + blotted_at(key)));
+        sets_.back().directory_fault = "not among the members";
+        for (std::string& text : sets_.back().faults) text = "not among the members";
+        keys_.push_back(key);
+    }
+    zipfile_set& set = sets_[at];
+    if (part == directory_letter) {
+        // The set is named after its directory.
+        set.origin = member_origin(wrapper, member);
+        set.directory_name = wrapper + ":" + member;
+        take_directory(set, data, n);
+    } else {
+        set.part_names[part - 'A'] = wrapper + ":" + member;
+        take_part(set, part - 'A', data, n);
+    }
+    bool complete = set.has_directory;
+    const int parts = complete ? zipfile_directory_parts(set.directory.data()) : 0;
+    for (int k = 0; k < parts; ++k) complete = complete && set.scans[k].state != ZIPFILE_PART_ABSENT;
+    if (complete) {
+        list_zipfile_set(set, series);
+        sets_.erase(sets_.begin() + static_cast<long>(at));
+        keys_.erase(keys_.begin() + static_cast<long>(at));
+    }
+    return true;
+}
+
+void zipfile_gatherer::list_oldest(listing_series& series) {
+    list_zipfile_set(sets_.front(), series);
+    sets_.erase(sets_.begin());
+    keys_.erase(keys_.begin());
+}
+
+void zipfile_gatherer::finish(listing_series& series) {
+    while (!sets_.empty()) list_oldest(series);
+}

@@ -1,0 +1,60 @@
+// Zipcode file-packs as sets of files: the directory X!NAME and its parts
+// A!NAME, B!NAME.. (either case), found beside the file named on the
+// command line or among the members of one wrapper. Each part is scanned
+// as it is read and only its scan kept (formats/zipcode_files.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/zipcode_files.h"
+#include "io/input.h"
+#include "wrap/series.h"
+
+// Which part of which file-pack a file is, by its name and first bytes:
+// true with the part ('X' for the directory, 'A' to 'Z' for a part) and
+// the set's key (the name with the letter blotted out, either case).
+bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char& part,
+                    std::string& key);
+
+// One set as it is gathered: the directory's bytes, each part's scan, and
+// what is to be told of a part absent or damaged.
+struct zipfile_set {
+    listing_origin origin;  // the listing's name
+    std::string directory_name;
+    bool has_directory;
+    std::vector<uint8_t> directory;
+    std::string directory_fault;  // why there is no directory
+    std::string part_names[zipfile_most_parts];
+    std::vector<zipfile_part_scan> scans;  // one for each letter
+    std::string faults[zipfile_most_parts];
+};
+
+// Lists the set: a message for each of the directory's parts that is absent
+// or damaged (status 2), then the directory's files.
+void list_zipfile_set(const zipfile_set& set, listing_series& series);
+
+// Lists the set of the named file when its name and first bytes are a
+// file-pack's directory or part, reading the rest from the same folder;
+// false (and nothing told) otherwise.
+bool list_zipfile_file(input& in, const std::string& name, listing_series& series);
+
+// Gathers file-packs among the members of one wrapper. A set is listed when
+// its directory and every part it counts have arrived; those still
+// incomplete at the end are listed then, with their missing parts told. At
+// most a few sets are held at once.
+class zipfile_gatherer {
+public:
+    // Takes the member and returns true when it belongs to a file-pack.
+    bool offer(const std::string& wrapper, const std::string& member, const uint8_t* data,
+               size_t n, listing_series& series);
+    // Lists the sets still held.
+    void finish(listing_series& series);
+
+private:
+    void list_oldest(listing_series& series);
+    std::vector<zipfile_set> sets_;
+    std::vector<std::string> keys_;
+};

@@ -1,0 +1,174 @@
+// Zipcode six-packs. Each part holds the GCR bytes of a run of tracks:
+//   1!!NAME tracks 1-6, 2!! 7-12, 3!! 13-18, 4!! 19-25, 5!! 26-32,
+//   6!! 33-35 (or 33-40).
+//
+// Part file                          Track
+//   0  2  load address 0x03FF          0  256  descriptor: the GCR header
+//   2  1  tracks of the disk: 0x24             blocks of the sectors, 10
+//         (35) or 0x29 (40)                    bytes each; byte 255 the
+//   3     the part's tracks in order            sectors stored, 0 for none
+//                                     256  326  each stored sector's data
+//                                               block, as the drive's
+//                                               buffers held it
+// The data blocks come in the order the drive met them on the disk, the
+// zone's interleave, not in sector order. A block is the drive's 256-byte
+// buffer behind its 70-byte overflow buffer: the overflow holds the block's
+// last 70 GCR bytes. Put back in order, it decodes as any 1541 data block;
+// its two trailing bytes are often damaged and are not needed.
+#include "wrap/zipcode_six.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "formats/g64.h"
+#include "io/bytes.h"
+
+namespace {
+
+const size_t sector_size = 256;
+const uint16_t load_address = 0x03FF;
+const size_t tracks_at = 2;
+const size_t start_size = 3;
+const size_t descriptor_size = 256;
+const size_t stored_at = 255;
+const size_t block_size = 326;
+const size_t overflow_size = 70;
+
+const uint8_t tracks_35 = 0x24;
+const uint8_t tracks_40 = 0x29;
+
+struct part_tracks {
+    uint8_t first;
+    uint8_t last;  // of a 40-track disk; 35 on a 35-track one
+};
+
+const part_tracks part_runs[zipsix_part_count] = {
+    {1, 6}, {7, 12}, {13, 18}, {19, 25}, {26, 32}, {33, 40},
+};
+
+// The order in which the sectors of a track of each zone were read.
+const uint8_t order_21[21] = {0, 8, 16, 3, 11, 19, 6, 14, 1, 9, 17, 4, 12, 20, 7, 15, 2, 10, 18, 5, 13};
+const uint8_t order_19[19] = {0, 8, 16, 5, 13, 2, 10, 18, 7, 15, 4, 12, 1, 9, 17, 6, 14, 3, 11};
+const uint8_t order_18[18] = {0, 8, 16, 6, 14, 4, 12, 2, 10, 1, 9, 17, 7, 15, 5, 13, 3, 11};
+const uint8_t order_17[17] = {0, 8, 16, 7, 15, 6, 14, 5, 13, 4, 12, 3, 11, 2, 10, 1, 9};
+
+unsigned sectors_on(unsigned track) {
+    if (track <= 17) return 21;
+    if (track <= 24) return 19;
+    if (track <= 30) return 18;
+    return 17;
+}
+
+const uint8_t* read_order(unsigned track) {
+    if (track <= 17) return order_21;
+    if (track <= 24) return order_19;
+    if (track <= 30) return order_18;
+    return order_17;
+}
+
+size_t sector_offset(unsigned track, unsigned sector) {
+    size_t index = sector;
+    for (unsigned t = 1; t < track; ++t) index += sectors_on(t);
+    return index * sector_size;
+}
+
+std::string fault_at(const char* what, size_t offset) {
+    char text[64];
+    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
+    return text;
+}
+
+}  // namespace
+
+int zipsix_part_of(const std::string& name, size_t& digit_at) {
+    const size_t slash = name.rfind('/');
+    digit_at = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() < digit_at + 4 || name[digit_at + 1] != '!' || name[digit_at + 2] != '!') {
+        return 0;
+    }
+    const char digit = name[digit_at];
+    return digit >= '1' && digit <= '6' ? digit - '0' : 0;
+}
+
+bool zipsix_part_fits(const uint8_t* data, size_t n) {
+    return zipsix_tracks(data, n) != 0;
+}
+
+bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& part,
+                   std::string& key) {
+    size_t digit_at = 0;
+    part = zipsix_part_of(name, digit_at);
+    if (part == 0 || !zipsix_part_fits(data, n)) return false;
+    key = name;
+    key[digit_at] = '#';
+    return true;
+}
+
+uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
+    if (n < start_size || le16(data) != load_address) return 0;
+    if (data[tracks_at] == tracks_35) return 35;
+    if (data[tracks_at] == tracks_40) return 40;
+    return 0;
+}
+
+std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks,
+                          uint8_t* image) {
+    if (part < 1 || part > zipsix_part_count || !zipsix_part_fits(data, n)) {
+        return "does not begin as a Zipcode six-pack part";
+    }
+    if (zipsix_tracks(data, n) != tracks) {
+        char text[64];
+        snprintf(text, sizeof text, "of a %u-track disk, the set's has %u",
+                 unsigned{zipsix_tracks(data, n)}, unsigned{tracks});
+        return text;
+    }
+    const part_tracks& run = part_runs[part - 1];
+    const unsigned last = run.last < tracks ? run.last : tracks;
+    unsigned bad_sectors = 0;
+    unsigned first_bad_track = 0;
+    unsigned first_bad_sector = 0;
+    std::string short_track;
+    uint8_t block[block_size];
+    uint8_t sector[sector_size];
+    size_t at = start_size;
+    for (unsigned track = run.first; track <= last; ++track) {
+        if (n - at < descriptor_size) return fault_at("cut short", at);
+        const unsigned zone = sectors_on(track);
+        const unsigned stored = data[at + stored_at];
+        if (stored > zone) return fault_at("damaged track descriptor", at);
+        at += descriptor_size;
+        // A track stored without sectors is one the packer found empty.
+        if (stored != 0 && stored < zone && short_track.empty()) {
+            char text[64];
+            snprintf(text, sizeof text, "track %u holds %u of its %u sectors", track, stored,
+                     zone);
+            short_track = text;
+        }
+        const uint8_t* order = read_order(track);
+        for (unsigned k = 0; k < stored; ++k) {
+            if (n - at < block_size) return fault_at("cut short", at);
+            memcpy(block, data + at + overflow_size, block_size - overflow_size);
+            memcpy(block + block_size - overflow_size, data + at, overflow_size);
+            at += block_size;
+            if (gcr_decode_data(block, block_size, 0, sector)) {
+                memcpy(image + sector_offset(track, order[k]), sector, sector_size);
+            } else if (bad_sectors++ == 0) {
+                first_bad_track = track;
+                first_bad_sector = order[k];
+            }
+        }
+    }
+    if (at != n) return fault_at("bytes after the last track", at);
+    if (bad_sectors != 0) {
+        char text[96];
+        if (bad_sectors == 1) {
+            snprintf(text, sizeof text, "sector (%u,%u) does not decode", first_bad_track,
+                     first_bad_sector);
+        } else {
+            snprintf(text, sizeof text, "%u sectors do not decode, the first (%u,%u)",
+                     bad_sectors, first_bad_track, first_bad_sector);
+        }
+        return text;
+    }
+    return short_track;
+}
