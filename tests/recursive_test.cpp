@@ -277,6 +277,25 @@ TEST_F(Collection, WrappersAreListedByWhatTheyHold) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Every packing of Zipcode is listed once in a walk, under its first part
+// in byte order: the four-pack's 1!, the six-pack's 1!!, the file-pack's A!
+// (before its directory X!).
+TEST(WalkSets, EachPackingListedOnce) {
+    const std::string dir = scratch_dir();
+    fs::create_directories(dir + "/tree");
+    const fs::path examples = fs::path(LUMBO_SOURCE_ROOT) / "examples";
+    for (const auto& e : fs::directory_iterator(examples)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 2 && name.find('!') != std::string::npos) {
+            fs::copy_file(e.path(), dir + "/tree/" + name);
+        }
+    }
+    const run_result r = run_lumbo({"--recursive", "--json", "tree"}, dir);
+    EXPECT_EQ(summaries(r.out), (std::vector<std::string>{"tree/1!!sixdemo", "tree/1!zipdemo",
+                                                          "tree/a!filedemo"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Which names a walk lists as Commodore files whatever their content.
 TEST(WalkRule, CommodoreExtensions) {
     const struct {

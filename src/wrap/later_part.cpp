@@ -11,14 +11,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/zipcode_files.h"
 #include "wrap/zipcode.h"
 #include "wrap/zipcode_file_set.h"
 #include "wrap/zipcode_six.h"
 
 namespace {
 
-// Enough of a part's start to tell it from another file.
-const size_t head_size = 64;
+// Enough of a part's start to tell it from another file: a file-pack's
+// directory is known by all of its entries.
+const size_t head_size = zipfile_directory_limit > 64 ? zipfile_directory_limit : 64;
 
 struct part_family {
     // The names of the parts before `path`'s in byte order, all of them
