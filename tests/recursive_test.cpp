@@ -66,8 +66,9 @@ TEST_F(Recursive, WalkOrderLinksAndPassedOverFiles) {
         "tree/B.t64", "tree/a/short.t64", "tree/a/two.t64", "tree/b/inner/deep.t64",
         "tree/b/one.t64", "tree/d-file-link.t64"};
     EXPECT_EQ(summaries(r.out), expected);
-    // The truncated tape is the only failure.
-    EXPECT_EQ(r.err, "lumbo: Unexpected end of file\n");
+    // The truncated tape is the only failure; in a walk every message names
+    // its file.
+    EXPECT_EQ(r.err, "lumbo: tree/a/short.t64: Unexpected end of file\n");
     EXPECT_EQ(r.status, 2);
 
     // Without --recursive a folder is still "Is a directory"; named files of
@@ -100,7 +101,7 @@ TEST_F(Recursive, UnreadableFolderIsToldAndTheWalkGoesOn) {
     chmod((dir + "/tree/b/locked").c_str(), 0700);
     EXPECT_EQ(status, 2);
     const bytes err = read_file(dir + "/err.txt");
-    EXPECT_EQ(std::string(err.begin(), err.end()), "tree/b/locked: Permission denied\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "lumbo: tree/b/locked: Permission denied\n");
     const bytes out = read_file(dir + "/out.txt");
     const std::string text(out.begin(), out.end());
     EXPECT_NE(text.find("Archive: tree/b/one.t64\n"), std::string::npos);

@@ -19,13 +19,11 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     options.output.mask_err = err_terminal;
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     options.jobs = processors > 1 ? static_cast<unsigned>(processors < 64 ? processors : 64) : 1;
-    const int parsed = parse_command_line(argc, argv, options, sink);
-    if (parsed >= 0) {
-        sink.flush();
-        return parsed;
+    int status = parse_command_line(argc, argv, options, sink);
+    if (status < 0) {
+        options.progress = err_terminal && !options.quiet;
+        status = run_listings(options, sink);
     }
-    options.progress = err_terminal && !options.quiet;
-    const int status = run_listings(options, sink);
     sink.flush();
     // A reader that went away ends the run quietly.
     if (sink.out_error() == EPIPE) return 2;

@@ -166,7 +166,9 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     if (from_stdin) {
         name = arg;
         if (state.stdin_used) {
-            out.open_failed(arg, nullptr, "-: standard input has already been read", 2, last);
+            const char* text = "standard input has already been read";
+            const std::string named = std::string("-: ") + text;
+            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), 2, last);
             return 2;
         }
         state.stdin_used = true;
@@ -188,7 +190,8 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
             return 2;
         }
         if (streamed.too_large) {
-            const std::string text = name + ": input too large to list (over 256 MiB)";
+            const std::string text = (state.name_files ? std::string() : name + ": ") +
+                                     "input too large to list (over 256 MiB)";
             out.open_failed(arg, nullptr, text.c_str(), 2, last);
             return 2;
         }

@@ -9,6 +9,8 @@
 struct run_state {
     bool stdin_used;
     bool pass_over_unknown;
+    // Messages name their file: the name is not repeated in the text.
+    bool name_files;
     // Set by list_file once the file is opened and its listing has begun.
     bool began;
 };

@@ -38,12 +38,12 @@ struct outcome {
 };
 
 // Lists one item of the work list to `out`.
-outcome list_item(const work_item& item, bool stdin_used, listing_output& out) {
+outcome list_item(const work_item& item, bool stdin_used, bool name_files, listing_output& out) {
     if (item.folder_error != 0) {
         out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), 2, true);
         return {2, false};
     }
-    run_state state{stdin_used, item.found_by_walk, false};
+    run_state state{stdin_used, item.found_by_walk, name_files, false};
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }
@@ -118,7 +118,7 @@ int run_in_order(const run_options& options, descriptor_sink& sink) {
     work_item item;
     while (!w.stopped() && work.next(item)) {
         w.progress(work.found(), item.path);
-        const outcome o = list_item(item, stdin_used, *out);
+        const outcome o = list_item(item, stdin_used, options.output.name_files, *out);
         if (item.path == "-" && !item.found_by_walk) stdin_used = true;
         w.after(o);
     }
@@ -175,7 +175,7 @@ private:
             std::unique_ptr<finished> f(new finished);
             {
                 std::unique_ptr<listing_output> out = make_output(options_.output, f->output);
-                f->result = list_item(item, stdin_used, *out);
+                f->result = list_item(item, stdin_used, options_.output.name_files, *out);
             }
             {
                 std::lock_guard<std::mutex> lock(m_);

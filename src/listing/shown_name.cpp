@@ -58,3 +58,13 @@ std::string message_line(const char* prefix, const char* text, size_t length, bo
     line += '\n';
     return line;
 }
+
+std::string message_line(const output_options& options, const std::string& file,
+                         const char* prefix, const char* text, size_t length) {
+    const std::string named = prefix ? std::string(prefix) : file;
+    if (!options.name_files || named.empty()) {
+        return message_line(prefix, text, length, options.mask_err);
+    }
+    return message_line((std::string(progname) + ": " + named).c_str(), text, length,
+                        options.mask_err);
+}
