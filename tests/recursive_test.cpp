@@ -157,7 +157,9 @@ TEST_F(Recursive, ProgressOnlyOnATerminal) {
     ASSERT_EQ(run_shell(feed), 0);
     const std::string seen =
         run_on_terminal(dir, {"--jobs=2", "--recursive", "tree/b", "slow"}, terminal_streams::err);
-    EXPECT_NE(seen.find("/3 slow\x1b[K"), std::string::npos) << seen;
+    // The walk is complete long before: the share done and the rate.
+    EXPECT_NE(seen.find("\r2/3 66% "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" files/s slow\x1b[K"), std::string::npos) << seen;
     // Erased at the end, then the closing count of a walk.
     EXPECT_NE(seen.find("\r\x1b[K3 files listed, 0 passed over, 0 failed\n"), std::string::npos)
         << seen;
