@@ -127,12 +127,22 @@ member_read read_member(walk_state& walk, wrapper_level& level, archive_entry* e
     for (;;) {
         la_ssize_t got;
         if (n == level.buffer.capacity && n < room) {
+            // A member that fills the size it declared has most likely
+            // ended: one byte tells, before the buffer is doubled for it.
+            uint8_t next;
+            got = archive_read_data(level.a, &next, 1);
+            if (got == 0) break;
+            if (got < 0) {
+                level.read += n;
+                return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
+            }
             const size_t grown = level.buffer.capacity < room / 2 ? 2 * level.buffer.capacity
                                                                   : room;
             if (!level.buffer.reserve(grown < first_capacity ? first_capacity : grown)) {
                 level.read += n;
                 return member_read::no_memory;
             }
+            level.buffer.bytes[n++] = next;
         }
         if (n < room) {
             const size_t space = (level.buffer.capacity < room ? level.buffer.capacity : room) - n;
