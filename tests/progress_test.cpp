@@ -145,30 +145,33 @@ TEST_F(Progress, RedrawnWhileStandardOutputIsHeldUp) {
 }
 
 TEST_F(Progress, NeverWiderThanTheTerminalNorCutInACharacter) {
-    terminal_plan plan;
-    plan.columns = 80;
-    plan.hold_out_ms = 2600;
-    plan.resize_at_ms = 1200;
-    plan.resized_columns = 40;
-    const terminal_session s = run_on_terminal(dir, {"--jobs=4", "--recursive", "tree"}, plan);
-    ASSERT_TRUE(WIFEXITED(s.wait_status));
-    std::string other;
-    const std::vector<redraw> seen = redraws_of(s, other);
-    ASSERT_GE(seen.size(), 4u);
-    size_t narrow = 0;
-    for (const redraw& r : seen) {
-        const long columns = utf8_columns(r.text);
-        ASSERT_GE(columns, 0) << "cut inside a character: " << r.text;
-        // A redraw a little after the resize may still be for the old width.
-        const bool after = r.at_ms > s.resized_at_ms + 150;
-        EXPECT_LT(columns, after ? 40 : 80) << r.text;
-        if (after) ++narrow;
-        // The name's end is what shows.
-        EXPECT_NE(r.text.find(".t64"), std::string::npos) << r.text;
+    // 40 columns from the start, and 80 made 40 during the run.
+    for (const unsigned short first : {40, 80}) {
+        terminal_plan plan;
+        plan.columns = first;
+        plan.hold_out_ms = 2600;
+        plan.resize_at_ms = 1200;
+        plan.resized_columns = 40;
+        const terminal_session s = run_on_terminal(dir, {"--jobs=4", "--recursive", "tree"}, plan);
+        ASSERT_TRUE(WIFEXITED(s.wait_status));
+        std::string other;
+        const std::vector<redraw> seen = redraws_of(s, other);
+        ASSERT_GE(seen.size(), 4u);
+        size_t narrow = 0;
+        for (const redraw& r : seen) {
+            const long columns = utf8_columns(r.text);
+            ASSERT_GE(columns, 0) << "cut inside a character: " << r.text;
+            // A redraw a little after the resize may still be for the old width.
+            const bool after = r.at_ms > s.resized_at_ms + 150;
+            EXPECT_LT(columns, after ? 40 : first) << r.text;
+            if (after) ++narrow;
+            // The name's end is what shows.
+            EXPECT_NE(r.text.find(".t64"), std::string::npos) << r.text;
+        }
+        EXPECT_GT(narrow, 0u);
+        // Nothing but redraws and the closing count: no stale line was left.
+        EXPECT_EQ(other, "300 files listed, 0 passed over, 0 failed\n");
     }
-    EXPECT_GT(narrow, 0u);
-    // Nothing but redraws and the closing count: no stale line was left.
-    EXPECT_EQ(other, "300 files listed, 0 passed over, 0 failed\n");
 }
 
 TEST_F(Progress, SignalsLeaveACleanLine) {
