@@ -14,7 +14,8 @@ and the median of the per-round ratios are printed, then the targets and whether
 a lumbo binary of an earlier version, is timed on the worst standard D64 beside BINARY; without it the
 time recorded below stands in for it. The default number of workers is timed beside --jobs=1, 2, 4, 8
 and 16 over the collection, on the idle machine and with a spinning process per core that the bench
-starts itself; BENCH_ONLY=workers runs only that part and the collection's memory figures."""
+starts itself, then the same on two of the machine's processors; BENCH_ONLY=workers runs only that part
+and the collection's memory figures."""
 import io
 import os
 import random
@@ -294,10 +295,22 @@ def compare(label, ours, theirs, rounds):
     return row
 
 
-def spinners():
-    """One busy process per core, as a loaded machine has them."""
+def spinners(cpus=None):
+    """One busy process per core (of `cpus` when given), as a loaded machine has them."""
+    if cpus:
+        return [subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                 preexec_fn=lambda c=c: os.sched_setaffinity(0, {c})) for c in cpus]
     return [subprocess.Popen([sys.executable, "-c", "while True: pass"])
             for _ in range(os.cpu_count() or 1)]
+
+
+def run_pinned(argv, cpus):
+    """Wall time of one run on the processors `cpus` only, output to /dev/null."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=null, stderr=null,
+                       preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        return time.perf_counter() - start
 
 
 def stop(processes):
@@ -310,24 +323,28 @@ def stop(processes):
 WORKER_COUNTS = (1, 2, 4, 8, 16)
 
 
-def worker_sweep(lumbo, tree, rounds, loaded):
+def worker_sweep(lumbo, tree, rounds, loaded, cpus=None):
     """Median times of the default worker count and of each of WORKER_COUNTS over the tree, run
-    in turn round after round, on an idle machine or with a spinning process per core."""
+    in turn round after round, on an idle machine or with a spinning process per core; with
+    `cpus`, on those processors only, as on a smaller machine."""
     variants = [("default", [lumbo, "--recursive", tree])] + [
         ("--jobs=%d" % n, [lumbo, "--recursive", "--jobs=%d" % n, tree]) for n in WORKER_COUNTS]
-    busy = spinners() if loaded else []
+    busy = spinners(cpus) if loaded else []
+    timed = (lambda argv: run_pinned(argv, cpus)) if cpus else run_once
     try:
         for _, argv in variants:
-            run_once(argv)
+            timed(argv)
         times = {label: [] for label, _ in variants}
         for _ in range(rounds):
             for label, argv in variants:
-                times[label].append(run_once(argv))
+                times[label].append(timed(argv))
     finally:
         stop(busy)
     medians = {label: statistics.median(t) for label, t in times.items()}
     best_label = min((label for label in medians if label != "default"), key=medians.get)
     state = "loaded (a spinning process per core)" if loaded else "idle"
+    if cpus:
+        state += " on %d processors" % len(cpus)
     print("tree, %s: " % state + ", ".join("%s %.3f s" % (label, medians[label])
                                             for label, _ in variants))
     ratio = medians["default"] / medians[best_label]
@@ -355,12 +372,18 @@ def workers_section(lumbo, work, rounds):
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
     idle = worker_sweep(lumbo, tree, rounds, False)
     loaded = worker_sweep(lumbo, tree, rounds, True)
+    # The same on two processors of this machine, as on a small one.
+    two = sorted(os.sched_getaffinity(0))[:2]
+    small_idle = worker_sweep(lumbo, tree, rounds, False, set(two)) if len(two) == 2 else 1.0
+    small_loaded = worker_sweep(lumbo, tree, rounds, True, set(two)) if len(two) == 2 else 1.0
     peak = max(peak_memory([lumbo, "--recursive", "--jobs=8", tree]) for _ in range(3))
     stalled = peak_memory_stalled([lumbo, "--recursive", "--jobs=8", tree], 3)
     print("peak resident memory, %d-file tree with --jobs=8: %d KB; with a reader that stalls "
           "for 3 s: %d KB" % (TREE_FILES, peak, stalled))
     return [("default workers within 10% of the best, idle", idle <= 1.10),
             ("default workers within 10% of the best, loaded", loaded <= 1.10),
+            ("the same on two processors, idle", small_idle <= 1.10),
+            ("the same on two processors, loaded", small_loaded <= 1.10),
             ("tree with --jobs=8 at most 16 MiB peak memory", peak <= 16 * 1024),
             ("the same at most 24 MiB with a reader that stalls 3 s", stalled <= 24 * 1024)]
 

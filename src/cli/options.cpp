@@ -48,7 +48,7 @@ const char option_list[] =
     "                           (always so with --recursive)\n"
     "  --all                    show what the classic listing leaves out (unclosed\n"
     "                           files, the disk header; a walk passes over nothing)\n"
-    "  --jobs=N, --jobs N       list with N workers (default: one per processor)\n"
+    "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
