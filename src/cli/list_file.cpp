@@ -179,8 +179,10 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     }
     const owned_descriptor owned{from_stdin ? -1 : fd};
 
-    // The input's window cache is large; it lives on the heap, not the stack.
-    std::unique_ptr<input> in(new input);
+    // The input's window cache is large; it lives on the heap, not the stack,
+    // and a worker keeps one for all its files rather than a fresh one each.
+    std::unique_ptr<input> owned_input(state.scratch ? nullptr : new input);
+    input* const in = state.scratch ? state.scratch : owned_input.get();
     streamed_file streamed;
     if (readable_by_offsets(fd)) {
         input_from_fd(*in, fd);

@@ -3,6 +3,8 @@
 
 #include "listing/output.h"
 
+struct input;
+
 // What the files of one run share: standard input can be read only once.
 // A file found by walking a folder is passed over, without a word, when it
 // is of no known kind.
@@ -13,6 +15,9 @@ struct run_state {
     bool name_files;
     // Set by list_file once the file is opened and its listing has begun.
     bool began;
+    // An input to read the file through, kept by the caller from one file
+    // to the next (null: list_file makes its own).
+    input* scratch;
 };
 
 // list_file's result for a file passed over: nothing was printed.

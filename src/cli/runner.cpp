@@ -18,6 +18,7 @@
 #include "cli/list_file.h"
 #include "cli/progress_line.h"
 #include "cli/work_feed.h"
+#include "io/input.h"
 #include "listing/output.h"
 
 namespace {
@@ -33,13 +34,13 @@ struct outcome {
 };
 
 // Lists one item of the work list to `out`.
-outcome list_item(const taken_item& taken, bool name_files, listing_output& out) {
+outcome list_item(const taken_item& taken, bool name_files, input& scratch, listing_output& out) {
     const work_item& item = taken.item;
     if (item.folder_error != 0) {
         out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), 2, true);
         return {2, false};
     }
-    run_state state{taken.stdin_used, item.found_by_walk, name_files, false};
+    run_state state{taken.stdin_used, item.found_by_walk, name_files, false, &scratch};
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }
@@ -106,13 +107,14 @@ int run_in_order(const run_options& options, descriptor_sink& sink, work_feed& f
         std::lock_guard<std::mutex> lock(m);
         return progress_snapshot{done, c.found, c.complete, current};
     });
+    const std::unique_ptr<input> scratch(new input);
     taken_item taken;
     while (!w.stopped() && feed.take(taken)) {
         {
             std::lock_guard<std::mutex> lock(m);
             current = taken.item.path;
         }
-        w.after(list_item(taken, options.output.name_files, *out));
+        w.after(list_item(taken, options.output.name_files, *scratch, *out));
         std::lock_guard<std::mutex> lock(m);
         ++done;
     }
@@ -159,6 +161,7 @@ public:
 
 private:
     void work() {
+        const std::unique_ptr<input> scratch(new input);
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_);
@@ -179,7 +182,7 @@ private:
             std::unique_ptr<finished> f(new finished);
             {
                 std::unique_ptr<listing_output> out = make_output(options_.output, f->output);
-                f->result = list_item(taken, options_.output.name_files, *out);
+                f->result = list_item(taken, options_.output.name_files, *scratch, *out);
             }
             bool awaited;
             {
