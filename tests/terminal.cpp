@@ -84,7 +84,7 @@ terminal_session run_on_terminal(const std::string& dir, const std::vector<std::
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count();
     };
-    bool resized = false, signalled = false, fed = plan.fifo.empty();
+    bool resized = false, signalled = false;
     bool err_open = true, out_open = true;
     char chunk[65536];
     while (err_open || out_open) {
@@ -99,16 +99,6 @@ terminal_session run_on_terminal(const std::string& dir, const std::vector<std::
         if (!signalled && plan.signal_at_ms >= 0 && now >= plan.signal_at_ms) {
             kill(child, plan.signal_number);
             signalled = true;
-        }
-        if (!fed && now >= plan.fifo_at_ms) {
-            // Only once lumbo waits at the FIFO's other end.
-            const int fd = open((dir + "/" + plan.fifo).c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                fcntl(fd, F_SETFL, 0);
-                if (write(fd, plan.fifo_data.data(), plan.fifo_data.size()) < 0) {}
-                close(fd);
-                fed = true;
-            }
         }
         const bool read_out = out_open && now >= plan.hold_out_ms;
         pollfd fds[2] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}};

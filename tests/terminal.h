@@ -22,9 +22,6 @@ struct terminal_plan {
     unsigned short resized_columns = 80;
     int signal_at_ms = -1;         // then `signal_number` is sent to lumbo
     int signal_number = 0;
-    std::string fifo;              // a FIFO fed with `fifo_data` once `fifo_at_ms` has passed
-    int fifo_at_ms = -1;
-    std::string fifo_data;
 };
 
 struct terminal_piece {
