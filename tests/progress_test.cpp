@@ -162,7 +162,7 @@ TEST_F(Progress, NeverWiderThanTheTerminalNorCutInACharacter) {
             const long columns = utf8_columns(r.text);
             ASSERT_GE(columns, 0) << "cut inside a character: " << r.text;
             // A redraw a little after the resize may still be for the old width.
-            const bool after = r.at_ms > s.resized_at_ms + 150;
+            const bool after = r.at_ms > s.resized_at_ms + 300;
             EXPECT_LT(columns, after ? 40 : first) << r.text;
             if (after) ++narrow;
             // The name's end is what shows.

@@ -142,7 +142,8 @@ public:
         std::unique_ptr<progress_line> progress = start_progress(options_, sink_, [this] {
             std::lock_guard<std::mutex> lock(m_);
             const work_feed::counts c = feed_.progress();
-            const std::string current = paths_.empty() ? std::string() : paths_.begin()->second;
+            // The file the writer waits for, else the one it printed last.
+            const std::string current = paths_.empty() ? last_path_ : paths_.begin()->second;
             return progress_snapshot{next_, c.found, c.complete, current};
         });
         std::vector<std::thread> workers;
@@ -208,7 +209,11 @@ private:
                 if (it == done_.end()) return;
                 f = std::move(it->second);
                 done_.erase(it);
-                paths_.erase(next_);
+                const auto path = paths_.find(next_);
+                if (path != paths_.end()) {
+                    last_path_ = std::move(path->second);
+                    paths_.erase(path);
+                }
                 const bool over = waiting_bytes_ > waiting_output_cap;
                 waiting_bytes_ -= f->output.size();
                 room = over && waiting_bytes_ <= waiting_output_cap;
@@ -229,6 +234,7 @@ private:
     std::condition_variable ready_, space_;
     std::map<size_t, std::unique_ptr<finished>> done_;
     std::map<size_t, std::string> paths_;  // of the files taken and not yet printed
+    std::string last_path_;                // of the file printed last
     size_t next_ = 0;                      // the file the writer prints next
     size_t waiting_bytes_ = 0;
     bool exhausted_ = false;
