@@ -13,7 +13,10 @@ the directory, and each of its entries starting the file at another point of it.
 lumbo and the other command alternately, ROUNDS times after a warm-up, output to /dev/null; the medians
 and the median of the per-round ratios are printed, then the targets and whether they hold. BASELINE,
 a lumbo binary of an earlier version, is timed on the worst standard D64 beside BINARY; without it the
-time recorded below stands in for it."""
+time recorded below stands in for it. The default number of workers is timed beside --jobs=1, 2, 4, 8
+and 16 over the collection, on the idle machine and with a spinning process per core that the bench
+starts itself, then the same on two of the machine's processors; BENCH_ONLY=workers runs only that part
+and the collection's memory figures."""
 import io
 import os
 import random
@@ -23,6 +26,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -374,6 +378,99 @@ def compare(label, ours, theirs, rounds):
     return row
 
 
+def spinners(cpus=None):
+    """One busy process per core (of `cpus` when given), as a loaded machine has them."""
+    if cpus:
+        return [subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                 preexec_fn=lambda c=c: os.sched_setaffinity(0, {c})) for c in cpus]
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            for _ in range(os.cpu_count() or 1)]
+
+
+def run_pinned(argv, cpus):
+    """Wall time of one run on the processors `cpus` only, output to /dev/null."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=null, stderr=null,
+                       preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        return time.perf_counter() - start
+
+
+def stop(processes):
+    for p in processes:
+        p.kill()
+    for p in processes:
+        p.wait()
+
+
+WORKER_COUNTS = (1, 2, 4, 8, 16)
+
+
+def worker_sweep(lumbo, tree, rounds, loaded, cpus=None):
+    """Median times of the default worker count and of each of WORKER_COUNTS over the tree, run
+    in turn round after round, on an idle machine or with a spinning process per core; with
+    `cpus`, on those processors only, as on a smaller machine."""
+    variants = [("default", [lumbo, "--recursive", tree])] + [
+        ("--jobs=%d" % n, [lumbo, "--recursive", "--jobs=%d" % n, tree]) for n in WORKER_COUNTS]
+    busy = spinners(cpus) if loaded else []
+    timed = (lambda argv: run_pinned(argv, cpus)) if cpus else run_once
+    try:
+        for _, argv in variants:
+            timed(argv)
+        times = {label: [] for label, _ in variants}
+        for _ in range(rounds):
+            for label, argv in variants:
+                times[label].append(timed(argv))
+    finally:
+        stop(busy)
+    medians = {label: statistics.median(t) for label, t in times.items()}
+    best_label = min((label for label in medians if label != "default"), key=medians.get)
+    state = "loaded (a spinning process per core)" if loaded else "idle"
+    if cpus:
+        state += " on %d processors" % len(cpus)
+    print("tree, %s: " % state + ", ".join("%s %.3f s" % (label, medians[label])
+                                            for label, _ in variants))
+    ratio = medians["default"] / medians[best_label]
+    print("tree, %s: default %.3f s, best %s %.3f s, ratio %.3f"
+          % (state, medians["default"], best_label, medians[best_label], ratio))
+    return ratio
+
+
+def peak_memory_stalled(argv, stall_seconds):
+    """Peak resident memory (KB) of one run whose standard output is a pipe nobody reads for
+    `stall_seconds`, then read to its end."""
+    with tempfile.NamedTemporaryFile() as report:
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        time.sleep(stall_seconds)
+        while p.stdout.read(1 << 16):
+            pass
+        p.wait()
+        return int(open(report.name).read().split()[-1])
+
+
+def workers_section(lumbo, work, rounds):
+    """The default number of workers against the best of WORKER_COUNTS, idle and loaded, and the
+    memory of eight workers; returns the targets."""
+    tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    idle = worker_sweep(lumbo, tree, rounds, False)
+    loaded = worker_sweep(lumbo, tree, rounds, True)
+    # The same on two processors of this machine, as on a small one.
+    two = sorted(os.sched_getaffinity(0))[:2]
+    small_idle = worker_sweep(lumbo, tree, rounds, False, set(two)) if len(two) == 2 else 1.0
+    small_loaded = worker_sweep(lumbo, tree, rounds, True, set(two)) if len(two) == 2 else 1.0
+    peak = max(peak_memory([lumbo, "--recursive", "--jobs=8", tree]) for _ in range(3))
+    stalled = peak_memory_stalled([lumbo, "--recursive", "--jobs=8", tree], 3)
+    print("peak resident memory, %d-file tree with --jobs=8: %d KB; with a reader that stalls "
+          "for 3 s: %d KB" % (TREE_FILES, peak, stalled))
+    return [("default workers within 10% of the best, idle", idle <= 1.10),
+            ("default workers within 10% of the best, loaded", loaded <= 1.10),
+            ("the same on two processors, idle", small_idle <= 1.10),
+            ("the same on two processors, loaded", small_loaded <= 1.10),
+            ("tree with --jobs=8 at most 16 MiB peak memory", peak <= 16 * 1024),
+            ("the same at most 24 MiB with a reader that stalls 3 s", stalled <= 24 * 1024)]
+
+
 def examples_folder():
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
@@ -386,6 +483,12 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     baseline = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else None
     os.makedirs(work, exist_ok=True)
+    if os.environ.get("BENCH_ONLY") == "workers":
+        print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
+              % (os.uname().machine, os.cpu_count(), rounds))
+        for text, held in workers_section(lumbo, work, rounds):
+            print("%-58s %s" % (text, "holds" if held else "MISSED"))
+        return 0
 
     big_lha, one_lha = os.path.join(work, "big.lha"), os.path.join(work, "one.lha")
     big_t64, one_t64 = os.path.join(work, "big.t64"), os.path.join(work, "one.t64")
@@ -535,6 +638,8 @@ def main():
     else:
         print("fewer than 8 processors: the --jobs=8 target is not judged")
     targets.append(("tree with --jobs=8 under 16 MiB peak memory", tree_peak < 16 * 1024))
+    print()
+    targets += workers_section(lumbo, work, rounds)
     for text, held in targets:
         print("%-58s %s" % (text, "holds" if held else "MISSED"))
     return 0

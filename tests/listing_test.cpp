@@ -203,3 +203,44 @@ TEST(Masking, ControlCodesOfEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte 0x80 ends the cleaned name (bit 7 cleared leaves a zero byte), as
+// the classic listing always did; through the PETSCII mapping it is one
+// more control code, shown as '?', and the name goes on.
+TEST(ListingNames, UnicodeNamesGoOnPastAByte80) {
+    const struct {
+        std::vector<uint8_t> raw;
+        const char* shown_plain;
+        const char* shown_unicode;
+    } cases[] = {
+        {{0x41, 0x42, 0x80, 0x43, 0x44, 0x20, 0xA0}, "AB", "AB?CD"},
+        {{0x80, 0x41}, "", "?A"},
+        {{0x41, 0x80, 0x20, 0xA0}, "A", "A?"},
+        {{0x41, 0x80, 0x80}, "A", "A??"},
+    };
+    for (const auto& c : cases) {
+        // The cleaned name as the readers make it.
+        std::string cleaned;
+        for (uint8_t b : c.raw) {
+            if ((b & 0x7F) == 0) break;
+            cleaned += static_cast<char>(b & 0x7F);
+        }
+        while (cleaned.size() > 1 && cleaned.back() == ' ') cleaned.pop_back();
+        const listing_entry e{cleaned.c_str(), c.raw.data(), c.raw.size(), "PRG", 1, 1,
+                              "Stored",        0,            1,            -1};
+        style = STYLE_C64;
+        charset = CHARSET_ASCII;
+        const std::string plain = printed([&](listing_output& out) { out.entry(e); });
+        charset = CHARSET_UPPER;
+        const std::string unicode = printed([&](listing_output& out) { out.entry(e); });
+        charset = CHARSET_ASCII;
+        style = STYLE_TABLE;
+        EXPECT_EQ(plain.substr(0, plain.find('"', 6) + 1), std::string("1    \"") + c.shown_plain + "\"");
+        EXPECT_EQ(unicode.substr(0, unicode.find('"', 6) + 1),
+                  std::string("1    \"") + c.shown_unicode + "\"");
+    }
+}
+
+}  // namespace

@@ -28,18 +28,23 @@ TEST_F(Options, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage:\n   lumbo [-d] filename1[.sda]", 0), 0u) << r.out;
-    for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--help",
-                               "--all", "--version", "--"}) {
+    for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--recursive",
+                               "--with-filename", "--all", "--jobs=N", "--quiet", "--help",
+                               "--version", "--"}) {
         const std::string line = std::string("\n  ") + option;
         EXPECT_TRUE(r.out.find(line + " ") != std::string::npos ||
                     r.out.find(line + ",") != std::string::npos)
             << option;
     }
-    // The bounds of wrapped files.
-    EXPECT_NE(r.out.find("held in memory up to 16 MiB, in a temporary\nfile up to 256 MiB"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("at most 256 MiB plus 64 times its own size.\n"), std::string::npos);
+    // Every kind lumbo reads, the ones of its own and those it unwraps, and
+    // the bounds on what it unpacks.
+    for (const char* kind : {"ARC", "SDA", "LHA", "Lynx", "Arkive", "T64", "TAP", "CRT", "D64",
+                             "D71", "D81", "D80", "D82", "G64", "X64", "NIB", "NBZ", "D1M", "D2M",
+                             "D4M", "DNP", "P00", "four-packs", "six-packs", "file-packs", "zip",
+                             "gzip", "16 MiB for a member held in memory",
+                             "256 MiB plus 64 times the named file's\n  size"}) {
+        EXPECT_NE(r.out.find(kind), std::string::npos) << kind;
+    }
     // Wherever it stands, and nothing is listed.
     EXPECT_EQ(run_lumbo({"a.t64", "--help"}, dir).out, r.out);
 
@@ -93,6 +98,110 @@ TEST_F(Options, DashDashAndTheOneLetterOptions) {
     r = run_lumbo({"--json", "-h"}, dir);
     EXPECT_EQ(r.out.rfind("lumbo  ver. 2.0  95-01-20\n\nUsage:", 0), 0u);
     EXPECT_EQ(r.status, 1);
+}
+
+const std::string banner_and_usage =
+    "lumbo  ver. 2.0  95-01-20\n\nUsage:\n"
+    "   lumbo [-d] filename1[.sda] [filename2[.sda] [... filenameN[.sda]]]\n"
+    "View directory of Commodore 64/128 archive and self-dissolving archive files.\n"
+    "Supports ARC230, Lynx, LHA (SFX), T64, D64, X64 and PC64 archive types.\n";
+
+// An empty glob leaves options without a file: the usage says so, as for
+// no argument at all; only the classic "-d" alone lists nothing.
+TEST_F(Options, NoFileNamesShowTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--json"}, {"--unicode"}, {"--unicode=lower"}, {"--quiet"}, {"--with-filename"},
+        {"--all"}, {"--"}, {"--jobs", "2"}, {"--jobs=3", "--json"}, {"-d", "--"},
+        {"-d", "--json"}, {"/d", "--quiet"}};
+    for (const auto& args : cases) {
+        const run_result r = run_lumbo(args, dir);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, banner_and_usage) << args[0];
+        EXPECT_EQ(r.err, "") << args[0];
+    }
+    for (const char* alone : {"-d", "/d"}) {
+        const run_result r = run_lumbo({alone}, dir);
+        EXPECT_EQ(r.status, 0) << alone;
+        EXPECT_EQ(r.out + r.err, "") << alone;
+    }
+}
+
+TEST_F(Options, RecursiveAloneWalksTheCurrentFolder) {
+    std::filesystem::create_directories(dir + "/sub");
+    write_file(dir + "/sub/b.t64", make_t64({{"SECOND", 1, 0x0801, 0x0900}}));
+    const run_result r = run_lumbo({"--recursive", "-d"}, dir);
+    EXPECT_EQ(r.status, 0);
+    // Named as the walk found them, without a leading "./".
+    EXPECT_EQ(r.out, "Archive: a.t64\n\n9    \"FIRST\"            PRG\n9 BLOCKS USED.\n\n"
+                     "Archive: sub/b.t64\n\n2    \"SECOND\"           PRG\n2 BLOCKS USED.\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Options, JobsTakesItsArgumentApartOrJoined) {
+    const run_result joined = run_lumbo({"--jobs=2", "a.t64", "a.t64"}, dir);
+    EXPECT_EQ(joined.status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--jobs", "2", "a.t64", "a.t64"},
+          std::vector<std::string>{"a.t64", "--jobs", "2", "a.t64"}}) {
+        const run_result r = run_lumbo(args, dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, joined.out);
+        EXPECT_EQ(r.err, "");
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } faults[] = {
+        {{"--jobs", "0", "a.t64"}, "lumbo: option '--jobs' has an invalid argument '0'\n"},
+        {{"--jobs", "2x", "a.t64"}, "lumbo: option '--jobs' has an invalid argument '2x'\n"},
+        // The next argument is the count, whatever it looks like.
+        {{"--jobs", "--json", "a.t64"}, "lumbo: option '--jobs' has an invalid argument '--json'\n"},
+        {{"a.t64", "--jobs"}, "lumbo: option '--jobs' requires an argument\n"},
+        {{"--jobs=", "a.t64"}, "lumbo: option '--jobs' has an invalid argument ''\n"},
+    };
+    for (const auto& c : faults) {
+        const run_result r = run_lumbo(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err + try_help) << c.args[1];
+    }
+}
+
+// A faulty long option is told even after a help option, as getopt_long
+// reads every option before anything is done.
+TEST_F(Options, FaultyLongOptionWinsOverHelp) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-h", "--foo"}, "lumbo: unrecognized option '--foo'\n"},
+        {{"-?", "a.t64", "--json=1"}, "lumbo: option '--json' doesn't allow an argument\n"},
+        {{"-h", "--jobs"}, "lumbo: option '--jobs' requires an argument\n"},
+        {{"--help", "--foo"}, "lumbo: unrecognized option '--foo'\n"},
+        {{"--version", "--unicode=x"}, "lumbo: option '--unicode' has an invalid argument 'x'\n"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = run_lumbo(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err + try_help) << c.args[0] << " " << c.args[1];
+    }
+    // Valid options beside it leave the banner as it was.
+    const run_result r = run_lumbo({"-h", "--json", "--jobs", "2"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner_and_usage);
+}
+
+TEST_F(Options, HelpTextsThatCannotBeWritten) {
+    for (const char* args : {"--help", "--version", "-h", "-? a.t64", ""}) {
+        const int status = run_shell("cd '" + dir + "' && '" LUMBO_BINARY "' " + args +
+                                     " > /dev/full 2> err.txt");
+        EXPECT_EQ(status, 2) << args;
+        const bytes err = read_file(dir + "/err.txt");
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  "lumbo: write error: No space left on device\n")
+            << args;
+    }
 }
 
 TEST_F(Options, OpenFailuresToldUnderTheNameGiven) {

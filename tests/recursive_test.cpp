@@ -69,8 +69,9 @@ TEST_F(Recursive, WalkOrderLinksAndPassedOverFiles) {
         "tree/B.t64", "tree/a/short.t64", "tree/a/two.t64", "tree/b/inner/deep.t64",
         "tree/b/one.t64", "tree/d-file-link.t64"};
     EXPECT_EQ(summaries(r.out), expected);
-    // The truncated tape is the only failure.
-    EXPECT_EQ(r.err, "lumbo: Unexpected end of file\n");
+    // The truncated tape is the only failure; in a walk every message names
+    // its file.
+    EXPECT_EQ(r.err, "lumbo: tree/a/short.t64: Unexpected end of file\n");
     EXPECT_EQ(r.status, 2);
 
     // Without --recursive a folder is still "Is a directory"; named files of
@@ -103,7 +104,7 @@ TEST_F(Recursive, UnreadableFolderIsToldAndTheWalkGoesOn) {
     chmod((dir + "/tree/b/locked").c_str(), 0700);
     EXPECT_EQ(status, 2);
     const bytes err = read_file(dir + "/err.txt");
-    EXPECT_EQ(std::string(err.begin(), err.end()), "tree/b/locked: Permission denied\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "lumbo: tree/b/locked: Permission denied\n");
     const bytes out = read_file(dir + "/out.txt");
     const std::string text(out.begin(), out.end());
     EXPECT_NE(text.find("Archive: tree/b/one.t64\n"), std::string::npos);
@@ -159,7 +160,9 @@ TEST_F(Recursive, ProgressOnlyOnATerminal) {
     ASSERT_EQ(run_shell(feed), 0);
     const std::string seen =
         run_on_terminal(dir, {"--jobs=2", "--recursive", "tree/b", "slow"}, terminal_streams::err);
-    EXPECT_NE(seen.find("/3 slow\x1b[K"), std::string::npos) << seen;
+    // The walk is complete long before: the share done and the rate.
+    EXPECT_NE(seen.find("\r2/3 66% "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" files/s slow\x1b[K"), std::string::npos) << seen;
     // Erased at the end, then the closing count of a walk.
     EXPECT_NE(seen.find("\r\x1b[K3 files listed, 0 passed over, 0 failed\n"), std::string::npos)
         << seen;
@@ -217,7 +220,7 @@ TEST_F(Collection, OnlyTheSetOnceAndTheDamagedImageAppear) {
     const run_result json = run_lumbo({"--recursive", "--json", "tree"}, dir);
     EXPECT_EQ(summaries(json.out), (std::vector<std::string>{"tree/1!set", "tree/game.d64"}));
     EXPECT_NE(json.out.find("\"format\": \"zipcode\""), std::string::npos) << json.out;
-    EXPECT_EQ(json.err, "lumbo: Not a known Commodore archive\n");
+    EXPECT_EQ(json.err, "lumbo: tree/game.d64: Not a known Commodore archive\n");
     EXPECT_EQ(json.status, 3);
 
     // The same in the table, for any number of workers.
@@ -234,8 +237,8 @@ TEST_F(Collection, OnlyTheSetOnceAndTheDamagedImageAppear) {
     const run_result rest = run_lumbo({"--recursive", "--json", "tree"}, dir);
     EXPECT_EQ(summaries(rest.out), (std::vector<std::string>{"tree/2!set", "tree/game.d64"}));
     EXPECT_EQ(rest.err,
-              "lumbo: tree/1!set: No such file or directory\n"
-              "lumbo: Not a known Commodore archive\n");
+              "lumbo: tree/2!set: tree/1!set: No such file or directory\n"
+              "lumbo: tree/game.d64: Not a known Commodore archive\n");
 }
 
 TEST_F(Collection, NamedPartsAndAllListEveryFile) {

@@ -1,14 +1,23 @@
 // From the command line to the exit status.
 #include "cli/driver.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "cli/options.h"
 #include "cli/runner.h"
+
+namespace {
+
+// The number of workers when --jobs is not given, whatever the number of
+// processors: a listing waits for reads as much as for a processor, and on a
+// busy machine each thread gets its share of time. Sixteen is within a few
+// per cent of the best count on two processors and on fifteen, idle and
+// loaded (make bench), and keeps the memory of the waiting listings bounded.
+const unsigned default_jobs = 16;
+
+}  // namespace
 
 int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_terminal,
                      bool err_terminal) {
@@ -17,15 +26,12 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     options.output.charset = CHARSET_ASCII;
     options.output.mask_out = out_terminal;
     options.output.mask_err = err_terminal;
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    options.jobs = processors > 1 ? static_cast<unsigned>(processors < 64 ? processors : 64) : 1;
-    const int parsed = parse_command_line(argc, argv, options, sink);
-    if (parsed >= 0) {
-        sink.flush();
-        return parsed;
+    options.jobs = default_jobs;
+    int status = parse_command_line(argc, argv, options, sink);
+    if (status < 0) {
+        options.progress = err_terminal && !options.quiet;
+        status = run_listings(options, sink);
     }
-    options.progress = err_terminal && !options.quiet;
-    const int status = run_listings(options, sink);
     sink.flush();
     // A reader that went away ends the run quietly.
     if (sink.out_error() == EPIPE) return 2;

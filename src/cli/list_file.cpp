@@ -171,7 +171,9 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     if (from_stdin) {
         name = arg;
         if (state.stdin_used) {
-            out.open_failed(arg, nullptr, "-: standard input has already been read", 2, last);
+            const char* text = "standard input has already been read";
+            const std::string named = std::string("-: ") + text;
+            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), 2, last);
             return 2;
         }
         state.stdin_used = true;
@@ -184,8 +186,10 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     }
     const owned_descriptor owned{from_stdin ? -1 : fd};
 
-    // The input's window cache is large; it lives on the heap, not the stack.
-    std::unique_ptr<input> in(new input);
+    // The input's window cache is large; it lives on the heap, not the stack,
+    // and a worker keeps one for all its files rather than a fresh one each.
+    std::unique_ptr<input> owned_input(state.scratch ? nullptr : new input);
+    input* const in = state.scratch ? state.scratch : owned_input.get();
     streamed_file streamed;
     if (readable_by_offsets(fd)) {
         input_from_fd(*in, fd);
@@ -195,7 +199,8 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
             return 2;
         }
         if (streamed.too_large) {
-            const std::string text = name + ": input too large to list (over 256 MiB)";
+            const std::string text = (state.name_files ? std::string() : name + ": ") +
+                                     "input too large to list (over 256 MiB)";
             out.open_failed(arg, nullptr, text.c_str(), 2, last);
             return 2;
         }

@@ -3,6 +3,8 @@
 
 #include "listing/output.h"
 
+struct input;
+
 // What the files of one run share: standard input can be read only once.
 // A file found by walking a folder is passed over, without a word, when it
 // is of no known kind and its name is not a Commodore file's, and when it
@@ -10,8 +12,13 @@
 struct run_state {
     bool stdin_used;
     bool pass_over_unknown;
+    // Messages name their file: the name is not repeated in the text.
+    bool name_files;
     // Set by list_file once the file is opened and its listing has begun.
     bool began;
+    // An input to read the file through, kept by the caller from one file
+    // to the next (null: list_file makes its own).
+    input* scratch;
 };
 
 // list_file's result for a file passed over: nothing was printed.

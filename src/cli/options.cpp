@@ -20,6 +20,22 @@ const char usage_text[] =
     "View directory of Commodore 64/128 archive and self-dissolving archive files.\n"
     "Supports ARC230, Lynx, LHA (SFX), T64, D64, X64 and PC64 archive types.\n";
 
+// What --help adds to the usage: every kind lumbo reads, the bounds on
+// what a wrapper may make it unpack, and every option.
+const char kind_list[] =
+    "\nKinds read:\n"
+    "  archives      ARC, self-dissolving ARC (SDA, C64 and C128), LHA levels 0 and 1\n"
+    "                and the C64 LHA self-extractor, Lynx, Arkive\n"
+    "  tape images   T64, TAP\n"
+    "  cartridges    CRT\n"
+    "  disk images   D64, D71, D81, D80, D82, G64, X64, NIB, NBZ,\n"
+    "                D1M, D2M, D4M and DNP (CMD), 1581 partitions\n"
+    "  containers    PC64 (P00, S00, U00, R00, D00)\n"
+    "  Zipcode       four-packs (1!NAME to 4!NAME), six-packs and file-packs\n"
+    "  wrappers      zip, 7z, tar, rar, cpio, ar, ISO 9660; gzip, bzip2, xz, lzma,\n"
+    "                lzip, zstd, lz4, compress, uuencode; up to three deep\n";
+
+// The bounds follow the kinds; the options come last.
 const char option_list[] =
     "\nOptions:\n"
     "  -d, /d                   (first) list in the style of a C64 disk directory\n"
@@ -27,26 +43,26 @@ const char option_list[] =
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
-    "  --recursive              walk the folders named, listing Commodore files\n"
-    "  --all                    show what the classic listing leaves out; a walk\n"
-    "                           lists every file it finds\n"
-    "  --jobs=N                 list with N workers (default: one per processor)\n"
+    "  --recursive              walk the folders named (default: the current one),\n"
+    "                           listing every file found\n"
+    "  --with-filename          begin every message with the file it is about\n"
+    "                           (always so with --recursive)\n"
+    "  --all                    show what the classic listing leaves out (unclosed\n"
+    "                           files, the disk header; a walk passes over nothing)\n"
+    "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
 
-std::string mib(uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
+std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // What wrappers may unpack, from the bounds themselves.
 std::string bounds_text() {
-    return "\nMembers of wrapped files are held in memory up to " + mib(member_limit) +
-           ", in a temporary\nfile up to " + mib(spill_limit) +
-           "; members of no Commodore kind are passed over without\nbeing held. One named file unpacks " +
-           "at most " + mib(unpack_base) + " plus " + std::to_string(unpack_factor) +
-           " times its own size.\n";
+    return "\nBounds:\n  " + mib(member_limit) + " for a member held in memory, " + mib(spill_limit) +
+           " for a member spilled to a\n  temporary file or for a stream; " + mib(unpack_base) +
+           " plus " + std::to_string(unpack_factor) +
+           " times the named file's\n  size unpacked in all from one named file\n";
 }
 
 void put(text_sink& sink, int stream, const std::string& text) {
@@ -69,9 +85,29 @@ bool is_letter_option(const char* arg, const char* letters) {
            strchr(letters, arg[1]) != nullptr && arg[2] == '\0';
 }
 
-// One long option; `value` is what follows '=' or null. Returns -1 to go
-// on, or the exit status.
-int take_long_option(const char* arg, run_options& options, text_sink& sink) {
+// What a valid command line asks for, when it asks for more than listings:
+// the first of these to appear is done, once every option has been read.
+enum command_action { ACTION_LIST, ACTION_BANNER, ACTION_HELP, ACTION_VERSION };
+
+// A count of workers: 1 to 1024, digits only.
+bool read_jobs(const char* value, unsigned& jobs) {
+    unsigned long n = 0;
+    bool valid = *value != '\0' && strlen(value) <= 4;
+    for (const char* p = value; valid && *p; ++p) {
+        valid = *p >= '0' && *p <= '9';
+        n = n * 10 + static_cast<unsigned long>(*p - '0');
+    }
+    if (!valid || n < 1 || n > 1024) return false;
+    jobs = static_cast<unsigned>(n);
+    return true;
+}
+
+// The long option argv[i]; its value is what follows '=', or for an option
+// that needs one, the next argument (getopt_long's rule), when `i` moves
+// on. Returns -1 to go on, or the exit status of a fault, told.
+int take_long_option(int argc, char** argv, int& i, run_options& options, text_sink& sink,
+                     command_action& action) {
+    const char* arg = argv[i];
     const char* equals = strchr(arg, '=');
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const char* value = equals ? equals + 1 : nullptr;
@@ -79,46 +115,33 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     const bool needs_value = name == "--jobs";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
-                       name == "--recursive" || name == "--quiet" || name == "--all" ||
-                       takes_value;
+                       name == "--recursive" || name == "--quiet" ||
+                       name == "--with-filename" || name == "--all" || takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
-        return option_fault(sink, "option '" + name + "' requires an argument");
+        if (i + 1 == argc) return option_fault(sink, "option '" + name + "' requires an argument");
+        value = argv[++i];
     }
     if (value && !takes_value) {
         return option_fault(sink, "option '" + name + "' doesn't allow an argument");
     }
-    if (name == "--help") {
-        put(sink, sink_out, usage_text);
-        put(sink, sink_out, option_list);
-        put(sink, sink_out, bounds_text());
-        return 0;
-    }
-    if (name == "--version") {
-        put(sink, sink_out, "lumbo " LUMBO_VERSION "\n");
-        return 0;
-    }
-    if (name == "--json") {
+    if (name == "--help" || name == "--version") {
+        if (action == ACTION_LIST) action = name == "--help" ? ACTION_HELP : ACTION_VERSION;
+    } else if (name == "--json") {
         options.output.style = STYLE_JSON;
     } else if (name == "--recursive") {
         options.recursive = true;
-    } else if (name == "--all") {
-        options.all = true;
     } else if (name == "--quiet") {
         options.quiet = true;
+    } else if (name == "--with-filename") {
+        options.with_filename = true;
+    } else if (name == "--all") {
+        options.all = true;
     } else if (name == "--jobs") {
-        // A count of workers: 1 to 1024, digits only.
-        unsigned long jobs = 0;
-        bool valid = *value != '\0' && strlen(value) <= 4;
-        for (const char* p = value; valid && *p; ++p) {
-            valid = *p >= '0' && *p <= '9';
-            jobs = jobs * 10 + static_cast<unsigned long>(*p - '0');
-        }
-        if (!valid || jobs < 1 || jobs > 1024) {
+        if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +
                                           value + "'");
         }
-        options.jobs = static_cast<unsigned>(jobs);
     } else if (name == "--unicode") {
         if (!value || strcmp(value, "upper") == 0) {
             options.output.charset = CHARSET_UPPER;
@@ -142,6 +165,7 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
     bool options_end = false;
     bool first_plain = true;
     bool c64_style = false;
+    command_action action = ACTION_LIST;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_end && strcmp(arg, "--") == 0) {
@@ -149,16 +173,17 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
             continue;
         }
         if (!options_end && strncmp(arg, "--", 2) == 0) {
-            const int status = take_long_option(arg, options, sink);
+            // Read on after a help option: a faulty long option anywhere
+            // wins over it.
+            const int status = take_long_option(argc, argv, i, options, sink, action);
             if (status >= 0) return status;
             continue;
         }
         if (first_plain) {
             first_plain = false;
             if (!options_end && is_letter_option(arg, "?h")) {
-                // Help ends the run; what follows is not looked at.
-                print_banner_and_usage(sink);
-                return 1;
+                if (action == ACTION_LIST) action = ACTION_BANNER;
+                continue;
             }
             if (!options_end && is_letter_option(arg, "d")) {
                 c64_style = true;
@@ -167,6 +192,30 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
         }
         options.files.push_back(arg);
     }
+    switch (action) {
+        case ACTION_HELP:
+            put(sink, sink_out, usage_text);
+            put(sink, sink_out, kind_list);
+            put(sink, sink_out, bounds_text());
+            put(sink, sink_out, option_list);
+            return 0;
+        case ACTION_VERSION:
+            put(sink, sink_out, "lumbo " LUMBO_VERSION "\n");
+            return 0;
+        case ACTION_BANNER:
+            print_banner_and_usage(sink);
+            return 1;
+        case ACTION_LIST:
+            break;
+    }
+    if (options.files.empty() && !options.recursive) {
+        // The classic "-d" alone lists nothing; any other command line
+        // without a file (an empty glob) is a mistake worth the usage.
+        if (c64_style && argc == 2) return 0;
+        print_banner_and_usage(sink);
+        return 1;
+    }
     if (c64_style && options.output.style != STYLE_JSON) options.output.style = STYLE_C64;
+    options.output.name_files = options.with_filename || options.recursive;
     return -1;
 }

@@ -9,11 +9,12 @@
 
 struct run_options {
     output_options output;
-    std::vector<const char*> files;
+    std::vector<const char*> files;  // none with --recursive: the current folder
     bool recursive;
     bool all;  // show what the classic listing leaves out; a walk passes over nothing
     unsigned jobs;  // worker threads; 1 lists one file after another
     bool quiet;
+    bool with_filename;  // every message names its file
     bool progress;  // the progress line: standard error is a terminal, not quiet
 };
 

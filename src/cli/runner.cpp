@@ -1,9 +1,11 @@
-// The run: a work list, workers that list files into buffers of their own,
-// and one writer that prints the buffers in the order of the files, so the
-// output is the same whatever the number of workers.
+// The run: a work list walked ahead of the listing, workers that list files
+// into buffers of their own, and one writer that prints the buffers in the
+// order of the files, so the output is the same whatever the number of
+// workers. A progress line of its own thread tells where the run stands.
 #include "cli/runner.h"
 
-#include <chrono>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -14,22 +16,16 @@
 #include <vector>
 
 #include "cli/list_file.h"
-#include "cli/work_list.h"
+#include "cli/progress_line.h"
+#include "cli/work_feed.h"
+#include "io/input.h"
 #include "listing/output.h"
-#include "listing/shown_name.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // Listings waiting for their turn hold at most this much before the workers
 // wait (one listing may be larger on its own).
 const size_t waiting_output_cap = size_t{4} << 20;
-
-// The progress line appears after this long, and is redrawn at most this often.
-const auto progress_delay = std::chrono::milliseconds(500);
-const auto progress_interval = std::chrono::milliseconds(100);
-const size_t progress_width = 79;
 
 // What became of one file.
 struct outcome {
@@ -39,28 +35,28 @@ struct outcome {
 
 // Lists one item of the work list to `out`; with `all`, a file found by the
 // walk is listed as if named.
-outcome list_item(const work_item& item, bool stdin_used, bool all, listing_output& out) {
+outcome list_item(const taken_item& taken, bool name_files, bool all, input& scratch,
+                  listing_output& out) {
+    const work_item& item = taken.item;
     if (item.folder_error != 0) {
         out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), 2, true);
         return {2, false};
     }
-    run_state state{stdin_used, item.found_by_walk && !all, false};
+    run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }
 
 // What the writer keeps between files: the empty line owed after a
-// listing, the counts, the status and the progress line.
+// listing, the counts and the status.
 class writer {
 public:
-    writer(const run_options& options, descriptor_sink& sink)
-        : options_(options), sink_(sink), start_(clock_type::now()) {}
+    writer(const run_options& options, descriptor_sink& sink) : options_(options), sink_(sink) {}
 
     // After a file's output has been written.
     void after(const outcome& o) {
         if (o.began && options_.output.style != STYLE_JSON) sink_.set_pending("\n");
         sink_.flush();
-        ++done_;
         if (o.status == list_passed_over) {
             ++passed_over_;
         } else if (o.status != 0) {
@@ -69,20 +65,6 @@ public:
         } else {
             ++listed_;
         }
-    }
-
-    // Redraws the progress line when it is due.
-    void progress(size_t found, const std::string& current) {
-        if (!options_.progress || found < 2) return;
-        const clock_type::time_point now = clock_type::now();
-        if (now - start_ < progress_delay) return;
-        if (drawn_once_ && now - drawn_ < progress_interval) return;
-        std::string line = std::to_string(done_) + "/" + std::to_string(found) + " ";
-        append_masked(line, current.c_str(), true);
-        if (line.size() > progress_width) line.resize(progress_width);
-        sink_.show_status(line);
-        drawn_once_ = true;
-        drawn_ = now;
     }
 
     int finish() {
@@ -104,25 +86,42 @@ public:
 private:
     const run_options& options_;
     descriptor_sink& sink_;
-    clock_type::time_point start_, drawn_;
-    bool drawn_once_ = false;
-    size_t done_ = 0, listed_ = 0, passed_over_ = 0, failed_ = 0;
+    size_t listed_ = 0, passed_over_ = 0, failed_ = 0;
     int status_ = 0;
 };
 
+// The progress line, when the run has one.
+std::unique_ptr<progress_line> start_progress(const run_options& options, descriptor_sink& sink,
+                                              progress_line::source what) {
+    if (!options.progress) return nullptr;
+    return std::make_unique<progress_line>(sink, STDERR_FILENO, std::move(what));
+}
+
 // One file at a time on this thread, each listing written as it is made.
-int run_in_order(const run_options& options, descriptor_sink& sink) {
-    work_list work(options.files, options.recursive);
+int run_in_order(const run_options& options, descriptor_sink& sink, work_feed& feed) {
     writer w(options, sink);
     std::unique_ptr<listing_output> out = make_output(options.output, sink);
-    bool stdin_used = false;
-    work_item item;
-    while (!w.stopped() && work.next(item)) {
-        w.progress(work.found(), item.path);
-        const outcome o = list_item(item, stdin_used, options.all, *out);
-        if (item.path == "-" && !item.found_by_walk) stdin_used = true;
-        w.after(o);
+    std::mutex m;
+    size_t done = 0;
+    std::string current;
+    std::unique_ptr<progress_line> progress = start_progress(options, sink, [&] {
+        const work_feed::counts c = feed.progress();
+        std::lock_guard<std::mutex> lock(m);
+        return progress_snapshot{done, c.found, c.complete, current};
+    });
+    const std::unique_ptr<input> scratch(new input);
+    taken_item taken;
+    while (!w.stopped() && feed.take(taken)) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            current = taken.item.path;
+        }
+        w.after(list_item(taken, options.output.name_files, options.all, *scratch, *out));
+        std::lock_guard<std::mutex> lock(m);
+        ++done;
     }
+    feed.stop();
+    if (progress) progress->stop();
     return w.finish();
 }
 
@@ -133,14 +132,22 @@ struct finished {
 };
 
 // Workers take the files in order and list each into its own buffer; this
-// thread prints the buffers in the same order.
+// thread prints the buffers in the same order. A worker wakes the writer
+// only with the file it waits for, and the writer wakes the workers only
+// when room appears.
 class pool {
 public:
-    pool(const run_options& options, descriptor_sink& sink)
-        : options_(options), work_(options.files, options.recursive), writer_(options, sink),
-          sink_(sink) {}
+    pool(const run_options& options, descriptor_sink& sink, work_feed& feed)
+        : options_(options), feed_(feed), writer_(options, sink), sink_(sink) {}
 
     int run() {
+        std::unique_ptr<progress_line> progress = start_progress(options_, sink_, [this] {
+            std::lock_guard<std::mutex> lock(m_);
+            const work_feed::counts c = feed_.progress();
+            // The file the writer waits for, else the one it printed last.
+            const std::string current = paths_.empty() ? last_path_ : paths_.begin()->second;
+            return progress_snapshot{next_, c.found, c.complete, current};
+        });
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { work(); });
         print_in_order();
@@ -148,70 +155,73 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
         }
+        feed_.stop();
         space_.notify_all();
         for (std::thread& t : workers) t.join();
+        if (progress) progress->stop();
         return writer_.finish();
     }
 
 private:
     void work() {
+        const std::unique_ptr<input> scratch(new input);
         for (;;) {
-            size_t index;
-            work_item item;
-            bool stdin_used;
             {
                 std::unique_lock<std::mutex> lock(m_);
                 space_.wait(lock, [this] { return stop_ || waiting_bytes_ <= waiting_output_cap; });
-                if (stop_ || exhausted_) return;
-                if (!work_.next(item)) {
-                    exhausted_ = true;
-                    ready_.notify_all();
-                    return;
-                }
-                index = dispatched_++;
-                paths_[index] = item.path;
-                stdin_used = stdin_used_;
-                if (item.path == "-" && !item.found_by_walk) stdin_used_ = true;
+                if (stop_) return;
+            }
+            taken_item taken;
+            if (!feed_.take(taken)) {
+                std::lock_guard<std::mutex> lock(m_);
+                exhausted_ = true;
+                ready_.notify_one();
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                paths_[taken.index] = taken.item.path;
             }
             std::unique_ptr<finished> f(new finished);
             {
                 std::unique_ptr<listing_output> out = make_output(options_.output, f->output);
-                f->result = list_item(item, stdin_used, options_.all, *out);
+                f->result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out);
             }
+            bool awaited;
             {
                 std::lock_guard<std::mutex> lock(m_);
                 waiting_bytes_ += f->output.size();
-                done_[index] = std::move(f);
+                done_[taken.index] = std::move(f);
+                awaited = taken.index == next_;
             }
-            ready_.notify_all();
+            if (awaited) ready_.notify_one();
         }
     }
 
     void print_in_order() {
-        for (size_t next = 0;; ++next) {
+        for (;;) {
             std::unique_ptr<finished> f;
+            bool room = false;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                for (;;) {
-                    auto it = done_.find(next);
-                    if (it != done_.end()) {
-                        f = std::move(it->second);
-                        done_.erase(it);
-                        paths_.erase(next);
-                        waiting_bytes_ -= f->output.size();
-                        break;
-                    }
-                    if (exhausted_ && next >= dispatched_) return;
-                    ready_.wait_for(lock, progress_interval);
-                    const auto current = paths_.find(next);
-                    const std::string path = current != paths_.end() ? current->second : "";
-                    const size_t found = work_.found();
-                    lock.unlock();
-                    writer_.progress(found, path);
-                    lock.lock();
+                ready_.wait(lock, [this] {
+                    return done_.count(next_) > 0 || (exhausted_ && next_ >= feed_.taken());
+                });
+                const auto it = done_.find(next_);
+                if (it == done_.end()) return;
+                f = std::move(it->second);
+                done_.erase(it);
+                const auto path = paths_.find(next_);
+                if (path != paths_.end()) {
+                    last_path_ = std::move(path->second);
+                    paths_.erase(path);
                 }
+                const bool over = waiting_bytes_ > waiting_output_cap;
+                waiting_bytes_ -= f->output.size();
+                room = over && waiting_bytes_ <= waiting_output_cap;
+                ++next_;
             }
-            space_.notify_all();
+            if (room) space_.notify_all();
             f->output.replay(sink_);
             writer_.after(f->result);
             if (writer_.stopped()) return;
@@ -219,16 +229,16 @@ private:
     }
 
     const run_options& options_;
-    work_list work_;
+    work_feed& feed_;
     writer writer_;
     descriptor_sink& sink_;
     std::mutex m_;
     std::condition_variable ready_, space_;
     std::map<size_t, std::unique_ptr<finished>> done_;
-    std::map<size_t, std::string> paths_;  // of the files being listed
-    size_t dispatched_ = 0;
+    std::map<size_t, std::string> paths_;  // of the files taken and not yet printed
+    std::string last_path_;                // of the file printed last
+    size_t next_ = 0;                      // the file the writer prints next
     size_t waiting_bytes_ = 0;
-    bool stdin_used_ = false;
     bool exhausted_ = false;
     bool stop_ = false;
 };
@@ -236,10 +246,13 @@ private:
 }  // namespace
 
 int run_listings(const run_options& options, descriptor_sink& sink) {
+    // Before any thread starts, so that only the progress line's takes them.
+    const progress_signals signals(options.progress);
+    work_feed feed(options.files, options.recursive);
     // A single file named on the command line needs no workers, and its
     // listing is printed as it is made, however long it is.
     const bool single = !options.recursive && options.files.size() <= 1;
-    if (options.jobs <= 1 || single) return run_in_order(options, sink);
-    pool p(options, sink);
+    if (options.jobs <= 1 || single) return run_in_order(options, sink, feed);
+    pool p(options, sink, feed);
     return p.run();
 }

@@ -10,7 +10,10 @@
 
 namespace {
 
+// The current folder, walked when no name is given, is the empty path: its
+// files are shown as "game.d64", not "./game.d64".
 std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
@@ -18,9 +21,9 @@ std::string joined(const std::string& folder, const std::string& name) {
 }  // namespace
 
 bool work_list::enter(const std::string& path, work_item& item) {
-    DIR* d = opendir(path.c_str());
+    DIR* d = opendir(path.empty() ? "." : path.c_str());
     if (!d) {
-        item = work_item{path, true, errno};
+        item = work_item{path.empty() ? "." : path, true, errno};
         return false;
     }
     folder f{path, {}, 0};
@@ -33,7 +36,7 @@ bool work_list::enter(const std::string& path, work_item& item) {
     const int error = errno;
     closedir(d);
     if (error != 0) {
-        item = work_item{path, true, error};
+        item = work_item{path.empty() ? "." : path, true, error};
         return false;
     }
     // Byte order, the same on every machine and in every locale.
@@ -45,6 +48,11 @@ bool work_list::enter(const std::string& path, work_item& item) {
 bool work_list::next(work_item& item) {
     for (;;) {
         if (stack_.empty()) {
+            if (walk_current_) {
+                walk_current_ = false;
+                if (!enter("", item)) break;
+                continue;
+            }
             if (next_name_ == names_.size()) return false;
             const char* name = names_[next_name_++];
             struct stat st;

@@ -1,6 +1,7 @@
 // The files of one run in their order: the names on the command line and,
 // with --recursive, the files found by walking the folders among them,
-// depth first and in byte order of the names.
+// depth first and in byte order of the names; with --recursive and no name,
+// the current folder.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ struct work_item {
 class work_list {
 public:
     work_list(const std::vector<const char*>& names, bool recursive)
-        : names_(names), recursive_(recursive) {}
+        : names_(names), recursive_(recursive), walk_current_(recursive && names.empty()) {}
     // The next item; false when there is none left.
     bool next(work_item& item);
     // How many items next has handed out.
@@ -33,6 +34,7 @@ private:
     std::vector<const char*> names_;
     size_t next_name_ = 0;
     bool recursive_;
+    bool walk_current_;  // --recursive without a name: the current folder
     std::vector<folder> stack_;
     size_t found_ = 0;
 };

@@ -74,6 +74,7 @@ std::string json_string(const char* text) {
 }
 
 void json_output::begin_file(const char* name) {
+    name_ = name;
     archive_ = json_string(name);
     origin_.clear();
     entries_ = 0;
@@ -111,7 +112,7 @@ void json_output::message(const char* prefix, const char* text, size_t length) {
     if (prefix) line = std::string(prefix) + ": ";
     line.append(text, length);
     messages_.push_back(line);
-    const std::string shown = message_line(prefix, text, length, options_.mask_err);
+    const std::string shown = message_line(options_, name_, prefix, text, length);
     sink_.write(sink_err, shown.data(), shown.size());
 }
 

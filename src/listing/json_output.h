@@ -26,6 +26,7 @@ private:
     void summary_line(archive_kind kind, int status);
     const output_options options_;
     text_sink& sink_;
+    std::string name_;     // as given, for the messages that name it
     std::string archive_;  // already a JSON string, quotes included
     std::string origin_;   // the wrapper and member keys of a member, or empty
     unsigned entries_ = 0;

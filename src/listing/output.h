@@ -25,6 +25,8 @@ struct output_options {
     name_charset charset;
     bool mask_out;  // standard output is a terminal: control bytes become '?'
     bool mask_err;  // the same for standard error
+    // Messages name their file: "lumbo: FILE: message".
+    bool name_files = false;
 };
 
 // The fixed program name, the prefix of every message of lumbo's own.

@@ -13,6 +13,19 @@ bool is_control(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
+// The length of the stored name as the cleaned name takes it, trailing
+// blanks cut (bit 7 cleared first; a name of blanks keeps its first
+// character), but not ended by a byte 0x80: the cleaned name stops there,
+// where bit 7 cleared leaves a zero byte.
+size_t stored_name_length(const uint8_t* raw, size_t n) {
+    size_t kept = n > 0 ? 1 : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = raw[i] & 0x7F;
+        if (c != 0x20 && (c < 0x09 || c > 0x0D)) kept = i + 1;
+    }
+    return kept;
+}
+
 }  // namespace
 
 void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out) {
@@ -29,7 +42,11 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
         out.columns = n;
     } else {
         // The cleaned name's characters are the first bytes of the stored
-        // name; those bytes, bit 7 and all, choose the characters.
+        // name; those bytes, bit 7 and all, choose the characters. A byte
+        // 0x80 is a control code like any other, not the name's end.
+        if (n < e.raw_length && e.raw_name[n] == 0x80) {
+            n = stored_name_length(e.raw_name, e.raw_length);
+        }
         if (n > e.raw_length) n = e.raw_length;
         const bool lower = charset == CHARSET_LOWER;
         for (size_t i = 0; i < n && out.bytes + 4 < shown_name_capacity; ++i) {
@@ -77,4 +94,18 @@ std::string message_line(const char* prefix, const char* text, size_t length, bo
     append_masked(line, text, length, mask);
     line += '\n';
     return line;
+}
+
+std::string message_line(const output_options& options, const std::string& file,
+                         const char* prefix, const char* text, size_t length) {
+    const std::string named = prefix ? std::string(prefix) : file;
+    // A message that names its file already (a wrapper's member that cannot
+    // be read) is not named twice.
+    const std::string head = named + ": ";
+    const bool names_itself = !prefix && length >= head.size() && head.compare(0, head.size(), text, head.size()) == 0;
+    if (!options.name_files || named.empty() || names_itself) {
+        return message_line(prefix, text, length, options.mask_err);
+    }
+    return message_line((std::string(progname) + ": " + named).c_str(), text, length,
+                        options.mask_err);
 }

@@ -29,3 +29,9 @@ void append_masked(std::string& to, const char* text, size_t length, bool mask);
 // A message's line on standard error, "prefix: text" and the line end (the
 // program's name for a null prefix), masked when `mask` is set.
 std::string message_line(const char* prefix, const char* text, size_t length, bool mask);
+
+// The same as an output writes it. With `name_files`, the line names its
+// file, "lumbo: FILE: text": FILE is the prefix when there is one (the file
+// that could not be opened), otherwise `file`, the listing's name.
+std::string message_line(const output_options& options, const std::string& file,
+                         const char* prefix, const char* text, size_t length);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -37,46 +38,79 @@ descriptor_sink::~descriptor_sink() {
     drain();
 }
 
+void descriptor_sink::write_out(const char* data, size_t n) {
+    if (n == 0 || out_error_ != 0) return;
+    std::lock_guard<std::timed_mutex> lock(out_m_);
+    out_error_ = write_all(out_fd_, data, n);
+    out_line_end_ = data[n - 1] == '\n';
+}
+
 void descriptor_sink::drain() {
-    if (!buffer_.empty() && out_error_ == 0) {
-        out_error_ = write_all(out_fd_, buffer_.data(), buffer_.size());
-    }
+    write_out(buffer_.data(), buffer_.size());
     buffer_.clear();
 }
 
 void descriptor_sink::write_aside(const char* data, size_t n) {
-    clear_status();
+    std::lock_guard<std::mutex> lock(terminal_m_);
+    erase_status();
     drain();
     write_all(err_fd_, data, n);
 }
 
+void descriptor_sink::erase_status() {
+    if (!status_shown_) return;
+    status_shown_ = false;
+    write_all(err_fd_, "\r\x1b[K", 4);
+}
+
 void descriptor_sink::show_status(const std::string& line) {
-    drain();
+    std::lock_guard<std::mutex> lock(terminal_m_);
+    // On a terminal shared with standard output, only at the start of a
+    // line (a partial line waits in the buffer, unwritten).
+    if (line_buffered_ && !out_line_end_) return;
     const std::string text = "\r" + line + "\x1b[K";
     write_all(err_fd_, text.data(), text.size());
     status_shown_ = true;
 }
 
 void descriptor_sink::clear_status() {
-    if (!status_shown_) return;
-    status_shown_ = false;
-    drain();
-    write_all(err_fd_, "\r\x1b[K", 4);
+    std::lock_guard<std::mutex> lock(terminal_m_);
+    erase_status();
+}
+
+void descriptor_sink::end_for_signal() {
+    // Both locks are kept: the process ends with nothing more written. A
+    // write to standard output that does not finish soon is left as it is.
+    terminal_m_.lock();
+    erase_status();
+    if (out_m_.try_lock_for(std::chrono::milliseconds(200)) && !out_line_end_ && !out_closed_) {
+        write_all(out_fd_, "\n", 1);
+    }
 }
 
 void descriptor_sink::write(int stream, const char* data, size_t n) {
-    // The status line gives way to what the terminal shows next: standard
-    // error, or standard output when that is the terminal too.
-    if (status_shown_ && n > 0 && (stream == sink_err || line_buffered_)) clear_status();
     if (!pending_.empty() && n > 0) {
         const std::string text = std::move(pending_);
         pending_.clear();
         write(sink_out, text.data(), text.size());
     }
     if (stream == sink_err) {
+        // Standard output first, so that lines and messages keep their
+        // order; under the terminal's lock, which the status line takes,
+        // only when standard output is that terminal.
+        std::unique_lock<std::mutex> lock(terminal_m_, std::defer_lock);
+        if (line_buffered_) lock.lock();
         drain();
+        if (!lock.owns_lock()) lock.lock();
+        // The status line gives way to what the terminal shows next.
+        if (n > 0) erase_status();
         write_all(err_fd_, data, n);
         return;
+    }
+    std::unique_lock<std::mutex> lock(terminal_m_, std::defer_lock);
+    if (line_buffered_) {
+        lock.lock();
+        if (n > 0) erase_status();
     }
     if (out_error_ != 0) return;
     if (out_closed_ && n > 0) {
@@ -85,7 +119,7 @@ void descriptor_sink::write(int stream, const char* data, size_t n) {
     }
     if (buffer_.size() + n > out_buffer_size) drain();
     if (n >= out_buffer_size) {
-        out_error_ = write_all(out_fd_, data, n);
+        write_out(data, n);
         return;
     }
     buffer_.insert(buffer_.end(), data, data + n);
@@ -93,6 +127,8 @@ void descriptor_sink::write(int stream, const char* data, size_t n) {
 }
 
 void descriptor_sink::flush() {
+    std::unique_lock<std::mutex> lock(terminal_m_, std::defer_lock);
+    if (line_buffered_) lock.lock();
     drain();
 }
 

@@ -3,7 +3,9 @@
 // listing that is printed later.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
 // on a terminal; before anything goes to standard error it is flushed, so
 // lines and messages keep the order in which they were written. The first
 // failed write of standard output is kept, and nothing more is written to it.
+// One thread writes the listings; the status line may be drawn from another,
+// and never waits for a write to standard output that is not the terminal.
 class descriptor_sink : public text_sink {
 public:
     descriptor_sink(int out_fd, int err_fd, bool line_buffered);
@@ -42,17 +46,30 @@ public:
     void write_aside(const char* data, size_t n);
     // A status line on a terminal's standard error (the progress line): it
     // stands until anything else is written to that terminal, which erases
-    // it first, or until it is cleared or replaced.
+    // it first, or until it is cleared or replaced. Either may be called
+    // from a thread of its own.
     void show_status(const std::string& line);
     void clear_status();
+    // The run ends on a signal: the status line is erased, standard output
+    // is ended at a line end when it stopped inside a line, and nothing more
+    // is written to either stream. Called from any thread.
+    void end_for_signal();
 
 private:
-    void drain();
+    void drain();  // with terminal_m_ held when standard output is the terminal
+    void write_out(const char* data, size_t n);
+    void erase_status();  // with terminal_m_ held
     int out_fd_, err_fd_;
     bool line_buffered_;
     int out_error_ = 0;
     bool out_closed_ = false;
-    bool status_shown_ = false;
+    bool status_shown_ = false;  // guarded by terminal_m_
+    // What reaches the terminal: standard error, and standard output when it
+    // is the terminal (line_buffered_).
+    std::mutex terminal_m_;
+    // A write to standard output under way.
+    std::timed_mutex out_m_;
+    std::atomic<bool> out_line_end_{true};  // what was written ends a line
     std::string pending_;
     std::vector<char> buffer_;
 };

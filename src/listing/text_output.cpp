@@ -25,13 +25,14 @@ void text_output::put(const char* text) {
 }
 
 void text_output::begin_file(const char* name) {
+    name_ = name;
     std::string line = "Archive: ";
     append_masked(line, name, options_.mask_out);
     put(line + "\n");
 }
 
 void text_output::message(const char* prefix, const char* text, size_t length) {
-    const std::string line = message_line(prefix, text, length, options_.mask_err);
+    const std::string line = message_line(options_, name_, prefix, text, length);
     sink_.write(sink_err, line.data(), line.size());
 }
 
@@ -39,7 +40,9 @@ void text_output::end_file(archive_kind, int, bool last) {
     if (!last) put("\n");
 }
 
-void text_output::open_failed(const char*, const char* prefix, const char* text, int, bool) {
+void text_output::open_failed(const char* name, const char* prefix, const char* text, int,
+                              bool) {
+    name_ = name;
     message(prefix, text);
     put("\n");
 }

@@ -22,6 +22,7 @@ protected:
     void put(const char* text);
     const output_options options_;
     text_sink& sink_;
+    std::string name_;  // the listing's, for the messages that name it
 };
 
 class table_output : public text_output {

@@ -1,0 +1,197 @@
+// The progress line and the signals it answers.
+#include "cli/progress_line.h"
+
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The line appears once a run has lasted this long, and is then redrawn at
+// this pace: well within a quarter of a second.
+const auto progress_delay = std::chrono::milliseconds(500);
+const long redraw_nanoseconds = 100 * 1000 * 1000;
+const size_t default_columns = 80;
+
+const char ellipsis[] = "\xE2\x80\xA6";  // U+2026, one column
+
+sigset_t answered_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Whether a code point takes two columns (the wide East Asian ranges and
+// the emoji): enough to keep the line within the terminal.
+bool is_wide(uint32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// One character of a name as the line shows it.
+struct shown_char {
+    std::string text;
+    size_t columns;
+};
+
+// The name split into characters: a valid UTF-8 sequence is one, a byte
+// that is no part of one shows as '?', and so do control characters, C1
+// ones included, so that a name cannot drive the terminal.
+std::vector<shown_char> characters_of(const std::string& name) {
+    std::vector<shown_char> chars;
+    const size_t n = name.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = static_cast<uint8_t>(name[i]);
+        size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+                                     : (b & 0xF8) == 0xF0 ? 4 : 0;
+        uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu)
+                                                                               : (b & 0x07u);
+        bool valid = length > 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const uint8_t next = static_cast<uint8_t>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode are no
+        // characters either.
+        const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) {
+            valid = false;
+        }
+        if (!valid) {
+            chars.push_back({"?", 1});
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            chars.push_back({"?", 1});
+        } else {
+            chars.push_back({name.substr(i, length), is_wide(c) ? size_t{2} : size_t{1}});
+        }
+        i += length;
+    }
+    return chars;
+}
+
+}  // namespace
+
+std::string progress_text(const progress_snapshot& s, double seconds, size_t columns) {
+    if (columns < 2) return "";
+    // The last column stays free: a character there would leave the cursor
+    // waiting to wrap, and the next erase would not reach the whole line.
+    const size_t room = columns - 1;
+    std::string line = std::to_string(s.done) + "/" + std::to_string(s.found);
+    if (s.complete && s.found > 0) {
+        const unsigned long long rate =
+            seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(s.done) / seconds + 0.5)
+                        : 0;
+        line += " " + std::to_string(s.done * 100 / s.found) + "% " + std::to_string(rate) +
+                " files/s";
+    }
+    if (line.size() >= room) {
+        line.resize(room);
+        return line;
+    }
+    if (s.current.empty()) return line;
+    const size_t space = room - line.size() - 1;
+    const std::vector<shown_char> chars = characters_of(s.current);
+    size_t total = 0;
+    for (const shown_char& c : chars) total += c.columns;
+    line += ' ';
+    if (total <= space) {
+        for (const shown_char& c : chars) line += c.text;
+        return line;
+    }
+    // The name's end tells most: "…/Disk 3/game.d64".
+    if (space < 2) {
+        line.pop_back();
+        return line;
+    }
+    size_t first = chars.size();
+    size_t used = 1;
+    while (first > 0 && used + chars[first - 1].columns <= space) {
+        --first;
+        used += chars[first].columns;
+    }
+    line += ellipsis;
+    for (size_t k = first; k < chars.size(); ++k) line += chars[k].text;
+    return line;
+}
+
+progress_signals::progress_signals(bool active) : active_(active) {
+    if (!active_) return;
+    const sigset_t set = answered_signals();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+progress_signals::~progress_signals() {
+    if (active_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+progress_line::progress_line(descriptor_sink& sink, int terminal_fd, source what)
+    : sink_(sink), terminal_fd_(terminal_fd), what_(std::move(what)), start_(clock_type::now()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+progress_line::~progress_line() {
+    stop();
+}
+
+void progress_line::stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    // Wakes the thread from its wait for the next signal.
+    pthread_kill(thread_.native_handle(), SIGWINCH);
+    thread_.join();
+}
+
+size_t progress_line::read_width() const {
+    winsize size{};
+    if (ioctl(terminal_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return default_columns;
+}
+
+void progress_line::run() {
+    const sigset_t set = answered_signals();
+    size_t columns = read_width();
+    while (!stop_) {
+        const timespec wait{0, redraw_nanoseconds};
+        const int signal_number = sigtimedwait(&set, nullptr, &wait);
+        if (stop_) break;
+        if (signal_number == SIGWINCH) {
+            columns = read_width();
+        } else if (signal_number > 0) {
+            // Ends the run as the signal would have, on a clean line.
+            sink_.end_for_signal();
+            signal(signal_number, SIG_DFL);
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, signal_number);
+            raise(signal_number);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+            _exit(128 + signal_number);
+        }
+        const auto elapsed = clock_type::now() - start_;
+        if (elapsed < progress_delay) continue;
+        const progress_snapshot s = what_();
+        if (s.found < 2) continue;
+        const double seconds = std::chrono::duration<double>(elapsed).count();
+        sink_.show_status(progress_text(s, seconds, columns));
+    }
+}

@@ -1,0 +1,60 @@
+// The work list of a run handed to the listing threads in order. With
+// --recursive the walk runs in a thread of its own, a bounded number of
+// files ahead of the listing, so that the count of files found is honest
+// while the listing goes on.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cli/work_list.h"
+
+// One item as it is taken: its place in the run, and whether standard input
+// was named before it.
+struct taken_item {
+    work_item item;
+    size_t index;
+    bool stdin_used;
+};
+
+class work_feed {
+public:
+    work_feed(const std::vector<const char*>& names, bool recursive);
+    ~work_feed();
+    work_feed(const work_feed&) = delete;
+    work_feed& operator=(const work_feed&) = delete;
+
+    // The next item in order, waiting for the walk when it has to; false
+    // once every item has been taken (or the feed was stopped).
+    bool take(taken_item& taken);
+    // Ends the walk early: take returns false from now on.
+    void stop();
+
+    struct counts {
+        size_t found;   // items the walk has handed over so far
+        bool complete;  // the walk has ended: `found` is the total
+    };
+    counts progress();
+    // How many items take has handed out.
+    size_t taken();
+
+private:
+    void walk();
+    work_list list_;
+    const bool threaded_;
+    std::mutex m_;
+    std::condition_variable items_, room_;
+    std::deque<work_item> queue_;
+    size_t found_ = 0;
+    size_t taken_ = 0;
+    bool complete_ = false;
+    bool stopped_ = false;
+    bool stdin_used_ = false;
+    bool walker_waits_ = false;
+    size_t takers_waiting_ = 0;
+    std::thread walker_;
+};
