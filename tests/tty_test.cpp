@@ -37,6 +37,7 @@ TEST(Terminal, ArchiveLineAndMessagesAreMasked) {
     const std::string title = "t\x1b]0;evil\x07.t64";
     write_file(dir + "/" + title, make_t64({{"PLAIN", 1, 0x0801, 0x0901}}));
     bytes disk = d64_with_one_file("FILE", 1);
+    disk[d64_offset(18, 0) + 1] = 4;     // a header link no 1541 writes
     disk[d64_offset(18, 0) + 2] = 0x1B;  // the format byte
     write_file(dir + "/odd.d64", disk);
 

@@ -8,6 +8,7 @@
 
 #include "formats/ark.h"
 #include "formats/disk_geometry.h"
+#include "formats/disk_header.h"
 #include "formats/readers.h"
 #include "io/input.h"
 
@@ -94,9 +95,10 @@ bool has_size_of(const disk_geometry& g, long size) {
 }
 
 // Most disk images carry no signature: a file of an image's size whose
-// header sector holds the drive's format byte is that drive's image. This
-// comes before the signatures, which a disk's first sector may happen to
-// match (a link to track 2 is the ARC byte).
+// header sector holds the drive's format byte, or the link the drive writes
+// there, is that drive's image. This comes before the signatures, which a
+// disk's first sector may happen to match (a link to track 2 is the ARC
+// byte).
 archive_kind disk_kind_by_size(input& in) {
     const long size = input_size(in);
     // The position stays behind the probe, as for every other test.
@@ -106,9 +108,9 @@ archive_kind disk_kind_by_size(input& in) {
         if (!has_size_of(g, size)) continue;
         disk_layout layout;
         make_disk_layout(g, layout);
-        uint8_t format = 0;
-        if (seek_to(in, ts_offset(layout, g.header_track, g.header_sector) + 2) &&
-            read_exact(in, &format, 1) && format == g.format_byte) {
+        uint8_t header[disk_header_probe_size];
+        if (seek_to(in, ts_offset(layout, g.header_track, g.header_sector)) &&
+            read_exact(in, header, disk_header_probe_size) && disk_header_known(g, header)) {
             kind = g.image_kind;
             break;
         }

@@ -8,11 +8,16 @@
 //   0   4  signature (detection)       D80, D82: 39/0)
 //   4   1  major version               0   1  first directory track
 //   5   1  minor version               1   1  first directory sector (D80 and
-//   6   1  device type, 0                     D82 link to the BAM instead: the
+//   6   1  device type, 0 to 3                D82 link to the BAM instead: the
 //   7  57  not read                           directory starts at 39/1)
 //                                      2   1  format byte: 0x41 (D64, D71),
 //                                             0x44 (D81), 0x43 (D80, D82)
 //                                      3 166  read, not used
+//
+// A drive reads a disk whatever its format byte (any other value only
+// protects it from writing), and a header link to no sector of the disk
+// does not stop it: it reads its own first directory sector then
+// (formats/disk_header.cpp).
 //
 // Directory sector: a link, then 8 entries of 32 bytes, entry k at
 // sector offset 2 + 32 * k (the last one runs 2 bytes past the sector)
@@ -27,6 +32,7 @@
 #include <memory>
 
 #include "formats/disk_geometry.h"
+#include "formats/disk_header.h"
 #include "formats/disk_sectors.h"
 #include "formats/g64.h"
 #include "formats/names.h"
@@ -44,10 +50,11 @@ const size_t x64_read_size = 8;
 const size_t x64_major = 4;
 const size_t x64_minor = 5;
 const size_t x64_device_type = 6;
+// The 1540, 1541, 1542 and 1551 all write the same disks.
+const uint8_t x64_last_1541_device = 3;
 
 // The link, the format byte and the BAM, disk name and identifiers.
 const size_t header_read_size = 169;
-const size_t header_format = 2;
 
 const size_t link_track = 0;
 const size_t link_sector = 1;
@@ -108,14 +115,12 @@ size_t disk_name_length(const uint8_t* field) {
 }
 
 // Lists the entries of the directory chain from its first sector on.
-int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summary,
+int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary& summary,
                    listing_output& out, visited_set& visited) {
     const disk_geometry& g = *d.layout.geometry;
     // A damaged file is listed with length 0 and does not hide the rest of
     // the directory; it only sets the status returned at the end.
     int status = 0;
-    uint8_t track = g.dir_track != 0 ? g.dir_track : header[link_track];
-    uint8_t sector = g.dir_track != 0 ? g.dir_sector : header[link_sector];
     uint8_t dir[dir_read_size];
     while (track != 0) {
         if (enter_sector(d, out, visited, track, sector, dir, dir_read_size) != 0) return 2;
@@ -143,6 +148,22 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
     return status;
 }
 
+// The tracks of the disk in the image: those a G64 holds, or those the
+// plain sectors fill.
+uint8_t disk_tracks(input& in, const disk_geometry& g, uint32_t image_offset,
+                    const g64_image* g64) {
+    if (g64) {
+        uint8_t last = 0;
+        for (uint8_t t = 1; t <= g64_track_count; ++t) {
+            if (g64->track_offset[t] != 0) last = t;
+        }
+        return last > g.base_tracks ? last : g.base_tracks;
+    }
+    const long size = input_size(in);
+    const uint64_t bytes = size > long{image_offset} ? uint64_t(size - image_offset) : 0;
+    return disk_tracks_of(g, bytes);
+}
+
 }  // namespace
 
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
@@ -157,7 +178,7 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
             report_io_failure(in, out);
             return 2;
         }
-        if (x64[x64_device_type] != 0) {
+        if (x64[x64_device_type] > x64_last_1541_device) {
             tell(out, "Unsupported disk image type (%d)", x64[x64_device_type]);
             return 3;
         }
@@ -185,9 +206,12 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
                      header_read_size) != 0) {
         return 2;
     }
-    if (header[header_format] != geometry->format_byte) {
-        tell(out, "Unsupported disk image format (%c)", header[header_format]);
+    if (!disk_header_known(*geometry, header)) {
+        tell(out, "Unsupported disk image format (%c)", header[disk_header_format]);
         return 3;
     }
-    return walk_directory(*d, header, summary, out, visited);
+    uint8_t track = 0, sector = 0;
+    disk_directory_start(*geometry, disk_tracks(in, *geometry, image_offset, g64.get()), header,
+                         track, sector);
+    return walk_directory(*d, track, sector, summary, out, visited);
 }
