@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "formats/disk_geometry.h"
+#include "formats/disk_geos.h"
 #include "formats/disk_header.h"
 #include "formats/disk_sectors.h"
 #include "formats/g64.h"
@@ -131,9 +132,14 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
             const uint16_t blocks = le16(record + entry_blocks);
             // A partition is a run of whole sectors, not a chain of blocks.
             const bool partition = g.partitions && type == type_partition;
-            const uint32_t length =
-                partition ? uint32_t{blocks} * sector_size
-                          : chain_length(d, out, record[entry_track], record[entry_sector], status);
+            uint32_t length = 0;
+            if (partition) {
+                length = uint32_t{blocks} * sector_size;
+            } else if (geos_vlir(record)) {
+                length = vlir_length(d, out, record[entry_track], record[entry_sector], status);
+            } else {
+                length = chain_length(d, out, record[entry_track], record[entry_sector], status);
+            }
             emit_entry(out, record + entry_name, disk_name_length(record + entry_name),
                        partition ? "CBM" : cbm_type_names[type], length, blocks, "Stored", 0,
                        blocks, -1);
