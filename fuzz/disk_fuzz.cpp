@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input_from_memory(*in, image.data(), image.size());
     memory_sink sink;
     std::unique_ptr<listing_output> out =
-        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
+        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true, false}, sink);
     list_kind(*in, probe_kind(*in, "x"), "x", true, *out);
     return 0;
 }

@@ -30,6 +30,6 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
     in->read_map = read_map;
     memory_sink sink;
     std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+        make_output(output_options{style, CHARSET_UPPER, true, true, false}, sink);
     return list_kind(*in, probe_kind(*in, name), name, true, *out);
 }

@@ -28,6 +28,7 @@ const char option_list[] =
     "  --recursive              walk the folders named, listing every file found\n"
     "  --jobs=N                 list with N workers (default: one per processor)\n"
     "  --quiet                  no progress line on a terminal\n"
+    "  --all                    also unclosed files, the disk's header and blocks free\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
@@ -62,7 +63,8 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
     const bool needs_value = name == "--jobs";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
-                       name == "--recursive" || name == "--quiet" || takes_value;
+                       name == "--recursive" || name == "--quiet" || name == "--all" ||
+                       takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
         return option_fault(sink, "option '" + name + "' requires an argument");
@@ -85,6 +87,9 @@ int take_long_option(const char* arg, run_options& options, text_sink& sink) {
         options.recursive = true;
     } else if (name == "--quiet") {
         options.quiet = true;
+    } else if (name == "--all") {
+        options.all = true;
+        options.output.show_all = true;
     } else if (name == "--jobs") {
         // A count of workers: 1 to 1024, digits only.
         unsigned long jobs = 0;

@@ -14,6 +14,7 @@ struct run_options {
     unsigned jobs;  // worker threads; 1 lists one file after another
     bool quiet;
     bool progress;  // the progress line: standard error is a terminal, not quiet
+    bool all;       // also what the classic listing leaves out (output.show_all)
 };
 
 // Reads the arguments into `options`. Returns -1 when the files are to be

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/disk_bam.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_geos.h"
 #include "formats/disk_header.h"
@@ -56,6 +57,10 @@ const uint8_t x64_last_1541_device = 3;
 
 // The link, the format byte and the BAM, disk name and identifiers.
 const size_t header_read_size = 169;
+// From the disk's name (its place in the header sector is the drive's).
+const size_t header_id = 18;
+const size_t header_id_gap = 20;
+const size_t header_dos_type = 21;
 
 const size_t link_track = 0;
 const size_t link_sector = 1;
@@ -73,6 +78,7 @@ const size_t entry_blocks = 28;
 const size_t name_size = 16;
 
 const uint8_t type_closed = 0x80;
+const uint8_t type_locked = 0x40;
 const uint8_t type_bits = 0x07;
 const uint8_t type_partition = 5;
 const uint8_t name_pad = 0xA0;
@@ -115,10 +121,38 @@ size_t disk_name_length(const uint8_t* field) {
     return n;
 }
 
+// Hands one directory entry to the output: the name up to its first zero
+// or padding byte, all 16 stored bytes beside it, and what follows a
+// shifted blank as its art.
+void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
+    const size_t n = disk_name_length(field);
+    char name[name_size + 1];
+    memcpy(name, field, n);
+    name[n] = '\0';
+    char art[name_size + 1];
+    size_t art_length = 0;
+    const uint8_t* art_start = field + name_size;
+    if (n < name_size && field[n] == name_pad) {
+        art_start = field + n + 1;
+        art_length = name_size - n - 1;
+        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
+    }
+    memcpy(art, art_start, art_length);
+    art[art_length] = '\0';
+    facts.art = art_length > 0 ? clean_name(art) : art;
+    facts.raw_art = art_start;
+    facts.raw_art_length = art_length;
+    const listing_entry e{clean_name(name), field, name_size, type, length, blocks,
+                          "Stored", 0, blocks, -1, &facts};
+    out.entry(e);
+}
+
 // Lists the entries of the directory chain from its first sector on.
 int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary& summary,
                    listing_output& out, visited_set& visited) {
     const disk_geometry& g = *d.layout.geometry;
+    const bool show_all = out.shows_all();
     // A damaged file is listed with length 0 and does not hide the rest of
     // the directory; it only sets the status returned at the end.
     int status = 0;
@@ -127,7 +161,10 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
         if (enter_sector(d, out, visited, track, sector, dir, dir_read_size) != 0) return 2;
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
-            if (!(record[entry_type] & type_closed)) continue;
+            const bool closed = (record[entry_type] & type_closed) != 0;
+            // The drive lists an unclosed file too, only a type byte of 0 is
+            // an empty or scratched entry.
+            if (!closed && (!show_all || record[entry_type] == 0)) continue;
             const uint8_t type = record[entry_type] & type_bits;
             const uint16_t blocks = le16(record + entry_blocks);
             // A partition is a run of whole sectors, not a chain of blocks.
@@ -140,9 +177,10 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
             } else {
                 length = chain_length(d, out, record[entry_track], record[entry_sector], status);
             }
-            emit_entry(out, record + entry_name, disk_name_length(record + entry_name),
-                       partition ? "CBM" : cbm_type_names[type], length, blocks, "Stored", 0,
-                       blocks, -1);
+            disk_entry_facts facts{closed, (record[entry_type] & type_locked) != 0,
+                                   geos_type_name(record), geos_vlir(record), nullptr, nullptr, 0};
+            emit_disk_entry(out, record + entry_name, partition ? "CBM" : cbm_type_names[type],
+                            length, blocks, facts);
             summary.length += length;
             summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
             ++summary.files;
@@ -152,6 +190,25 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
     }
     summary.blocks_now = summary.blocks;
     return status;
+}
+
+// Tells the output the disk's name, ID, DOS type, format byte and blocks
+// free.
+void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out) {
+    const disk_geometry& g = *d.layout.geometry;
+    disk_header_facts facts{};
+    const uint8_t* field = header + g.header_name;
+    memcpy(facts.raw_name, field, name_size);
+    facts.name_length = disk_name_length(field);
+    memcpy(facts.name, field, facts.name_length);
+    facts.name[facts.name_length] = '\0';
+    clean_name(facts.name);
+    memcpy(facts.id, field + header_id, sizeof facts.id);
+    facts.id_gap = field[header_id_gap];
+    memcpy(facts.dos_type, field + header_dos_type, sizeof facts.dos_type);
+    facts.format_byte = header[disk_header_format];
+    facts.has_blocks_free = disk_blocks_free(d, facts.blocks_free);
+    out.disk_header(facts);
 }
 
 // The tracks of the disk in the image: those a G64 holds, or those the
@@ -216,8 +273,20 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
         tell(out, "Unsupported disk image format (%c)", header[disk_header_format]);
         return 3;
     }
+    const uint8_t tracks = disk_tracks(in, *geometry, image_offset, g64.get());
+    const bool wants_header = out.takes_disk_header();
+    if (wants_header) tell_disk_header(*d, header, out);
     uint8_t track = 0, sector = 0;
-    disk_directory_start(*geometry, disk_tracks(in, *geometry, image_offset, g64.get()), header,
-                         track, sector);
-    return walk_directory(*d, track, sector, summary, out, visited);
+    disk_directory_start(*geometry, tracks, header, track, sector);
+    const int status = walk_directory(*d, track, sector, summary, out, visited);
+    // Each sector of the disk may be followed by its error byte.
+    if (wants_header && !g64) {
+        uint32_t sectors = 0;
+        for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(*geometry, t);
+        const long size = input_size(in);
+        if (size >= 0 && uint64_t(size) == image_offset + uint64_t{sectors} * (sector_size + 1)) {
+            tell_sector_errors(*d, out, sectors);
+        }
+    }
+    return status;
 }

@@ -44,6 +44,9 @@ struct disk_geometry {
     uint8_t header_link_sector;
     uint8_t first_dir_track;
     uint8_t first_dir_sector;
+    // Where the header sector holds the disk's name; the ID follows 18 bytes
+    // and the DOS type 21 bytes after it.
+    uint8_t header_name;
 };
 
 const size_t disk_geometry_count = 5;

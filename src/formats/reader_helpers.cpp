@@ -27,6 +27,7 @@ void emit_entry(listing_output& out, const void* raw, size_t n, const char* type
     char name[entry_name_capacity + 1];
     memcpy(name, stored, n);
     name[n] = '\0';
-    listing_entry e{clean_name(name), stored, n, type, length, blocks, method, sf, now, check};
+    listing_entry e{clean_name(name), stored, n, type, length, blocks, method, sf, now, check,
+                    nullptr};
     out.entry(e);
 }
