@@ -12,7 +12,9 @@
 // 8050 (D80): 38/0 for tracks 1-50, 38/3 for 51-77, from offset 6: 5 bytes
 //             per track (count, 4 bitmap bytes). 8250 (D82): also 38/6 for
 //             101-150 and 38/9 for 151-154.
-// Left out: track 18 (and 53 on a D71), 40 on a D81, 39 on the 8050/8250.
+// Left out: the directory's track, 18 (D64, D71), 40 (D81) or 39 (D80,
+// D82). A 1571 formats track 53 as used, so its count is 0 there; the
+// images of other tools leave it free, and count it, as cc1541 does.
 #include "formats/disk_bam.h"
 
 #include <cstddef>
@@ -31,36 +33,28 @@ struct bam_part {
 };
 
 const size_t bam_part_capacity = 4;
-const size_t bam_skip_capacity = 2;
 
 struct bam_layout {
     archive_kind kind;
     bam_part parts[bam_part_capacity];  // a stride of 0 ends the list
-    uint8_t skip[bam_skip_capacity];    // 0: none
+    uint8_t directory_track;            // not counted
 };
 
 const bam_layout bam_layouts[] = {
-    {KIND_D64, {{18, 0, 0x04, 4, 1, 35}}, {18, 0}},
-    {KIND_D71, {{18, 0, 0x04, 4, 1, 35}, {18, 0, 0xDD, 1, 36, 70}}, {18, 53}},
-    {KIND_D81, {{40, 1, 0x10, 6, 1, 40}, {40, 2, 0x10, 6, 41, 80}}, {40, 0}},
-    {KIND_D80, {{38, 0, 0x06, 5, 1, 50}, {38, 3, 0x06, 5, 51, 77}}, {39, 0}},
+    {KIND_D64, {{18, 0, 0x04, 4, 1, 35}}, 18},
+    {KIND_D71, {{18, 0, 0x04, 4, 1, 35}, {18, 0, 0xDD, 1, 36, 70}}, 18},
+    {KIND_D81, {{40, 1, 0x10, 6, 1, 40}, {40, 2, 0x10, 6, 41, 80}}, 40},
+    {KIND_D80, {{38, 0, 0x06, 5, 1, 50}, {38, 3, 0x06, 5, 51, 77}}, 39},
     {KIND_D82,
      {{38, 0, 0x06, 5, 1, 50}, {38, 3, 0x06, 5, 51, 100}, {38, 6, 0x06, 5, 101, 150},
       {38, 9, 0x06, 5, 151, 154}},
-     {39, 0}},
+     39},
 };
 
 // The header byte of a D71 whose bit 7 tells a double-sided disk.
 const size_t d71_sides = 3;
 const uint8_t d71_double_sided = 0x80;
 const uint8_t d71_first_side_tracks = 35;
-
-bool skipped(const bam_layout& layout, uint8_t track) {
-    for (uint8_t t : layout.skip) {
-        if (t != 0 && t == track) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -85,7 +79,7 @@ bool disk_blocks_free(disk_image& d, uint32_t& blocks_free) {
         for (uint8_t t = part.first_track; t <= part.last_track; ++t) {
             // Every part's last count ends within its sector.
             const size_t at = part.offset + size_t{part.stride} * (t - part.first_track);
-            if (!skipped(*layout, t)) blocks_free += sector[at];
+            if (t != layout->directory_track) blocks_free += sector[at];
         }
     }
     return true;
