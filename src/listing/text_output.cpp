@@ -12,6 +12,10 @@ const char rule_line[] =
     "================  ====  ======  ====  ========  ====  ====  =====\n";
 
 const size_t table_name_width = 16;
+// A type of more characters than these (a marked one: "*PRG<") takes the
+// extra ones from the length's field, so the columns stay where they are.
+const size_t table_type_width = 3;
+const int table_length_width = 7;
 // Width of the quoted name column in the C64 style.
 const size_t c64_name_width = 18;
 
@@ -119,9 +123,11 @@ void table_output::entry(const listing_entry& e) {
     show_name(e, options_.charset, options_.mask_out, name);
     std::string line(name.text, name.bytes);
     if (name.columns < table_name_width) line.append(table_name_width - name.columns, ' ');
-    // A marked type takes its extra characters from the length's field.
     const std::string type = shown_type(e);
-    const int length_width = type.size() > 3 ? 7 - static_cast<int>(type.size() - 3) : 7;
+    const int length_width =
+        type.size() > table_type_width
+            ? table_length_width - static_cast<int>(type.size() - table_type_width)
+            : table_length_width;
     char rest[line_size];
     int n = snprintf(rest, sizeof rest, "  %s  %*lu  %4u  %-8s %4d%%  %4u", type.c_str(),
                      length_width, static_cast<unsigned long>(e.length), unsigned{e.blocks},
