@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "cli/options.h"
 #include "disk_fixtures.h"
 #include "fixtures.h"
+#include "listing/sink.h"
 #include "support.h"
 
 namespace {
@@ -169,6 +171,34 @@ TEST_F(DiskAll, OptionInHelp) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "lumbo: option '--all' doesn't allow an argument\n"
                        "Try 'lumbo --help' for more information.\n");
+}
+
+// The option sets both the record's field and the outputs' flag, wherever
+// it stands; without it both stay clear.
+TEST(DiskAllOption, ParsedIntoTheRecord) {
+    const struct {
+        std::vector<std::string> args;
+        bool all;
+        listing_style style;
+    } cases[] = {
+        {{"lumbo", "--all", "x.d64"}, true, STYLE_TABLE},
+        {{"lumbo", "-d", "x.d64", "--all"}, true, STYLE_C64},
+        {{"lumbo", "--json", "--all", "x.d64"}, true, STYLE_JSON},
+        {{"lumbo", "-d", "x.d64"}, false, STYLE_C64},
+        {{"lumbo", "--", "--all"}, false, STYLE_TABLE},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        run_options options{};
+        memory_sink sink;
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), options, sink), -1);
+        EXPECT_EQ(options.all, c.all) << args[1];
+        EXPECT_EQ(options.output.show_all, c.all) << args[1];
+        EXPECT_EQ(options.output.style, c.style) << args[1];
+        ASSERT_EQ(options.files.size(), 1u);
+    }
 }
 
 }  // namespace
