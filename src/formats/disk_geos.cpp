@@ -30,11 +30,12 @@ const size_t record_block_size = 256;
 const size_t record_pairs = 2;
 const uint8_t single_block = 0xFF;
 
-// Indexed by the GEOS type byte.
+// Indexed by the GEOS type byte; a later byte is "unknown".
 const char* const geos_type_names[] = {
-    nullptr,        "BASIC",          "assembler",       "data file",     "system file",
-    "desk accessory", "application", "application data", "font",         "printer driver",
-    "input driver", "disk driver",    "system boot",     "temporary",     "auto-execute",
+    nullptr,          "BASIC",          "assembler",   "data file",   "system file",
+    "desk accessory", "application",    "application data",           "font",
+    "printer driver", "input driver",   "disk driver", "system boot", "temporary",
+    "auto-execute",
 };
 const uint8_t geos_type_count = sizeof geos_type_names / sizeof geos_type_names[0];
 
