@@ -175,8 +175,12 @@ def main():
                 if name.startswith("."):
                     continue
                 check_file(lumbo, root, name, failures)
-                check_file(lumbo, root, name, failures, ["--all"])
                 checked += 1
+    # With everything a disk lists beside its table: one of each kind.
+    for name in sorted(os.listdir(examples)):
+        if not name.startswith("."):
+            check_file(lumbo, examples, name, failures, ["--all"])
+            checked += 1
     # Damaged copies: every example cut short and with bytes flipped.
     damaged = os.path.join(scratch, "damaged")
     os.makedirs(damaged, exist_ok=True)
