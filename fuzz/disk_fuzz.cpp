@@ -9,6 +9,7 @@
 
 #include "detect/detect.h"
 #include "disk_patches.h"
+#include "io/input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "wrap/wrapped.h"
@@ -19,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.empty()) return 0;
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, image.data(), image.size());
-    memory_sink sink;
-    std::unique_ptr<listing_output> out =
-        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, true, true}, sink);
-    list_known_kind(*in, probe_kind(*in, "x"), "x", true, *out);
+    // The classic table, and JSON with everything: the BAM, the error bytes
+    // and the unclosed files.
+    const output_options styles[] = {{STYLE_TABLE, CHARSET_ASCII, true, true, false},
+                                     {STYLE_JSON, CHARSET_ASCII, true, true, true}};
+    for (const output_options& options : styles) {
+        memory_sink sink;
+        std::unique_ptr<listing_output> out = make_output(options, sink);
+        seek_to(*in, 0);
+        list_known_kind(*in, probe_kind(*in, "x"), "x", true, *out);
+    }
     return 0;
 }

@@ -29,6 +29,6 @@ inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,
     input_from_memory(*in, data, size);
     memory_sink sink;
     std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+        make_output(output_options{style, CHARSET_UPPER, true, true, false}, sink);
     return list_input(*in, name, true, *out);
 }

@@ -288,7 +288,7 @@ TEST_F(Crt, HeaderFactsInTheJsonSummary) {
         h.game = c.game;
         char keys[200];
         snprintf(keys, sizeof keys,
-                 ", \"messages\": [], \"cartridge_name\": \"%s\", \"hardware_type\": %u, "
+                 ", \"sector_errors\": null, \"cartridge_name\": \"%s\", \"hardware_type\": %u, "
                  "\"hardware\": %s, \"exrom\": %u, \"game\": %u}\n",
                  c.name, unsigned{c.hardware}, c.hardware_json, unsigned{c.exrom},
                  unsigned{c.game});

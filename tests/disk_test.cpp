@@ -259,9 +259,13 @@ TEST(DiskRead, ListingsAndHeaders) {
     const std::string path = scratch_dir() + "/image";
     bytes no_dir = blank_disk();
     no_dir[at(18, 0)] = 0;
-    bytes device_1 = as_x64(three_files(), 1, 2, 1);
+    bytes device_4 = as_x64(three_files(), 1, 2, 4);
+    // Another format byte only write-protects a disk that links 18/0 to
+    // 18/1; with another link the header is no 1541 disk's.
     bytes format_44 = three_files();
     format_44[at(18, 0) + 2] = 0x44;
+    bytes format_44_link_18_4 = format_44;
+    set_link(format_44_link_18_4, {18, 0}, {18, 4});
 
     const read_case cases[] = {
         {"three files", three_files(), KIND_D64, 0, "", three_listed, 668, 0},
@@ -269,12 +273,19 @@ TEST(DiskRead, ListingsAndHeaders) {
         {"empty directory", no_dir, KIND_D64, 0, "", {}, 0, 0},
         {"x64 empty directory", as_x64(no_dir, 2, 5), KIND_X64, 0, "", {}, 0, -25},
         {"empty directory sector", blank_disk(), KIND_D64, 0, "", {}, 0, 0},
-        {"x64 device type 1", device_1, KIND_X64, 3,
-         "lumbo: Unsupported disk image type (1)\n", {}, 0, 0},
-        {"format byte 0x44", format_44, KIND_D64, 3,
+        {"x64 device type 1", as_x64(three_files(), 1, 2, 1), KIND_X64, 0, "", three_listed,
+         668, -12},
+        {"x64 device type 3", as_x64(three_files(), 1, 2, 3), KIND_X64, 0, "", three_listed,
+         668, -12},
+        {"x64 device type 4", device_4, KIND_X64, 3,
+         "lumbo: Unsupported disk image type (4)\n", {}, 0, 0},
+        {"x64 device type 255", as_x64(three_files(), 1, 2, 255), KIND_X64, 3,
+         "lumbo: Unsupported disk image type (255)\n", {}, 0, 0},
+        {"format byte 0x44, link 18/1", format_44, KIND_D64, 0, "", three_listed, 668, 0},
+        {"format byte 0x44, link 18/4", format_44_link_18_4, KIND_D64, 3,
          "lumbo: Unsupported disk image format (D)\n", {}, 0, 0},
         // The version is stored before the format byte is refused.
-        {"x64 format byte 0x44", as_x64(format_44, 1, 9), KIND_X64, 3,
+        {"x64 format byte 0x44, link 18/4", as_x64(format_44_link_18_4, 1, 9), KIND_X64, 3,
          "lumbo: Unsupported disk image format (D)\n", {}, 0, -19},
     };
     for (const read_case& c : cases) check_read(path, c);
@@ -423,8 +434,8 @@ TEST(DiskRead, DamagedChainsAndDirectories) {
          "lumbo: Sector chain loops (18,4)\n", dir_listed, 0, 0},
         {"directory illegal track", with_dir_link({43, 1}), KIND_D64, 2,
          "lumbo: Illegal track or sector (43,1)\n", dir_listed, 0, 0},
-        {"header link to track 43", header_43, KIND_D64, 2,
-         "lumbo: Illegal track or sector (43,0)\n", {}, 0, 0},
+        // Like the drive, the reader then starts at 18/1: here empty.
+        {"header link to track 43", header_43, KIND_D64, 0, "", {}, 0, 0},
         // The last sector of the file cannot give the 258 bytes of a
         // directory sector.
         {"directory sector cut by the end", with_dir_link({35, 16}), KIND_D64, 2,
@@ -527,7 +538,7 @@ TEST(DiskCli, MessagesAndTotalsAfterFailures) {
     put_entry(broken, {18, 1}, 0, 0x82, {2, 0}, "BROKEN", 7);
     put_entry(broken, {18, 1}, 1, 0x82, {1, 0}, "GOOD", 1);
     write_file(dir + "/broken.d64", broken);
-    bytes device = as_x64(blank_disk(), 1, 2, 1);
+    bytes device = as_x64(blank_disk(), 1, 2, 4);
     write_file(dir + "/device.x64", device);
     bytes version = as_x64(three_files(), 1, 20);
     write_file(dir + "/version.x64", version);
@@ -540,7 +551,7 @@ TEST(DiskCli, MessagesAndTotalsAfterFailures) {
                          "\nArchive: version.x64\n" + header + "HELLO             PRG        1     1  Stored      0%     1\n" +
                          "LOADER            SEQ      607     3  Stored      0%     3\n" + "BIG               PRG   168656   664  Stored      0%   664\n" + rule +
                          totals(3, 169264, 668, "X64 1.2"));
-    EXPECT_EQ(r.err, "lumbo: Unexpected end of file\nlumbo: Unsupported disk image type (1)\n");
+    EXPECT_EQ(r.err, "lumbo: Unexpected end of file\nlumbo: Unsupported disk image type (4)\n");
     EXPECT_EQ(r.status, 3);
 }
 

@@ -210,9 +210,12 @@ TEST(DriveListing, FailuresOnEveryGeometry) {
         EXPECT_EQ(r.messages, back) << d->name;
         EXPECT_EQ(r.entries.size(), 1u) << d->name;
 
-        // Another drive's format byte is refused with the byte.
+        // Another drive's format byte, with a link the drive never writes
+        // into its header, is refused with the byte.
         disk_fixture other(*d);
-        other.data[other.at(d->header.first, d->header.second) + 2] = 0x42;
+        const size_t header = other.at(d->header.first, d->header.second);
+        other.data[header + 1] = static_cast<uint8_t>(other.data[header + 1] + 3);
+        other.data[header + 2] = 0x42;
         const recorded_listing refused = list_bytes(other.data, kind_of(*d));
         EXPECT_EQ(refused.status, 3) << d->name;
         EXPECT_EQ(refused.messages, "lumbo: Unsupported disk image format (B)\n") << d->name;

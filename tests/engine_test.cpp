@@ -44,6 +44,10 @@ public:
     void open_failed(const char* n, const char* p, const char* t, int s, bool l) override {
         inner_.open_failed(n, p, t, s, l);
     }
+    bool takes_disk_header() const override { return inner_.takes_disk_header(); }
+    void disk_header(const disk_header_facts& f) override { inner_.disk_header(f); }
+    void sector_error(uint8_t t, uint8_t s, uint8_t e) override { inner_.sector_error(t, s, e); }
+    bool shows_all() const override { return inner_.shows_all(); }
 
 private:
     listing_output& inner_;
@@ -63,7 +67,7 @@ void list_into(const bytes& data, const char* name, listing_output& out) {
 std::string alone(const bytes& data, const char* name, listing_style style) {
     memory_sink sink;
     std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, false, false}, sink);
+        make_output(output_options{style, CHARSET_UPPER, false, false, false}, sink);
     list_into(data, name, *out);
     captured_streams c = take(sink);
     return c.out + "\x1e" + c.err;
@@ -87,7 +91,7 @@ TEST(Engine, TwoListingsInterleavedEntryByEntry) {
         const char* names[2] = {"disk.d64", "c64.lha"};
         auto run = [&](int self) {
             std::unique_ptr<listing_output> real =
-                make_output(output_options{style, CHARSET_UPPER, false, false}, sinks[self]);
+                make_output(output_options{style, CHARSET_UPPER, false, false, false}, sinks[self]);
             turn_taking_output out(*real, self, m, cv, turn, done[1 - self]);
             list_into(*files[self], names[self], out);
             std::lock_guard<std::mutex> lock(m);

@@ -86,6 +86,11 @@ TEST(FuzzCorpus, DiskInputs) {
         if (image.empty()) continue;
         const int status = list_in_memory(image.data(), image.size(), "x", STYLE_TABLE);
         EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+        // With everything: the BAM, the error bytes and the unclosed files.
+        for (listing_style style : {STYLE_JSON, STYLE_C64}) {
+            const int all = list_in_memory(image.data(), image.size(), "x", style, nullptr, true);
+            EXPECT_TRUE(all == 0 || all == 2 || all == 3) << path << ": " << all;
+        }
     }
 }
 

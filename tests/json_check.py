@@ -18,11 +18,19 @@ def run(lumbo, args, cwd):
     return r.stdout, r.stderr, r.returncode
 
 
-def entry_line(e):
+DISK_KEYS = ["disk_name", "disk_raw_name", "disk_id", "dos_type", "format_byte", "blocks_free", "sector_errors"]
+
+
+def entry_line(e, show_all=False):
     name = e["name"]
     line = name + " " * max(0, 16 - len(name))
-    line += "  %s  %7d  %4d  %-8s %4d%%  %4d" % (e["type"], e["length"], e["blocks"], e["method"], e["sf"],
-                                                e["now"])
+    kind = e["type"]
+    if show_all and e["closed"] is not None:
+        # With --all a disk's unclosed and locked files are marked, the
+        # length's field giving up the room.
+        kind = ("" if e["closed"] else "*") + kind + ("<" if e["locked"] else "")
+    line += "  %s  %*d  %4d  %-8s %4d%%  %4d" % (kind, 7 - max(0, len(kind) - 3), e["length"], e["blocks"],
+                                                 e["method"], e["sf"], e["now"])
     if e["check"] is not None:
         line += "   %04X" % e["check"]
     return line
@@ -45,13 +53,31 @@ def totals_line(s):
     return line
 
 
-def check_table(where, section, entries, summary, failures):
+def check_disk_keys(where, entries, summary, failures):
+    """The keys of disk entries and summaries: all there, of their types, null together for other kinds."""
+    for e in entries:
+        flags = [e["closed"], e["locked"]]
+        if flags != [None, None] and not all(isinstance(f, bool) for f in flags):
+            failures.append("%r: closed and locked are %r" % (where, flags))
+        if e["closed"] is not None and len(e["raw_name"]) != 32:
+            failures.append("%r: a disk entry's raw_name of %d digits" % (where, len(e["raw_name"])))
+        if (e["geos"] is None) != (e["vlir"] is None):
+            failures.append("%r: geos %r with vlir %r" % (where, e["geos"], e["vlir"]))
+    values = [summary[k] for k in DISK_KEYS]
+    if values[0] is None:
+        if any(v is not None for v in values):
+            failures.append("%r: disk keys partly null: %r" % (where, values))
+    elif not isinstance(summary["sector_errors"], list) or len(summary["disk_raw_name"]) != 32:
+        failures.append("%r: disk keys %r" % (where, values))
+
+
+def check_table(where, section, entries, summary, failures, show_all=False):
     """One listing of the text against its JSON records."""
     # Names may hold line ends, so the table is cut out between its rules.
     first = section.index(RULE + "\n") + len(RULE) + 1
     last = section.rindex(RULE + "\n")
     table = section[first:last]
-    rebuilt = "".join(entry_line(e) + "\n" for e in entries)
+    rebuilt = "".join(entry_line(e, show_all) + "\n" for e in entries)
     if table != rebuilt:
         failures.append("%r: entries differ:\n  text %r\n  json %r" % (where, table[:200], rebuilt[:200]))
     if [e["entry"] for e in entries] != list(range(1, len(entries) + 1)):
@@ -68,10 +94,10 @@ def check_table(where, section, entries, summary, failures):
         failures.append("%r: totals differ:\n  text %r\n  json %r" % (where, totals, totals_line(summary)))
 
 
-def check_file(lumbo, folder, name, failures):
-    text_out, text_err, text_status = run(lumbo, [name], folder)
-    json_out, json_err, json_status = run(lumbo, ["--json", name], folder)
-    where = os.path.join(folder, name)
+def check_file(lumbo, folder, name, failures, options=()):
+    text_out, text_err, text_status = run(lumbo, list(options) + [name], folder)
+    json_out, json_err, json_status = run(lumbo, ["--json"] + list(options) + [name], folder)
+    where = " ".join(list(options) + [os.path.join(folder, name)])
     if json_status != text_status or json_err != text_err:
         failures.append("%r: status or messages differ between text and JSON" % where)
         return
@@ -108,7 +134,9 @@ def check_file(lumbo, folder, name, failures):
         failures.append("%r: %d tables in the text, %d in JSON" % (where, len(sections), len(tables)))
         return
     for section, (e, g) in zip(sections, tables):
-        check_table(where, section, e, g, failures)
+        check_table(where, section, e, g, failures, "--all" in options)
+    for e, g in groups:
+        check_disk_keys(where, e, g, failures)
     for e, g in groups:
         if g["format"] is None and e:
             failures.append("%r: entries for an unlisted file" % where)
@@ -181,6 +209,11 @@ def main():
                     continue
                 check_file(lumbo, root, name, failures)
                 checked += 1
+    # With everything a disk lists beside its table: one of each kind.
+    for name in sorted(os.listdir(examples)):
+        if not name.startswith("."):
+            check_file(lumbo, examples, name, failures, ["--all"])
+            checked += 1
     # Damaged copies: every example cut short and with bytes flipped.
     damaged = os.path.join(scratch, "damaged")
     os.makedirs(damaged, exist_ok=True)

@@ -25,7 +25,7 @@ struct style_guard {
 template <typename Call>
 std::string printed(Call call) {
     memory_sink sink;
-    const output_options options{style, charset, mask_controls, false};
+    const output_options options{style, charset, mask_controls, false, false};
     std::unique_ptr<listing_output> out = make_output(options, sink);
     call(*out);
     captured_streams c = take(sink);
@@ -35,7 +35,7 @@ std::string printed(Call call) {
 std::string entry_line(const char* name, uint32_t length, uint16_t blocks, int16_t sf,
                        uint16_t now, int32_t check) {
     const listing_entry e{name,    reinterpret_cast<const uint8_t*>(name), strlen(name), "PRG",
-                          length,  blocks, "Stored", sf, now, check};
+                          length,  blocks, "Stored", sf, now, check, nullptr};
     return printed([&](listing_output& out) { out.entry(e); });
 }
 
@@ -139,7 +139,7 @@ TEST(ListingNames, UnicodeNamesKeepTheColumns) {
     };
     for (const charset_case& c : cases) {
         charset = c.set;
-        const listing_entry e{cleaned, raw, sizeof raw, "PRG", 1, 1, "Stored", 0, 1, -1};
+        const listing_entry e{cleaned, raw, sizeof raw, "PRG", 1, 1, "Stored", 0, 1, -1, nullptr};
         style = STYLE_TABLE;
         const std::string table = printed([&](listing_output& out) { out.entry(e); });
         style = STYLE_C64;

@@ -83,7 +83,8 @@ TEST_F(Messages, AWalkNamesThemAndJsonKeepsItsMessages) {
               std::string::npos)
         << json.out;
     // The summary's messages belong to it: they do not repeat its name.
-    EXPECT_NE(json.out.find("\"messages\": [\"Unexpected end of file\"]}\n"), std::string::npos);
+    EXPECT_NE(json.out.find("\"messages\": [\"Unexpected end of file\"], \"disk_name\""),
+              std::string::npos);
     EXPECT_EQ(json.out.find("\"messages\": [\"lumbo"), std::string::npos);
     const run_result open_failure = run_lumbo({"--json", "--with-filename", "missing"}, dir);
     EXPECT_EQ(open_failure.err, "lumbo: missing.sda: No such file or directory\n");

@@ -172,11 +172,12 @@ TEST_F(T64, JsonAddressesAndDataOffsets) {
     const run_result r = list(image, {"--json"});
     EXPECT_NE(r.out.find("\"name\": \"ONE\", \"raw_name\": \"4f4e4520202020202020202020202020\", "
                          "\"type\": \"PRG\", \"length\": 257, \"blocks\": 2, \"method\": \"Stored\", "
-                         "\"sf\": 0, \"now\": 2, \"check\": null, \"start\": 2049, \"end\": 2304, "
-                         "\"offset\": 1024}\n"),
+                         "\"sf\": 0, \"now\": 2, \"check\": null, \"closed\": null, "
+                         "\"locked\": null, \"geos\": null, \"vlir\": null, \"start\": 2049, "
+                         "\"end\": 2304, \"offset\": 1024}\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"check\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896}\n"),
+    EXPECT_NE(r.out.find("\"vlir\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896}\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("4294967295"), std::string::npos) << r.out;

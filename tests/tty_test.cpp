@@ -30,6 +30,30 @@ TEST(Terminal, ControlBytesInNamesAreMasked) {
     EXPECT_NE(r.out.find("\nDEL\x7f\x7f             PRG"), std::string::npos);
 }
 
+// The disk's name, ID and DOS type and a name's art that --all shows are
+// masked the same way.
+TEST(Terminal, DiskHeaderAndArtAreMasked) {
+    const std::string dir = scratch_dir();
+    bytes disk = d64_with_one_file("FILE\xA0\x9B[2J", 1);
+    const size_t header = d64_offset(18, 0);
+    const std::string name = "DISK\x1B]0;X\x07";
+    for (size_t i = 0; i < 16; ++i) {
+        disk[header + 0x90 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
+    }
+    disk[header + 0xA2] = 0x1B;
+    disk[header + 0xA2 + 1] = 'D';
+    disk[d64_offset(1, 0)] = 0;
+    disk[d64_offset(1, 0) + 1] = 10;
+    write_file(dir + "/d.d64", disk);
+    const std::string table = run_on_terminal(dir, {"--all", "d.d64"}, terminal_streams::out);
+    EXPECT_NE(table.find("Disk: \"DISK?]0;X?\" ?D "), std::string::npos) << table;
+    EXPECT_EQ(table.find('\x1b'), std::string::npos);
+    const std::string c64 = run_on_terminal(dir, {"-d", "--all", "d.d64"}, terminal_streams::out);
+    EXPECT_NE(c64.find("0 \"DISK?]0;X?      \" ?D"), std::string::npos) << c64;
+    EXPECT_NE(c64.find("\"FILE\"?[2J"), std::string::npos) << c64;
+    EXPECT_EQ(c64.find('\x1b'), std::string::npos);
+}
+
 // Bytes from the command line and from a file that reach a terminal in the
 // "Archive:" line or in a message are masked the same way.
 TEST(Terminal, ArchiveLineAndMessagesAreMasked) {
@@ -37,6 +61,7 @@ TEST(Terminal, ArchiveLineAndMessagesAreMasked) {
     const std::string title = "t\x1b]0;evil\x07.t64";
     write_file(dir + "/" + title, make_t64({{"PLAIN", 1, 0x0801, 0x0901}}));
     bytes disk = d64_with_one_file("FILE", 1);
+    disk[d64_offset(18, 0) + 1] = 4;     // a header link no 1541 writes
     disk[d64_offset(18, 0) + 2] = 0x1B;  // the format byte
     write_file(dir + "/odd.d64", disk);
 

@@ -12,13 +12,13 @@ std::unique_ptr<input> input_of(FILE* f) {
 }
 
 int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_style style,
-                   uint8_t* read_map) {
+                   uint8_t* read_map, bool show_all) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data, n);
     set_read_map(*in, read_map);
     memory_sink sink;
     std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, true, true}, sink);
+        make_output(output_options{style, CHARSET_UPPER, true, true, show_all}, sink);
     return list_known_kind(*in, probe_kind(*in, name), name, true, *out);
 }
 

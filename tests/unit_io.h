@@ -18,7 +18,7 @@ std::unique_ptr<input> input_of(FILE* f);
 // into memory with the terminal masks on, and returns the status. With a
 // read map, marks there every byte the listing read.
 int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_style style,
-                   uint8_t* read_map = nullptr);
+                   uint8_t* read_map = nullptr, bool show_all = false);
 
 // What each stream of a memory sink received; the sink forgets it.
 struct captured_streams {

@@ -32,7 +32,7 @@ int list_in_process(const bytes& data, const char* name, std::string& out) {
     input_from_memory(*in, data.data(), data.size());
     memory_sink sink;
     std::unique_ptr<listing_output> output =
-        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, false, false}, sink);
+        make_output(output_options{STYLE_TABLE, CHARSET_ASCII, false, false, false}, sink);
     int status = 3;
     if (!list_wrapped_file(*in, name, true, *output, status)) status = 3;
     out = take(sink).out;

@@ -164,7 +164,9 @@ TEST_F(Wrapped, EncryptedMemberIsToldAndPassedOver) {
               "{\"archive\": \"e.zip:secret.d64\", \"format\": null, \"kind\": null, "
               "\"version\": null, \"files\": 0, \"blocks\": 0, \"length\": 0, \"sf\": 0, "
               "\"now\": 0, \"stub_blocks\": 0, \"status\": 2, \"messages\": [\"e.zip:secret.d64: "
-              "encrypted, not read\"], \"wrapper\": \"e.zip\", \"member\": "
+              "encrypted, not read\"], \"disk_name\": null, \"disk_raw_name\": null, "
+              "\"disk_id\": null, \"dos_type\": null, \"format_byte\": null, "
+              "\"blocks_free\": null, \"sector_errors\": null, \"wrapper\": \"e.zip\", \"member\": "
               "\"secret.d64\"}\n");
     EXPECT_EQ(r.err, "lumbo: e.zip:secret.d64: encrypted, not read\n");
     EXPECT_EQ(r.status, 2);

@@ -51,6 +51,7 @@ const char option_list[] =
     "                           files, the disk header; a walk passes over nothing)\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
+    "  --all                    also unclosed files, the disk's header and blocks free\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
@@ -137,6 +138,7 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
         options.with_filename = true;
     } else if (name == "--all") {
         options.all = true;
+        options.output.show_all = true;
     } else if (name == "--jobs") {
         if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +

@@ -11,7 +11,7 @@ struct run_options {
     output_options output;
     std::vector<const char*> files;  // none with --recursive: the current folder
     bool recursive;
-    bool all;  // show what the classic listing leaves out; a walk passes over nothing
+    bool all;  // also what the classic listing leaves out (output.show_all); a walk passes over nothing
     unsigned jobs;  // worker threads; 1 lists one file after another
     bool quiet;
     bool with_filename;  // every message names its file

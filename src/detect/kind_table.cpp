@@ -6,6 +6,7 @@
 
 #include "formats/ark.h"
 #include "formats/disk_geometry.h"
+#include "formats/disk_header.h"
 #include "listing/status.h"
 
 namespace {
@@ -49,18 +50,20 @@ verdict is_c128_stub(const probe_view& v, const kind_rule& rule) {
 }
 
 // Most disk images carry no signature: a file of an image's size whose
-// header sector holds the drive's format byte is that drive's image. This
-// comes before the signatures, which a disk's first sector may happen to
-// match (a link to track 2 is the ARC byte).
+// header sector holds the drive's format byte, or the link the drive writes
+// there, is that drive's image. This comes before the signatures, which a
+// disk's first sector may happen to match (a link to track 2 is the ARC
+// byte).
 verdict is_disk_of_size(const probe_view& v, const kind_rule&) {
     const disk_geometry* g = disk_geometry_of(v.kind);
     if (!g || !has_size_of(*g, input_size(v.in))) return VERDICT_NO;
-    const uint64_t position = read_position(v.in);
+    const input_offset position = read_position(v.in);
     disk_layout layout;
     make_disk_layout(*g, layout);
-    uint8_t format = 0;
-    seek_to(v.in, ts_offset(layout, g->header_track, g->header_sector) + 2);
-    const bool found = read_exact(v.in, &format, 1) && format == g->format_byte;
+    uint8_t header[disk_header_probe_size];
+    const bool found =
+        read_at(v.in, ts_offset(layout, g->header_track, g->header_sector), header, sizeof header) &&
+        disk_header_known(*g, header);
     seek_to(v.in, position);
     return yes_if(found);
 }

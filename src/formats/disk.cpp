@@ -8,11 +8,16 @@
 //   0   4  signature (detection)       D80, D82: 39/0)
 //   4   1  major version               0   1  first directory track
 //   5   1  minor version               1   1  first directory sector (D80 and
-//   6   1  device type, 0                     D82 link to the BAM instead: the
+//   6   1  device type, 0 to 3                D82 link to the BAM instead: the
 //   7  57  not read                           directory starts at 39/1)
 //                                      2   1  format byte: 0x41 (D64, D71),
 //                                             0x44 (D81), 0x43 (D80, D82)
 //                                      3 166  read, not used
+//
+// A drive reads a disk whatever its format byte (any other value only
+// protects it from writing), and a header link to no sector of the disk
+// does not stop it: it reads its own first directory sector then
+// (formats/disk_header.cpp).
 //
 // Directory sector: a link, then 8 entries of 32 bytes, entry k at
 // sector offset 2 + 32 * k (the last one runs 2 bytes past the sector)
@@ -26,7 +31,10 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/disk_bam.h"
 #include "formats/disk_geometry.h"
+#include "formats/disk_geos.h"
+#include "formats/disk_header.h"
 #include "formats/disk_sectors.h"
 #include "formats/g64.h"
 #include "formats/names.h"
@@ -34,9 +42,9 @@
 #include "formats/readers.h"
 #include "io/bytes.h"
 #include "io/input.h"
+#include "formats/cbm.h"
 #include "listing/messages.h"
 #include "listing/status.h"
-#include "formats/cbm.h"
 
 namespace {
 
@@ -46,10 +54,15 @@ const size_t x64_read_size = 8;
 const size_t x64_major = 4;
 const size_t x64_minor = 5;
 const size_t x64_device_type = 6;
+// The 1540, 1541, 1542 and 1551 all write the same disks.
+const uint8_t x64_last_1541_device = 3;
 
 // The link, the format byte and the BAM, disk name and identifiers.
 const size_t header_read_size = 169;
-const size_t header_format = 2;
+// From the disk's name (its place in the header sector is the drive's).
+const size_t header_id = 18;
+const size_t header_id_gap = 20;
+const size_t header_dos_type = 21;
 
 const size_t link_track = 0;
 const size_t link_sector = 1;
@@ -67,6 +80,7 @@ const size_t entry_blocks = 28;
 const size_t name_size = 16;
 
 const uint8_t type_closed = 0x80;
+const uint8_t type_locked = 0x40;
 const uint8_t type_bits = 0x07;
 const uint8_t type_partition = 5;
 const uint8_t name_pad = 0xA0;
@@ -109,15 +123,48 @@ size_t disk_name_length(const uint8_t* field) {
     return n;
 }
 
+// Hands one directory entry to the output: the name up to its first zero
+// or padding byte, all 16 stored bytes beside it, and what follows a
+// shifted blank as its art.
+void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
+    const size_t n = disk_name_length(field);
+    char name[name_size + 1];
+    memcpy(name, field, n);
+    name[n] = '\0';
+    char art[name_size + 1];
+    size_t art_length = 0;
+    const uint8_t* art_start = field + name_size;
+    if (n < name_size && field[n] == name_pad) {
+        art_start = field + n + 1;
+        art_length = name_size - n - 1;
+        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
+    }
+    memcpy(art, art_start, art_length);
+    art[art_length] = '\0';
+    facts.art = art_length > 0 ? clean_name(art) : art;
+    facts.raw_art = art_start;
+    facts.raw_art_length = art_length;
+    listing_entry e;
+    e.name = clean_name(name);
+    e.raw_name = field;
+    e.raw_length = name_size;
+    e.type = type;
+    e.length = length;
+    e.blocks = blocks;
+    e.now = blocks;
+    e.disk = &facts;
+    out.entry(e);
+}
+
 // Lists the entries of the directory chain from its first sector on.
-int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summary,
+int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary& summary,
                    listing_output& out, visited_set& visited) {
     const disk_geometry& g = *d.layout.geometry;
+    const bool show_all = out.shows_all();
     // A damaged file is listed with length 0 and does not hide the rest of
     // the directory; it only sets the status returned at the end.
     int status = STATUS_LISTED;
-    uint8_t track = g.dir_track != 0 ? g.dir_track : header[link_track];
-    uint8_t sector = g.dir_track != 0 ? g.dir_sector : header[link_sector];
     uint8_t dir[dir_read_size];
     while (track != 0) {
         if (enter_sector(d, out, visited, track, sector, dir, dir_read_size) != STATUS_LISTED) {
@@ -125,24 +172,28 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
         }
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
-            if (!(record[entry_type] & type_closed)) continue;
+            const bool closed = (record[entry_type] & type_closed) != 0;
+            // The drive lists an unclosed file too, only a type byte of 0 is
+            // an empty or scratched entry.
+            if (!closed && (!show_all || record[entry_type] == 0)) continue;
             const uint8_t type = record[entry_type] & type_bits;
             const uint16_t blocks = le16(record + entry_blocks);
             // A partition is a run of whole sectors, not a chain of blocks.
             const bool partition = g.partitions && type == type_partition;
-            const uint32_t length =
-                partition ? uint32_t{blocks} * cbm_sector_bytes
-                          : chain_length(d, out, record[entry_track], record[entry_sector], status);
-            listing_entry e;
-            e.raw_name = record + entry_name;
-            e.raw_length = disk_name_length(record + entry_name);
-            e.type = partition ? "CBM" : cbm_type_names[type];
-            e.length = length;
-            e.blocks = blocks;
-            e.now = blocks;
-            emit_entry(out, e);
+            uint32_t length = 0;
+            if (partition) {
+                length = uint32_t{blocks} * cbm_sector_bytes;
+            } else if (geos_vlir(record)) {
+                length = vlir_length(d, out, record[entry_track], record[entry_sector], status);
+            } else {
+                length = chain_length(d, out, record[entry_track], record[entry_sector], status);
+            }
+            disk_entry_facts facts{closed, (record[entry_type] & type_locked) != 0,
+                                   geos_type_name(record), geos_vlir(record), nullptr, nullptr, 0};
+            emit_disk_entry(out, record + entry_name, partition ? "CBM" : cbm_type_names[type],
+                            length, blocks, facts);
             // A directory that breaks off leaves the blocks now at 0.
-            count_entry(summary, e.length, e.blocks, 0);
+            count_entry(summary, length, blocks, 0);
         }
         track = dir[link_track];
         sector = dir[link_sector];
@@ -151,10 +202,43 @@ int walk_directory(disk_image& d, const uint8_t* header, listing_summary& summar
     return status;
 }
 
-// Lists the directory of an image of the drive whose sectors begin at
-// image_offset, or come from the G64.
-int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, g64_image* g64,
-               listing_summary& summary, listing_output& out) {
+// Tells the output the disk's name, ID, DOS type, format byte and blocks
+// free.
+void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out) {
+    const disk_geometry& g = *d.layout.geometry;
+    disk_header_facts facts{};
+    const uint8_t* field = header + g.header_name;
+    memcpy(facts.raw_name, field, name_size);
+    facts.name_length = disk_name_length(field);
+    memcpy(facts.name, field, facts.name_length);
+    facts.name[facts.name_length] = '\0';
+    clean_name(facts.name);
+    memcpy(facts.id, field + header_id, sizeof facts.id);
+    facts.id_gap = field[header_id_gap];
+    memcpy(facts.dos_type, field + header_dos_type, sizeof facts.dos_type);
+    facts.format_byte = header[disk_header_format];
+    facts.has_blocks_free = disk_blocks_free(d, facts.blocks_free);
+    out.disk_header(facts);
+}
+
+// The tracks of the disk in the image: those a G64 holds, or those the
+// plain sectors fill.
+uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_image* g64) {
+    if (g64) {
+        uint8_t last = 0;
+        for (uint8_t t = 1; t <= g64_track_count; ++t) {
+            if (g64->track_offset[t] != 0) last = t;
+        }
+        return last > g.base_tracks ? last : g.base_tracks;
+    }
+    return disk_tracks_of(g, image_bytes);
+}
+
+// Lists the directory of a disk of the drive whose sectors, `image_bytes`
+// of them with any error bytes, begin at image_offset, or come from the G64.
+int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset,
+               uint64_t image_bytes, g64_image* g64, listing_summary& summary,
+               listing_output& out) {
     std::unique_ptr<disk_image> d(new disk_image);
     open_disk_image(*d, in, geometry, image_offset, g64);
 
@@ -166,11 +250,25 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
                      header_read_size) != STATUS_LISTED) {
         return STATUS_READ_FAILED;
     }
-    if (header[header_format] != geometry.format_byte) {
-        tell_unsupported_format(out, static_cast<char>(header[header_format]));
+    if (!disk_header_known(geometry, header)) {
+        tell_unsupported_format(out, static_cast<char>(header[disk_header_format]));
         return STATUS_UNSUPPORTED;
     }
-    return walk_directory(*d, header, summary, out, visited);
+    const uint8_t tracks = disk_tracks(geometry, image_bytes, g64);
+    const bool wants_header = out.takes_disk_header();
+    if (wants_header) tell_disk_header(*d, header, out);
+    uint8_t track = 0, sector = 0;
+    disk_directory_start(geometry, tracks, header, track, sector);
+    const int status = walk_directory(*d, track, sector, summary, out, visited);
+    // Each sector of the disk may be followed by its error byte.
+    if (wants_header && !g64) {
+        uint32_t sectors = 0;
+        for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(geometry, t);
+        if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) {
+            tell_sector_errors(*d, out, sectors);
+        }
+    }
+    return status;
 }
 
 }  // namespace
@@ -187,7 +285,7 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }
-        if (x64[x64_device_type] != 0) {
+        if (x64[x64_device_type] > x64_last_1541_device) {
             tell_unsupported_image_type(out, x64[x64_device_type]);
             return STATUS_UNSUPPORTED;
         }
@@ -204,13 +302,15 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
             return STATUS_READ_FAILED;
         }
     }
-    return list_image(in, *geometry, image_offset, g64.get(), summary, out);
+    const int64_t size = input_size(in);
+    const uint64_t image_bytes = size > int64_t{image_offset} ? uint64_t(size - image_offset) : 0;
+    return list_image(in, *geometry, image_offset, image_bytes, g64.get(), summary, out);
 }
 
-int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, listing_summary& summary,
-                     listing_output& out) {
+int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
+                     listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
     if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
-    return list_image(in, *geometry, offset, nullptr, summary, out);
+    return list_image(in, *geometry, offset, size, nullptr, summary, out);
 }

@@ -34,6 +34,19 @@ struct disk_geometry {
     // the error bytes; 0 ends the list.
     long sizes[disk_size_capacity];
     bool partitions;  // type 5 is a partition of whole sectors, not a chain
+    // The tracks of the drive's common disk: an image that holds fewer
+    // (a cut one) is still a disk of that many.
+    uint8_t base_tracks;
+    // The link the drive writes into the header sector, which tells its disk
+    // whatever the format byte says, and the sector where the drive itself
+    // starts reading the directory.
+    uint8_t header_link_track;
+    uint8_t header_link_sector;
+    uint8_t first_dir_track;
+    uint8_t first_dir_sector;
+    // Where the header sector holds the disk's name; the ID follows 18 bytes
+    // and the DOS type 21 bytes after it.
+    uint8_t header_name;
 };
 
 const size_t disk_geometry_count = 5;

@@ -22,12 +22,17 @@ namespace {
 
 const size_t link_size = 2;
 
+void mark_read(disk_image& d, uint32_t slot) {
+    d.read_marks[slot / 8] = static_cast<uint8_t>(d.read_marks[slot / 8] | 1u << (slot % 8));
+}
+
 void read_plain_link(disk_image& d, uint32_t slot) {
     sector_link& l = d.links[slot];
     uint8_t link[link_size];
     input& in = *d.in;
     if (read_at(in, d.image_offset + slot * cbm_sector_bytes, link, link_size)) {
         l = sector_link{link[0], link[1], LINK_READ, 0};
+        mark_read(d, slot);
         return;
     }
     l.state = input_error(in) != 0 ? LINK_FAILED : LINK_ENDED;
@@ -162,36 +167,80 @@ void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t 
         d.links[i].state = LINK_UNREAD;
         d.chains[i].how = CHAIN_UNWALKED;
     }
+    memset(d.read_marks, 0, (d.layout.slot_count + 7) / 8);
 }
 
-int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
-                     uint8_t* buffer, size_t n) {
+namespace {
+
+enum sector_read : uint8_t { SECTOR_READ, SECTOR_CUT, SECTOR_UNREADABLE };
+
+sector_read read_sector_bytes(disk_image& d, uint8_t track, uint8_t sector, uint8_t* buffer,
+                              size_t n) {
     input& in = *d.in;
+    const uint32_t slot = sector_slot(d.layout, track, sector);
     if (!d.g64) {
         if (!read_at(in, d.image_offset + ts_offset(d.layout, track, sector), buffer, n)) {
-            report_io_failure(in, out);
-            return STATUS_READ_FAILED;
+            return SECTOR_CUT;
         }
-        return STATUS_LISTED;
+        mark_read(d, slot);
+        return SECTOR_READ;
     }
     uint8_t on_track = 0, number = 0;
     g64_track_result result = G64_TRACK_MISSING;
     uint8_t data[cbm_sector_bytes];
-    if (g64_place(d.layout, sector_slot(d.layout, track, sector), on_track, number)) {
+    if (g64_place(d.layout, slot, on_track, number)) {
         result = g64_read_sector(in, *d.g64, on_track, number, data);
     }
-    if (result == G64_TRACK_FAILED) {
-        report_io_failure(in, out);
-        return STATUS_READ_FAILED;
-    }
-    if (result != G64_TRACK_READ) {
-        tell_unreadable_sector(out, track, sector);
-        return STATUS_READ_FAILED;
-    }
+    if (result == G64_TRACK_FAILED) return SECTOR_CUT;
+    if (result != G64_TRACK_READ) return SECTOR_UNREADABLE;
     const size_t from_sector = n < cbm_sector_bytes ? n : cbm_sector_bytes;
     memcpy(buffer, data, from_sector);
     memset(buffer + from_sector, 0, n - from_sector);
-    return STATUS_LISTED;
+    return SECTOR_READ;
+}
+
+// The drive's error number for an error byte: 0x02 to 0x0B are errors 20 to
+// 29, 0x0F is 74; 0 for a byte of no known error.
+uint8_t drive_error(uint8_t error_byte) {
+    if (error_byte >= 0x02 && error_byte <= 0x0B) return static_cast<uint8_t>(error_byte + 18);
+    if (error_byte == 0x0F) return 74;
+    return 0;
+}
+
+}  // namespace
+
+int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                     uint8_t* buffer, size_t n) {
+    switch (read_sector_bytes(d, track, sector, buffer, n)) {
+        case SECTOR_READ: return STATUS_LISTED;
+        case SECTOR_CUT: report_io_failure(*d.in, out); return STATUS_READ_FAILED;
+        default:
+            tell_unreadable_sector(out, track, sector);
+            return STATUS_READ_FAILED;
+    }
+}
+
+int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8_t* buffer,
+                             size_t n) {
+    return read_sector_bytes(d, track, sector, buffer, n) == SECTOR_READ ? STATUS_LISTED
+                                                                         : STATUS_READ_FAILED;
+}
+
+void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
+    const disk_geometry& g = *d.layout.geometry;
+    uint32_t slot = 0;
+    for (uint8_t track = 1; track <= g.tracks && slot < sectors; ++track) {
+        const uint8_t count = disk_sectors_on(g, track);
+        for (uint8_t sector = 0; sector < count && slot < sectors; ++sector, ++slot) {
+            if (!(d.read_marks[slot / 8] & 1u << (slot % 8))) continue;
+            uint8_t error_byte = 0;
+            if (!read_at(*d.in, d.image_offset + input_offset{sectors} * cbm_sector_bytes + slot,
+                         &error_byte, 1)) {
+                return;
+            }
+            if (error_byte > 0x01) out.sector_error(track, sector, drive_error(error_byte));
+        }
+    }
 }
 
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,

@@ -51,6 +51,7 @@ struct disk_image {
     g64_image* g64;         // null for plain sectors
     sector_link links[disk_max_slots];
     chain_memo chains[disk_max_slots];
+    uint8_t read_marks[(disk_max_slots + 7) / 8];  // one bit per slot the listing read
 };
 
 // Sets up an image of the drive over the input: plain sectors from
@@ -62,6 +63,15 @@ void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t 
 // a G64 sector gives 256 and zeros after them. 0, or 2 after telling why.
 int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                      uint8_t* buffer, size_t n);
+
+// The same without a word: 0, or 2 when the sector cannot be read.
+int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8_t* buffer,
+                             size_t n);
+
+// Tells the output of every sector the listing has read whose error byte
+// tells a drive error, in the order of the disk; the image's `sectors`
+// sectors are followed by one error byte each.
+void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
 
 // Byte length of the file whose first block is at track and sector, from the
 // link of each block. A first track of 0 is a file without blocks (length 0).

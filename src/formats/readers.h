@@ -31,10 +31,11 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 #undef LUMBO_DECLARE_KIND
 #undef LUMBO_DECLARE_RULE
 
-// A plain sector image of the drive of a D64, D71 or D81 kind that begins
-// `offset` bytes into the input: a partition of a CMD FD image.
-int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, listing_summary& summary,
-                     listing_output& out);
+// A plain sector image of the drive of a D64, D71 or D81 kind, `size`
+// bytes that begin `offset` bytes into the input: a partition of a CMD FD
+// image.
+int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
+                     listing_summary& summary, listing_output& out);
 
 // A Zipcode file-pack's directory, the lengths of its files from the scans
 // of its parts in order (`scan_count` of them, null for none). A file whose

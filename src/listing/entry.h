@@ -16,6 +16,20 @@ struct tape_entry_facts {
     uint32_t offset;
 };
 
+// What a disk directory entry tells beyond the columns. Its texts, like the
+// entry's, are only read during the call.
+struct disk_entry_facts {
+    bool closed;       // clear for an unclosed ("splat") file
+    bool locked;
+    const char* geos;  // the GEOS type's name; null for no GEOS file
+    bool vlir;         // a GEOS file of records
+    // The name field's text after its first shifted blank (directory art),
+    // its padding cut: cleaned like `name`, and as stored. Empty for none.
+    const char* art;
+    const uint8_t* raw_art;
+    size_t raw_art_length;
+};
+
 // One directory entry. Every text belongs to the reader and is only read
 // during the call. `name` is the cleaned name (bit 7 cleared, trailing
 // blanks cut); its characters are the first strlen(name) bytes of
@@ -32,6 +46,7 @@ struct listing_entry {
     uint16_t now = 0;
     int32_t check = -1;  // negative: no checksum
     const tape_entry_facts* tape = nullptr;  // null for the kinds without these facts
+    const disk_entry_facts* disk = nullptr;  // null for entries of other kinds
 };
 
 // What a TAP file's header says of the machine it was recorded on: the
@@ -40,6 +55,22 @@ struct listing_entry {
 struct tape_summary_facts {
     const char* machine;  // "c64", "vic20", "c16"
     const char* video;    // "pal", "ntsc"
+};
+
+// The header of a disk, as its drive shows it at the top of the directory.
+const size_t disk_header_name_size = 16;
+struct disk_header_facts {
+    // The name field as stored, and how much of it is the name (up to its
+    // first shifted blank), cleaned like an entry's name.
+    uint8_t raw_name[disk_header_name_size];
+    size_t name_length;
+    char name[disk_header_name_size + 1];
+    uint8_t id[2];
+    uint8_t id_gap;  // the byte between the ID and the DOS type, a blank as a rule
+    uint8_t dos_type[2];
+    uint8_t format_byte;
+    bool has_blocks_free;  // false when the BAM could not be read
+    uint32_t blocks_free;
 };
 
 // Totals of one listed file; each reader zeroes it before reading anything.

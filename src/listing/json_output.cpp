@@ -32,6 +32,47 @@ std::string cartridge_keys(const cartridge_facts& c) {
            ", \"exrom\": " + number(c.exrom) + ", \"game\": " + number(c.game);
 }
 
+std::string flag(bool value) {
+    return value ? "true" : "false";
+}
+
+// A text of a disk's header shown as a name is: its cleaned form, or its
+// stored bytes through the character set.
+std::string header_text(const char* cleaned, const uint8_t* raw, size_t n, name_charset charset) {
+    listing_entry e{};
+    e.name = cleaned;
+    e.raw_name = raw;
+    e.raw_length = n;
+    shown_name shown;
+    show_name(e, charset, false, shown);
+    return json_string(shown.text, shown.bytes);
+}
+
+// The ID, the DOS type and the format byte: bytes of a fixed number, bit 7
+// cleared and nothing cut, a zero byte too.
+std::string header_bytes(const uint8_t* raw, size_t n, name_charset charset) {
+    char cleared[2] = {};
+    if (n > sizeof cleared) n = sizeof cleared;
+    for (size_t i = 0; i < n; ++i) cleared[i] = static_cast<char>(raw[i] & 0x7F);
+    if (charset == CHARSET_ASCII) return json_string(cleared, n);
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        const char one[2] = {cleared[i] ? cleared[i] : '?', '\0'};
+        const std::string shown = header_text(one, raw + i, 1, charset);
+        text += shown.substr(1, shown.size() - 2);
+    }
+    return "\"" + text + "\"";
+}
+
+// What a disk entry tells beyond the columns; nulls for other kinds.
+std::string entry_disk_keys(const listing_entry& e) {
+    if (!e.disk) return ", \"closed\": null, \"locked\": null, \"geos\": null, \"vlir\": null";
+    const disk_entry_facts& d = *e.disk;
+    return ", \"closed\": " + flag(d.closed) + ", \"locked\": " + flag(d.locked) +
+           ", \"geos\": " + (d.geos ? json_string(d.geos) : std::string("null")) +
+           ", \"vlir\": " + (d.geos ? flag(d.vlir) : std::string("null"));
+}
+
 }  // namespace
 
 std::string json_string(const char* text, size_t n) {
@@ -80,6 +121,8 @@ void json_output::begin_file(const char* name) {
     entries_ = 0;
     summary_ = listing_summary{};
     messages_.clear();
+    has_disk_ = false;
+    sector_errors_.clear();
 }
 
 void json_output::begin_member(const char* name, const char* wrapper, const char* member) {
@@ -98,7 +141,8 @@ void json_output::entry(const listing_entry& e) {
                        ", \"length\": " + number(e.length) + ", \"blocks\": " + number(e.blocks) +
                        ", \"method\": " + json_string(e.method) + ", \"sf\": " + number(e.sf) +
                        ", \"now\": " + number(e.now) + ", \"check\": " +
-                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null"));
+                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) +
+                       entry_disk_keys(e);
     if (e.tape) {
         line += ", \"start\": " + number(e.tape->start) + ", \"end\": " + number(e.tape->end) +
                 ", \"offset\": " + number(e.tape->offset);
@@ -147,7 +191,7 @@ void json_output::summary_line(archive_kind kind, int status) {
         if (i) line += ", ";
         line += json_string(messages_[i].data(), messages_[i].size());
     }
-    line += "]";
+    line += "]" + disk_keys();
     if (summary_.tape) {
         const tape_summary_facts& tape = *summary_.tape;
         line += std::string(", \"machine\": ") +
@@ -157,6 +201,34 @@ void json_output::summary_line(archive_kind kind, int status) {
     if (summary_.cartridge.present) line += cartridge_keys(summary_.cartridge);
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
+}
+
+void json_output::disk_header(const disk_header_facts& facts) {
+    has_disk_ = true;
+    disk_ = facts;
+}
+
+void json_output::sector_error(uint8_t track, uint8_t sector, uint8_t error) {
+    if (!sector_errors_.empty()) sector_errors_ += ", ";
+    sector_errors_ += "{\"track\": " + number(track) + ", \"sector\": " + number(sector) +
+                      ", \"error\": " + (error ? number(error) : std::string("null")) + "}";
+}
+
+std::string json_output::disk_keys() const {
+    if (!has_disk_) {
+        return ", \"disk_name\": null, \"disk_raw_name\": null, \"disk_id\": null, "
+               "\"dos_type\": null, \"format_byte\": null, \"blocks_free\": null, "
+               "\"sector_errors\": null";
+    }
+    return ", \"disk_name\": " +
+           header_text(disk_.name, disk_.raw_name, disk_.name_length, options_.charset) +
+           ", \"disk_raw_name\": \"" + hex_of(disk_.raw_name, disk_header_name_size) +
+           "\", \"disk_id\": " + header_bytes(disk_.id, sizeof disk_.id, options_.charset) +
+           ", \"dos_type\": " + header_bytes(disk_.dos_type, sizeof disk_.dos_type, options_.charset) +
+           ", \"format_byte\": " + header_bytes(&disk_.format_byte, 1, options_.charset) +
+           ", \"blocks_free\": " +
+           (disk_.has_blocks_free ? number(disk_.blocks_free) : std::string("null")) +
+           ", \"sector_errors\": [" + sector_errors_ + "]";
 }
 
 void json_output::end_file(archive_kind kind, int status, bool) {

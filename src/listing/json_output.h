@@ -21,9 +21,14 @@ public:
     void end_file(archive_kind kind, int status, bool last) override;
     void open_failed(const char* name, const char* prefix, const char* text, int status,
                      bool last) override;
+    bool takes_disk_header() const override { return true; }
+    void disk_header(const disk_header_facts& facts) override;
+    void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
+    bool shows_all() const override { return options_.show_all; }
 
 private:
     void summary_line(archive_kind kind, int status);
+    std::string disk_keys() const;
     const output_options options_;
     text_sink& sink_;
     std::string name_;     // as given, for the messages that name it
@@ -32,6 +37,9 @@ private:
     unsigned entries_ = 0;
     listing_summary summary_{};
     std::vector<std::string> messages_;
+    bool has_disk_ = false;
+    disk_header_facts disk_{};
+    std::string sector_errors_;  // the objects of the list, comma-separated
 };
 
 // `text` as a JSON string, quotes included: valid UTF-8 whatever the bytes

@@ -25,6 +25,9 @@ struct output_options {
     name_charset charset;
     bool mask_out;  // standard output is a terminal: control bytes become '?'
     bool mask_err;  // the same for standard error
+    // Also what the classic listing leaves out: a disk's unclosed files, its
+    // header and blocks free, the art after its names.
+    bool show_all = false;
     // Messages name their file: "lumbo: FILE: message".
     bool name_files = false;
 };
@@ -57,6 +60,18 @@ public:
     virtual void end_file(archive_kind kind, int status, bool last) = 0;
     virtual void open_failed(const char* name, const char* prefix, const char* text,
                              int status, bool last) = 0;
+
+    // Disk images only. The header of the disk, once it is read and before
+    // the disk's entries; only when the output takes it, for the BAM is read
+    // for it. Then every sector the listing read whose error byte tells a
+    // drive error (`error` is the drive's number, 0 for a byte of no known
+    // error), before the totals.
+    virtual bool takes_disk_header() const { return false; }
+    virtual void disk_header(const disk_header_facts& /*facts*/) {}
+    virtual void sector_error(uint8_t /*track*/, uint8_t /*sector*/, uint8_t /*error*/) {}
+    // Whether a reader is to hand over the entries the classic listing
+    // leaves out (a disk's unclosed files).
+    virtual bool shows_all() const { return false; }
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

@@ -16,10 +16,15 @@ public:
     void end_file(archive_kind kind, int status, bool last) override;
     void open_failed(const char* name, const char* prefix, const char* text, int status,
                      bool last) override;
+    bool takes_disk_header() const override { return options_.show_all; }
+    bool shows_all() const override { return options_.show_all; }
 
 protected:
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
     void put(const char* text);
+    // The type column: with show_all, "*" before an unclosed disk file's
+    // type and "<" after a locked one's.
+    std::string shown_type(const listing_entry& e) const;
     const output_options options_;
     text_sink& sink_;
     std::string name_;  // the listing's, for the messages that name it
@@ -28,15 +33,28 @@ protected:
 class table_output : public text_output {
 public:
     using text_output::text_output;
+    void begin_file(const char* name) override;
     void header() override;
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
+    void disk_header(const disk_header_facts& facts) override;
+
+private:
+    // With show_all the column heads wait for a disk's header line.
+    void put_header();
+    bool header_pending_ = false;
 };
 
 class c64_output : public text_output {
 public:
     using text_output::text_output;
+    void begin_file(const char* name) override;
     void header() override;
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
+    void disk_header(const disk_header_facts& facts) override;
+
+private:
+    bool has_blocks_free_ = false;
+    uint32_t blocks_free_ = 0;
 };

@@ -108,7 +108,8 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
                 tell_unexpected_end(out);
                 return 2;
             }
-            return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), summary, out);
+            return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), part.size,
+                                    summary, out);
         },
         kind, 0);
 }

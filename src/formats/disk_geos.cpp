@@ -1,0 +1,93 @@
+// GEOS files on Commodore disks.
+//
+// Directory entry, from its type byte (0) on:
+//  19   2  info block track and sector: one sector, link 00/FF, counted in
+//          the entry's blocks but holding no data of the file
+//  21   1  structure: 0 sequential, 1 VLIR
+//  22   1  GEOS type: 0 no GEOS file, 1 BASIC ... 14 auto-execute
+//
+// VLIR record block (the entry's first sector):
+//   0   2  link 00/FF: a single block
+//   2 254  127 track/sector pairs, one per record: the first sector of the
+//          record's chain; 00/00 ends the list, 00/FF is an absent record
+#include "formats/disk_geos.h"
+
+#include <cstddef>
+
+namespace {
+
+const size_t entry_type = 0;
+const size_t entry_structure = 21;
+const size_t entry_geos_type = 22;
+
+const uint8_t type_bits = 0x07;
+const uint8_t type_seq = 1;
+const uint8_t type_usr = 3;
+
+const uint8_t structure_vlir = 1;
+
+const size_t record_block_size = 256;
+const size_t record_pairs = 2;
+const uint8_t single_block = 0xFF;
+
+// Indexed by the GEOS type byte; a later byte is "unknown".
+const char* const geos_type_names[] = {
+    nullptr,          "BASIC",          "assembler",   "data file",   "system file",
+    "desk accessory", "application",    "application data",           "font",
+    "printer driver", "input driver",   "disk driver", "system boot", "temporary",
+    "auto-execute",
+};
+const uint8_t geos_type_count = sizeof geos_type_names / sizeof geos_type_names[0];
+
+}  // namespace
+
+bool geos_file(const uint8_t* record) {
+    const uint8_t type = record[entry_type] & type_bits;
+    return type >= type_seq && type <= type_usr && record[entry_geos_type] != 0 &&
+           record[entry_structure] <= structure_vlir;
+}
+
+bool geos_vlir(const uint8_t* record) {
+    return geos_file(record) && record[entry_structure] == structure_vlir;
+}
+
+const char* geos_type_name(const uint8_t* record) {
+    if (!geos_file(record)) return nullptr;
+    const uint8_t type = record[entry_geos_type];
+    return type < geos_type_count ? geos_type_names[type] : "unknown";
+}
+
+uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+                     int& status) {
+    if (track == 0 || !track_in_layout(d.layout, track)) {
+        return chain_length(d, out, track, sector, status);
+    }
+    uint8_t block[record_block_size];
+    if (read_disk_sector(d, out, track, sector, block, record_block_size) != 0) {
+        status = 2;
+        return 0;
+    }
+    if (block[0] != 0 || block[1] != single_block) {
+        return chain_length(d, out, track, sector, status);
+    }
+    // At most 127 records, each a chain of at most every sector of the disk:
+    // the sum stays far below 2^32.
+    uint32_t length = 0;
+    for (size_t at = record_pairs; at + 1 < record_block_size; at += 2) {
+        const uint8_t record_track = block[at];
+        const uint8_t record_sector = block[at + 1];
+        if (record_track == 0) {
+            if (record_sector == 0) break;
+            continue;
+        }
+        int record_status = 0;
+        const uint32_t record_length =
+            chain_length(d, out, record_track, record_sector, record_status);
+        if (record_status != 0) {
+            status = record_status;
+            return 0;
+        }
+        length += record_length;
+    }
+    return length;
+}
