@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     }
     sink.flush();
     // A reader that went away ends the run quietly.
-    if (sink.out_error() == EPIPE) return 2;
+    if (sink.out_error() == EPIPE) return STATUS_READ_FAILED;
     if (sink.out_error() != 0) {
         const std::string text =
             std::string("lumbo: write error: ") + strerror(sink.out_error()) + "\n";
         sink.write_aside(text.data(), text.size());
-        return 2;
+        return STATUS_READ_FAILED;
     }
     return status;
 }

@@ -20,6 +20,7 @@
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
 #include "wrap/wrapped.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ bool take_stream(int fd, streamed_file& file) {
 
 int open_failed(listing_output& out, const char* arg, const char* prefix, int error,
                 bool last) {
-    out.open_failed(arg, prefix, strerror(error), 2, last);
-    return 2;
+    out.open_failed(arg, prefix, strerror(error), STATUS_READ_FAILED, last);
+    return STATUS_READ_FAILED;
 }
 
 // Opens a named file; on failure tells why and returns -1. `name` receives
@@ -173,16 +174,16 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         if (state.stdin_used) {
             const char* text = "standard input has already been read";
             const std::string named = std::string("-: ") + text;
-            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), 2, last);
-            return 2;
+            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), STATUS_READ_FAILED, last);
+            return STATUS_READ_FAILED;
         }
         state.stdin_used = true;
         fd = STDIN_FILENO;
     } else {
         // A later part of a set that the walk lists under an earlier one.
-        if (state.pass_over_unknown && is_later_part(arg)) return list_passed_over;
+        if (state.pass_over_unknown && is_later_part(arg)) return STATUS_PASSED_OVER;
         fd = open_named(arg, name, out, last);
-        if (fd < 0) return 2;
+        if (fd < 0) return STATUS_READ_FAILED;
     }
     const owned_descriptor owned{from_stdin ? -1 : fd};
 
@@ -195,14 +196,14 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         input_from_fd(*in, fd);
     } else {
         if (!take_stream(fd, streamed)) {
-            out.open_failed(arg, nullptr, strerror(errno), 2, last);
-            return 2;
+            out.open_failed(arg, nullptr, strerror(errno), STATUS_READ_FAILED, last);
+            return STATUS_READ_FAILED;
         }
         if (streamed.too_large) {
             const std::string text = (state.name_files ? std::string() : name + ": ") +
                                      "input too large to list (over 256 MiB)";
-            out.open_failed(arg, nullptr, text.c_str(), 2, last);
-            return 2;
+            out.open_failed(arg, nullptr, text.c_str(), STATUS_READ_FAILED, last);
+            return STATUS_READ_FAILED;
         }
         if (streamed.copy >= 0) {
             input_from_fd(*in, streamed.copy);
@@ -220,14 +221,14 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         seek_to(*in, 0);
         kind = probe_kind_by_content(*in, name.c_str());
     }
-    int status = 0;
+    int status = STATUS_LISTED;
     // A file of no Commodore kind may wrap some, each listed on its own.
     if (kind == KIND_UNKNOWN &&
         list_wrapped_file(*in, name.c_str(), last, out, status, by_content)) {
         state.began = true;
         return status;
     }
-    if (kind == KIND_UNKNOWN && by_content) return list_passed_over;
+    if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
     state.began = true;
     return list_known_kind(*in, kind, name.c_str(), last, out);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "listing/output.h"
+#include "listing/status.h"
 
 struct input;
 
@@ -21,10 +22,7 @@ struct run_state {
     input* scratch;
 };
 
-// list_file's result for a file passed over: nothing was printed.
-const int list_passed_over = -1;
-
 // Lists the file named `arg` ("-" for standard input) to `out` and returns
 // its status: 0, 2 (it could not be opened or read), 3 (no known kind) or
-// list_passed_over. `last` tells whether another file follows.
+// STATUS_PASSED_OVER. `last` tells whether another file follows.
 int list_file(const char* arg, bool last, listing_output& out, run_state& state);

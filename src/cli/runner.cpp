@@ -20,6 +20,7 @@
 #include "cli/work_feed.h"
 #include "io/input.h"
 #include "listing/output.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
                   listing_output& out) {
     const work_item& item = taken.item;
     if (item.folder_error != 0) {
-        out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), 2, true);
-        return {2, false};
+        out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), STATUS_READ_FAILED, true);
+        return {STATUS_READ_FAILED, false};
     }
     run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
     const int status = list_file(item.path.c_str(), true, out, state);
@@ -57,7 +58,7 @@ public:
     void after(const outcome& o) {
         if (o.began && options_.output.style != STYLE_JSON) sink_.set_pending("\n");
         sink_.flush();
-        if (o.status == list_passed_over) {
+        if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
         } else if (o.status != 0) {
             ++failed_;

@@ -11,6 +11,7 @@
 //   2 254  127 track/sector pairs, one per record: the first sector of the
 //          record's chain; 00/00 ends the list, 00/FF is an absent record
 #include "formats/disk_geos.h"
+#include "listing/status.h"
 
 #include <cstddef>
 
@@ -64,7 +65,7 @@ uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t 
     }
     uint8_t block[record_block_size];
     if (read_disk_sector(d, out, track, sector, block, record_block_size) != 0) {
-        status = 2;
+        status = STATUS_READ_FAILED;
         return 0;
     }
     if (block[0] != 0 || block[1] != single_block) {

@@ -180,14 +180,14 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
     if (track == 0) return 0;
     if (!track_in(p, track)) {
         tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
-        status = 2;
+        status = STATUS_READ_FAILED;
         return 0;
     }
     const uint32_t start = slot_of(track, sector);
     const native_link& first = link_of(p, start);
     if (first.state != N_READ) {
         tell_unread(out, first);
-        status = 2;
+        status = STATUS_READ_FAILED;
         return 0;
     }
     walk_chain(p, start);
@@ -205,7 +205,7 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
     } else {
         tell_unread(out, p.links[next_slot(p, m.end)]);
     }
-    status = 2;
+    status = STATUS_READ_FAILED;
     return 0;
 }
 
@@ -215,18 +215,18 @@ int enter_sector(native_partition& p, listing_output& out, uint8_t track, uint8_
                  uint8_t* buffer, size_t n) {
     if (!track_in(p, track)) {
         tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
-        return 2;
+        return STATUS_READ_FAILED;
     }
     const uint32_t slot = slot_of(track, sector);
     const uint8_t mask = static_cast<uint8_t>(1u << (slot % 8));
     if (p.entered[slot / 8] & mask) {
         tell(out, "Sector chain loops (%u,%u)", unsigned{track}, unsigned{sector});
-        return 2;
+        return STATUS_READ_FAILED;
     }
     p.entered[slot / 8] = static_cast<uint8_t>(p.entered[slot / 8] | mask);
     if (!read_at(*p.in, sector_at(p, slot, 0), buffer, n)) {
         report_io_failure(*p.in, out);
-        return 2;
+        return STATUS_READ_FAILED;
     }
     return 0;
 }
@@ -264,18 +264,18 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
                           std::vector<native_subdir>* subdirs) {
     summary = listing_summary{};
     uint8_t header[header_read_size];
-    if (enter_sector(p, out, track, sector, header, header_read_size) != 0) return 2;
+    if (enter_sector(p, out, track, sector, header, header_read_size) != STATUS_LISTED) return STATUS_READ_FAILED;
     if (header[header_mark] != mark_h) {
         tell(out, "Unsupported disk image format (%c)", header[header_mark]);
-        return 3;
+        return STATUS_UNSUPPORTED;
     }
     // A damaged file is listed with length 0 and hides nothing after it.
-    int status = 0;
+    int status = STATUS_LISTED;
     uint8_t dir[dir_buffer_size] = {};
     uint8_t t = header[header_dir_track];
     uint8_t s = header[header_dir_sector];
     while (t != 0) {
-        if (enter_sector(p, out, t, s, dir, sector_size) != 0) return 2;
+        if (enter_sector(p, out, t, s, dir, sector_size) != STATUS_LISTED) return STATUS_READ_FAILED;
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
             if (!(record[entry_type] & type_closed)) continue;

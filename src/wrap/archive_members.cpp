@@ -16,6 +16,7 @@
 #include "wrap/cmd_listings.h"
 #include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void stop_at_bound(walk_state& walk, wrapper_level& level) {
     if (walk.stopped) return;
     walk.stopped = true;
     const std::string text = "more than " + in_mib(walk.bound) + " unpacked, the rest not read";
-    walk.series.failure(level.self, 2, with_text(level.self, text.c_str()));
+    walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, text.c_str()));
 }
 
 // Brings walk_state::unpacked up to date with this wrapper; false when the
@@ -203,7 +204,7 @@ bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uin
             if (r == member_read::over_bound) return false;
             if (r != member_read::more) {
                 const listing_origin& self = level.self;
-                walk.series.failure(self, 2, with_text(self, error_text(level.a).c_str()));
+                walk.series.failure(self, STATUS_READ_FAILED, with_text(self, error_text(level.a).c_str()));
                 return r != member_read::fatal;
             }
         }
@@ -297,11 +298,11 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     const opening opened = open_wrapper(inner, source, first, error);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
-        walk.series.failure(origin, 2, with_text(origin, "wrapped more than 3 deep, not opened"));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, "wrapped more than 3 deep, not opened"));
         return;
     }
     if (opened == opening::broken) {
-        walk.series.failure(origin, 2, with_text(origin, error.c_str()));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error.c_str()));
         return;
     }
     wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
@@ -315,22 +316,22 @@ bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origi
     switch (r) {
         case member_read::too_large: {
             const std::string text = "larger than " + in_mib(spill_limit) + ", not read";
-            walk.series.failure(origin, 2, with_text(origin, text.c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
             return pass_over(walk, level, entry, taken);
         }
         case member_read::over_bound:
             stop_at_bound(walk, level);
             return false;
         case member_read::failed:
-            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
             return true;
         case member_read::fatal:
-            walk.series.failure(origin, 2, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
             return false;
         case member_read::no_memory:
         case member_read::no_space: {
             const int error = r == member_read::no_memory ? ENOMEM : errno != 0 ? errno : ENOSPC;
-            walk.series.failure(origin, 2, with_text(origin, strerror(error)));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, strerror(error)));
             walk.stopped = true;
             return false;
         }
@@ -352,7 +353,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const listing_origin origin =
         level.raw ? stream_origin(level.self.name) : member_origin(level.self.name, member);
     if (archive_entry_is_encrypted(entry)) {
-        walk.series.failure(origin, 2, with_text(origin, "encrypted, not read"));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, "encrypted, not read"));
         return true;
     }
     const std::string detect_name =
@@ -402,7 +403,7 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            walk.series.failure(level.self, 2, with_text(level.self, error_text(a).c_str()));
+            walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a).c_str()));
             break;
         }
         if (!charge(walk, level)) break;
@@ -434,7 +435,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::not_wrapper:
             return false;
         case opening::broken:
-            series.failure(self, 2, with_text(self, error.c_str()));
+            series.failure(self, STATUS_READ_FAILED, with_text(self, error.c_str()));
             return true;
         case opening::empty:
             break;

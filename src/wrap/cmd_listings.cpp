@@ -15,6 +15,7 @@
 #include "formats/native_dir.h"
 #include "formats/readers.h"
 #include "formats/reader_helpers.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin
         found.clear();
         const uint8_t track = dirs[k].track, sector = dirs[k].sector;
         series.read_with(
-            [&](listing_summary& summary, listing_output& out) {
+            [&](listing_summary& summary, listing_output& out) -> int {
                 return read_native_directory(*p, track, sector, summary, out, &found);
             },
             KIND_DNP, 0);
@@ -96,17 +97,17 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
     }
     const archive_kind kind = emulated_kind(part.type);
     if (kind == KIND_UNKNOWN) {
-        series.failure(origin, 3, "Unsupported partition type (" + std::to_string(part.type) + ")");
+        series.failure(origin, STATUS_UNSUPPORTED, "Unsupported partition type (" + std::to_string(part.type) + ")");
         return;
     }
     series.begin(origin);
     series.read_with(
-        [&](listing_summary& summary, listing_output& out) {
+        [&](listing_summary& summary, listing_output& out) -> int {
             // No image is 4 GB long: a partition that starts past that
             // starts past the image's end, as a read there would tell.
             if (part.start > UINT32_MAX) {
                 tell_unexpected_end(out);
-                return 2;
+                return STATUS_READ_FAILED;
             }
             return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), part.size,
                                     summary, out);
@@ -135,7 +136,7 @@ void list_partitioned_file(input& in, archive_kind kind, const listing_origin& o
         series.read_with(
             [&](listing_summary&, listing_output& out) {
                 report_io_failure(in, out);
-                return 2;
+                return STATUS_READ_FAILED;
             },
             kind, 0);
         return;
@@ -143,7 +144,7 @@ void list_partitioned_file(input& in, archive_kind kind, const listing_origin& o
     // An image without partitions is one listing without entries.
     if (count == 0) {
         series.begin(origin);
-        series.read_with([](listing_summary&, listing_output&) { return 0; }, kind, 0);
+        series.read_with([](listing_summary&, listing_output&) { return int{STATUS_LISTED}; }, kind, 0);
         return;
     }
     for (size_t k = 0; k < count; ++k) list_partition(in, table[k], origin, series);

@@ -42,7 +42,7 @@ void listing_series::end(archive_kind kind, int status) {
 
 void listing_series::read(input& in, archive_kind read_kind, archive_kind shown_kind,
                           int status) {
-    read_with([&](listing_summary& summary, listing_output& out) {
+    read_with([&](listing_summary& summary, listing_output& out) -> int {
         return list_directory(in, read_kind, summary, out);
     }, shown_kind, status);
 }

@@ -8,6 +8,7 @@
 #include "wrap/cmd_listings.h"
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
+#include "listing/status.h"
 
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet) {
@@ -32,7 +33,7 @@ bool begins_wrapper(const uint8_t* data, size_t n) {
 
 int list_input(input& in, const char* name, bool last, listing_output& out) {
     const archive_kind kind = probe_kind(in, name);
-    int status = 0;
+    int status = STATUS_LISTED;
     if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status)) return status;
     return list_known_kind(in, kind, name, last, out);
 }

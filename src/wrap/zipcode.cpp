@@ -26,6 +26,7 @@
 #include "formats/zipcode_runs.h"
 #include "listing/kind.h"
 #include "wrap/zipcode_six.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
         !six ? zipcode_image_size : tracks == 40 ? zipsix_image_size : zipsix_image_size_35;
     std::unique_ptr<uint8_t[]> image(new uint8_t[image_size]());
     series.begin(set.origin);
-    int status = 0;
+    int status = STATUS_LISTED;
     for (int k = 0; k < set.count; ++k) {
         std::string fault = set.missing[k];
         if (set.present[k]) {
@@ -275,7 +276,7 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
         }
         if (fault.empty()) continue;
         series.out().message(nullptr, (set.part_names[k] + ": " + fault).c_str());
-        status = 2;
+        status = STATUS_READ_FAILED;
     }
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, image.get(), image_size);

@@ -10,6 +10,7 @@
 #include "formats/readers.h"
 #include "listing/kind.h"
 #include "wrap/zipcode.h"
+#include "listing/status.h"
 
 namespace {
 
@@ -106,21 +107,21 @@ bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char
 
 void list_zipfile_set(const zipfile_set& set, listing_series& series) {
     if (!set.has_directory) {
-        series.failure(set.origin, 2, set.directory_name + ": " + set.directory_fault);
+        series.failure(set.origin, STATUS_READ_FAILED, set.directory_name + ": " + set.directory_fault);
         return;
     }
     series.begin(set.origin);
     const int parts = zipfile_directory_parts(set.directory.data());
-    int status = 0;
+    int status = STATUS_LISTED;
     for (int k = 0; k < parts; ++k) {
         if (set.faults[k].empty()) continue;
         series.out().message(nullptr, (set.part_names[k] + ": " + set.faults[k]).c_str());
-        status = 2;
+        status = STATUS_READ_FAILED;
     }
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, set.directory.data(), set.directory.size());
     series.read_with(
-        [&](listing_summary& summary, listing_output& out) {
+        [&](listing_summary& summary, listing_output& out) -> int {
             return read_zipcode_file_dir(*in, set.scans.data(), parts, summary, out);
         },
         KIND_ZIPCODE_FILE, status);
