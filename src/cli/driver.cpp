@@ -38,7 +38,7 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     if (sink.out_error() == EPIPE) return STATUS_READ_FAILED;
     if (sink.out_error() != 0) {
         const std::string text =
-            std::string("lumbo: write error: ") + strerror(sink.out_error()) + "\n";
+            std::string(progname) + ": write error: " + strerror(sink.out_error()) + "\n";
         sink.write_aside(text.data(), text.size());
         return STATUS_READ_FAILED;
     }

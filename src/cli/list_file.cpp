@@ -201,7 +201,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
         if (streamed.too_large) {
             const std::string text = (state.name_files ? std::string() : name + ": ") +
-                                     "input too large to list (over 256 MiB)";
+                                     "input too large to list (over " + in_mib(stream_limit) + ")";
             out.open_failed(arg, nullptr, text.c_str(), STATUS_READ_FAILED, last);
             return STATUS_READ_FAILED;
         }

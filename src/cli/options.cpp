@@ -15,10 +15,12 @@
 
 namespace {
 
-const char usage_text[] =
-    "Usage:\n   lumbo [-d] filename1[.sda] [filename2[.sda] [... filenameN[.sda]]]\n"
-    "View directory of Commodore 64/128 archive and self-dissolving archive files.\n"
-    "Supports ARC230, Lynx, LHA (SFX), T64, D64, X64 and PC64 archive types.\n";
+std::string usage_text() {
+    return std::string("Usage:\n   ") + progname +
+           " [-d] filename1[.sda] [filename2[.sda] [... filenameN[.sda]]]\n"
+           "View directory of Commodore 64/128 archive and self-dissolving archive files.\n"
+           "Supports ARC230, Lynx, LHA (SFX), T64, D64, X64 and PC64 archive types.\n";
+}
 
 // What --help adds to the usage: every kind lumbo reads, the bounds on
 // what a wrapper may make it unpack, and every option.
@@ -33,7 +35,7 @@ const char kind_list[] =
     "  containers    PC64 (P00, S00, U00, R00, D00)\n"
     "  Zipcode       four-packs (1!NAME to 4!NAME), six-packs and file-packs\n"
     "  wrappers      zip, 7z, tar, rar, cpio, ar, ISO 9660; gzip, bzip2, xz, lzma,\n"
-    "                lzip, zstd, lz4, compress, uuencode; up to three deep\n";
+    "                lzip, zstd, lz4, compress, uuencode\n";
 
 // The bounds follow the kinds; the options come last.
 const char option_list[] =
@@ -56,14 +58,13 @@ const char option_list[] =
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
 
-std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 // What wrappers may unpack, from the bounds themselves.
 std::string bounds_text() {
-    return "\nBounds:\n  " + mib(member_limit) + " for a member held in memory, " + mib(spill_limit) +
-           " for a member spilled to a\n  temporary file or for a stream; " + mib(unpack_base) +
+    return "\nBounds:\n  " + in_mib(member_limit) + " for a member held in memory, " + in_mib(spill_limit) +
+           " for a member spilled to a\n  temporary file or for a stream; " + in_mib(unpack_base) +
            " plus " + std::to_string(unpack_factor) +
-           " times the named file's\n  size unpacked in all from one named file\n";
+           " times the named file's\n  size unpacked in all from one named file; wrappers " +
+           std::to_string(depth_limit) + " deep at most\n";
 }
 
 void put(text_sink& sink, int stream, const std::string& text) {
@@ -71,12 +72,13 @@ void put(text_sink& sink, int stream, const std::string& text) {
 }
 
 void print_banner_and_usage(text_sink& sink) {
-    put(sink, sink_out, "lumbo  ver. 2.0  95-01-20\n\n");
-    put(sink, sink_out, usage_text);
+    put(sink, sink_out, std::string(progname) + "  ver. 2.0  95-01-20\n\n");
+    put(sink, sink_out, usage_text());
 }
 
 int option_fault(text_sink& sink, const std::string& what) {
-    put(sink, sink_err, "lumbo: " + what + "\nTry 'lumbo --help' for more information.\n");
+    put(sink, sink_err, std::string(progname) + ": " + what + "\nTry '" + progname +
+                            " --help' for more information.\n");
     return 1;
 }
 
@@ -196,13 +198,13 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
     }
     switch (action) {
         case ACTION_HELP:
-            put(sink, sink_out, usage_text);
+            put(sink, sink_out, usage_text());
             put(sink, sink_out, kind_list);
             put(sink, sink_out, bounds_text());
             put(sink, sink_out, option_list);
             return 0;
         case ACTION_VERSION:
-            put(sink, sink_out, "lumbo " LUMBO_VERSION "\n");
+            put(sink, sink_out, std::string(progname) + " " LUMBO_VERSION "\n");
             return 0;
         case ACTION_BANNER:
             print_banner_and_usage(sink);

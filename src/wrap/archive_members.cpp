@@ -87,10 +87,6 @@ std::string with_text(const listing_origin& origin, const char* text) {
     return origin.name + ": " + text;
 }
 
-// A bound as the messages give it, in whole MiB.
-std::string in_mib(uint64_t bound) {
-    return std::to_string(bound >> 20) + " MiB";
-}
 
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
@@ -298,7 +294,9 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     const opening opened = open_wrapper(inner, source, first, error);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, "wrapped more than 3 deep, not opened"));
+        const std::string text =
+            "wrapped more than " + std::to_string(depth_limit) + " deep, not opened";
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
         return;
     }
     if (opened == opening::broken) {
@@ -453,3 +451,5 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     }
     return true;
 }
+
+std::string in_mib(uint64_t bound) { return std::to_string(bound >> 20) + " MiB"; }
