@@ -216,19 +216,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     // a Commodore file; any other is listed only when it is of a known kind
     // by its content, wraps files of one, or is a damaged wrapper.
     const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
-    archive_kind kind = probe_kind(*in, name.c_str());
-    if (kind == KIND_D64 && by_content) {
-        seek_to(*in, 0);
-        kind = probe_kind_by_content(*in, name.c_str());
-    }
-    int status = STATUS_LISTED;
-    // A file of no Commodore kind may wrap some, each listed on its own.
-    if (kind == KIND_UNKNOWN &&
-        list_wrapped_file(*in, name.c_str(), last, out, status, by_content)) {
-        state.began = true;
-        return status;
-    }
-    if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
-    state.began = true;
-    return list_known_kind(*in, kind, name.c_str(), last, out);
+    const int status = list_input(*in, name.c_str(), last, out, by_content);
+    if (status != STATUS_PASSED_OVER) state.began = true;
+    return status;
 }

@@ -31,10 +31,19 @@ bool begins_wrapper(const uint8_t* data, size_t n) {
     return open_wrapper(h, source, first, error) == opening::wrapper;
 }
 
-int list_input(input& in, const char* name, bool last, listing_output& out) {
-    const archive_kind kind = probe_kind(in, name);
+int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content) {
+    const input_offset start = read_position(in);
+    archive_kind kind = probe_kind(in, name);
+    if (kind == KIND_D64 && by_content) {
+        seek_to(in, start);
+        kind = probe_kind_by_content(in, name);
+    }
     int status = STATUS_LISTED;
-    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status)) return status;
+    // A file of no Commodore kind may wrap some, each listed on its own.
+    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status, by_content)) {
+        return status;
+    }
+    if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
     return list_known_kind(in, kind, name, last, out);
 }
 

@@ -23,8 +23,12 @@ int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
                     listing_output& out);
 
 // Lists a file as a named file is listed: of a Commodore kind, or the files
-// it wraps, or with the unknown-archive message. Returns the status.
-int list_input(input& in, const char* name, bool last, listing_output& out);
+// it wraps, or with the unknown-archive message. Returns the status. With
+// `by_content` (a file a walk found, whose name is no Commodore file's),
+// nothing but its content makes it a Commodore file: one of no known kind
+// that wraps none is passed over untold, STATUS_PASSED_OVER.
+int list_input(input& in, const char* name, bool last, listing_output& out,
+               bool by_content = false);
 
 // Whether the first n bytes of a file begin a wrapper: for a file read from
 // a pipe, which is copied only when it could be listed.
