@@ -12,6 +12,7 @@
 #include "listing/sink.h"
 #include "support.h"
 #include "unit_io.h"
+#include "wrap/wrapped.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,7 @@ private:
 void list_into(const bytes& data, const char* name, listing_output& out) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data.data(), data.size());
-    list_kind(*in, probe_kind(*in, name), name, true, out);
+    list_known_kind(*in, probe_kind(*in, name), name, true, out);
 }
 
 std::string alone(const bytes& data, const char* name, listing_style style) {

@@ -4,7 +4,6 @@
 
 #include "detect/kind_table.h"
 #include "io/input.h"
-#include "listing/messages.h"
 #include "listing/status.h"
 
 namespace {
@@ -35,21 +34,6 @@ archive_kind probe_kind(input& in, const char* name) { return probe_with(in, nam
 
 archive_kind probe_kind_by_content(input& in, const char* name) {
     return probe_with(in, name, false);
-}
-
-int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out) {
-    out.begin_file(name);
-    int status = STATUS_UNSUPPORTED;
-    if (kind == KIND_UNKNOWN) {
-        tell_not_known(out);
-    } else {
-        listing_summary summary{};
-        out.header();
-        status = list_directory(in, kind, summary, out);
-        out.totals(kind, summary);
-    }
-    out.end_file(kind, status, last);
-    return status;
 }
 
 int list_directory(input& in, archive_kind kind, listing_summary& summary,

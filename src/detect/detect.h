@@ -18,12 +18,6 @@ archive_kind probe_kind(input& in, const char* name);
 // known kind: for files that nothing but their size would make an image.
 archive_kind probe_kind_by_content(input& in, const char* name);
 
-// One listing of a file whose kind probe_kind gave: its "Archive:" line,
-// then the header, entries and totals, or the unknown-archive message for
-// KIND_UNKNOWN. Returns the status: 0, 2 or 3. `last` tells whether another
-// listing follows.
-int list_kind(input& in, archive_kind kind, const char* name, bool last, listing_output& out);
-
 // Runs the reader of the kind; 3 without a message for a kind no reader takes.
 int list_directory(input& in, archive_kind kind, listing_summary& summary,
                    listing_output& out);

@@ -49,8 +49,14 @@ int list_input(input& in, const char* name, bool last, listing_output& out, bool
 
 int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
                     listing_output& out) {
-    if (!lists_as_partitions(kind)) return list_kind(in, kind, name, last, out);
     listing_series series(out, last);
-    list_partitioned_file(in, kind, plain_origin(name), series);
+    if (lists_as_partitions(kind)) {
+        list_partitioned_file(in, kind, plain_origin(name), series);
+    } else if (kind == KIND_UNKNOWN) {
+        series.unknown(plain_origin(name));
+    } else {
+        series.begin(plain_origin(name));
+        series.read(in, kind, kind, STATUS_LISTED);
+    }
     return series.finish();
 }
