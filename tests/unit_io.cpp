@@ -28,12 +28,16 @@ class split_sink : public text_sink {
 public:
     explicit split_sink(captured_streams& c) : c_(c) {}
     void write(int stream, const char* data, size_t n) override {
+        if (owed_ && n > 0) c_.out += '\n';
+        owed_ = owed_ && n == 0;
         (stream == sink_err ? c_.err : c_.out).append(data, n);
     }
     void flush() override {}
+    void separate() override { owed_ = true; }
 
 private:
     captured_streams& c_;
+    bool owed_ = false;
 };
 
 }  // namespace

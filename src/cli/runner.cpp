@@ -56,7 +56,6 @@ public:
 
     // After a file's output has been written.
     void after(const outcome& o) {
-        if (o.began && options_.output.style != STYLE_JSON) sink_.set_pending("\n");
         sink_.flush();
         if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;

@@ -134,6 +134,10 @@ void descriptor_sink::flush() {
 
 void memory_sink::write(int stream, const char* data, size_t n) {
     if (n == 0) return;
+    if (separator_owed_) {
+        separator_owed_ = false;
+        write(sink_out, "\n", 1);
+    }
     if (!pieces_.empty() && pieces_.back().stream == stream) {
         pieces_.back().length += n;
     } else {
@@ -150,4 +154,6 @@ void memory_sink::replay(text_sink& to) {
     }
     bytes_.clear();
     pieces_.clear();
+    if (separator_owed_) to.separate();
+    separator_owed_ = false;
 }

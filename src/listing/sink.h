@@ -17,6 +17,10 @@ public:
     virtual void write(int stream, const char* data, size_t n) = 0;
     // The end of one file's listing: what is held back goes out now.
     virtual void flush() = 0;
+    // The end of a listing: the empty line between it and the next, written
+    // to standard output only in front of whatever is written next, to
+    // either stream (a file passed over in silence gets none).
+    virtual void separate() = 0;
 };
 
 // Standard output is buffered fully when it is not a terminal and by line
@@ -36,10 +40,8 @@ public:
     // Standard output was closed when lumbo started: its first write fails
     // as a write to a closed descriptor does.
     void out_was_closed() { out_closed_ = true; }
-    // Text for standard output that goes out only in front of whatever is
-    // written next, to either stream (the empty line between two listings,
-    // which a file passed over in silence does not get).
-    void set_pending(const char* text) { pending_ = text; }
+    void separate() override { pending_ = "\n"; }
+    // The empty line owed after the last listing is not written.
     void drop_pending() { pending_.clear(); }
     // A line on standard error that is no part of any listing (the closing
     // count): written at once, and leaves the pending text where it is.
@@ -80,7 +82,9 @@ class memory_sink : public text_sink {
 public:
     void write(int stream, const char* data, size_t n) override;
     void flush() override {}
-    // Writes everything kept to `to`, in order, and forgets it.
+    void separate() override { separator_owed_ = true; }
+    // Writes everything kept to `to`, in order, and forgets it; an empty
+    // line still owed is owed there.
     void replay(text_sink& to);
     size_t size() const { return bytes_.size(); }
 
@@ -91,4 +95,5 @@ private:
     };
     std::string bytes_;
     std::vector<piece> pieces_;
+    bool separator_owed_ = false;
 };
