@@ -252,7 +252,9 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
             }
         };
         std::vector<std::thread> pool;
-        for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
+        // ctest runs other tests beside this one: half the cores at most.
+        const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+        for (unsigned t = 0; t < threads; ++t) {
             pool.emplace_back(work);
         }
         for (std::thread& t : pool) t.join();

@@ -52,11 +52,13 @@ bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<u
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
     listing_origin origin;  // the listing's name
-    zipcode_packing packing;
-    int count;  // the parts of the packing
+    zipcode_packing packing = ZIPCODE_FOUR;
+    int count = 0;  // the parts of the packing
     std::string part_names[zipcode_most_parts];
     std::vector<uint8_t> parts[zipcode_most_parts];
-    bool present[zipcode_most_parts];
+    // Every slot starts absent, those past the packing's count too: a set is
+    // copied whole.
+    bool present[zipcode_most_parts] = {};
     std::string missing[zipcode_most_parts];  // the message for an absent part
 };
 
