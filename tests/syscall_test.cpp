@@ -123,7 +123,7 @@ TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
     // The run of its own reads the file: the count measures. (The difference
     // from the one-entry file can be 0 under a sanitizer, whose own start
     // reads vary from run to run.)
-    EXPECT_GT(count_calls_raw(dir, "long.d64").reads, 0) << "no reads seen: the count is not measuring";
+    EXPECT_GT(count_calls_raw(dir, "many.lha").reads, 0) << "no reads seen: the count is not measuring";
     // Into a file, the listing goes out in large writes, not a line at a time.
     EXPECT_GT(counts.writes, 0);
     EXPECT_LE(counts.writes, static_cast<long>(r.out.size() / 4096 + 1))
