@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "formats/zipcode_runs.h"
+#include "formats/disk_geometry.h"
 #include "listing/kind.h"
 #include "wrap/zipcode_six.h"
 #include "listing/status.h"
@@ -56,13 +57,9 @@ const part_layout layouts[zipcode_part_count] = {
     {26, 35, 0x0400, 2},
 };
 
-// Zones of a 1541 disk: 21 sectors on tracks 1-17, 19 on 18-24, 18 on
-// 25-30, 17 on 31-35.
+// The zones of a 1541 disk.
 unsigned sectors_on(unsigned track) {
-    if (track <= 17) return 21;
-    if (track <= 24) return 19;
-    if (track <= 30) return 18;
-    return 17;
+    return disk_sectors_on(disk_geometries[0], static_cast<uint8_t>(track));
 }
 
 unsigned sectors_before(unsigned track) {

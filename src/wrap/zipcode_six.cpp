@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "formats/g64.h"
+#include "formats/disk_geometry.h"
 #include "io/bytes.h"
 
 namespace {
@@ -52,11 +53,9 @@ const uint8_t order_19[19] = {0, 8, 16, 5, 13, 2, 10, 18, 7, 15, 4, 12, 1, 9, 17
 const uint8_t order_18[18] = {0, 8, 16, 6, 14, 4, 12, 2, 10, 1, 9, 17, 7, 15, 5, 13, 3, 11};
 const uint8_t order_17[17] = {0, 8, 16, 7, 15, 6, 14, 5, 13, 4, 12, 3, 11, 2, 10, 1, 9};
 
+// The zones of a 1541 disk.
 unsigned sectors_on(unsigned track) {
-    if (track <= 17) return 21;
-    if (track <= 24) return 19;
-    if (track <= 30) return 18;
-    return 17;
+    return disk_sectors_on(disk_geometries[0], static_cast<uint8_t>(track));
 }
 
 const uint8_t* read_order(unsigned track) {
