@@ -47,7 +47,7 @@ TEST(Docs, EveryJsonKeyAndFormatIsDescribed) {
     std::set<std::string> keys;
     const std::regex key("\"([a-z_]+)\": ");
     for (const auto& e : fs::directory_iterator(fs::path(LUMBO_SOURCE_ROOT) / "examples")) {
-        const run_result r = run_lumbo({"--json", e.path().string()}, ".");
+        const run_result r = run_lumbo({"--json", e.path().string()}, scratch_dir());
         for (std::sregex_iterator it(r.out.begin(), r.out.end(), key), end; it != end; ++it) {
             keys.insert((*it)[1]);
         }

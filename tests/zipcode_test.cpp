@@ -1,5 +1,7 @@
 // Zipcode four-packs: the sector records unpacked, and whole sets listed as
 // the disk they were made of, from a folder and from a wrapper.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +204,28 @@ TEST_F(ZipcodeSets, MissingOrDamagedPartIsToldAndTheRestListed) {
     r = run_lumbo({"1!set"}, dir);
     EXPECT_EQ(r.err, "lumbo: 2!set: damaged record at offset 2\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// A sibling that is a FIFO, a folder or a device is never read: a FIFO
+// would block the run for ever, with no writer to end it.
+TEST_F(ZipcodeSets, SiblingsThatAreNoRegularFilesAreNotRead) {
+    std::remove((dir + "/3!set").c_str());
+    ASSERT_EQ(mkfifo((dir + "/3!set").c_str(), 0600), 0);
+    std::remove((dir + "/4!set").c_str());
+    ASSERT_EQ(mkdir((dir + "/4!set").c_str(), 0700), 0);
+    // A hang ends at the time limit as status 124.
+    const int status = run_shell("cd '" + dir + "' && timeout 20 '" LUMBO_BINARY "' 1!set " +
+                                 "> out.txt 2> err.txt");
+    EXPECT_EQ(status, 2);
+    const bytes err = read_file(dir + "/err.txt");
+    // Without tracks 17 to 35 the disk has no header either.
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "lumbo: 3!set: not a regular file\nlumbo: 4!set: not a regular file\n"
+              "lumbo: Unsupported disk image format (" + std::string(1, '\0') + ")\n");
+    // Found by a walk, the set is listed once, its siblings told the same.
+    const run_result walk = run_lumbo({"--recursive", "--quiet"}, dir);
+    EXPECT_NE(walk.out.find("Archive: 1!set\n"), std::string::npos) << walk.out;
+    EXPECT_NE(walk.err.find("not a regular file"), std::string::npos) << walk.err;
 }
 
 TEST_F(ZipcodeSets, NameAloneMakesNoPart) {

@@ -163,6 +163,23 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
     return fd;
 }
 
+// Opens a file a walk found, as it opens a Zipcode part's sibling: without
+// blocking and without a controlling terminal. -1 when it cannot be opened,
+// told; -2 when it is no longer a regular file, which the walk passes over.
+int open_found(const char* arg, listing_output& out, bool last) {
+    const int fd = open(arg, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        open_failed(out, arg, arg, errno, last);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -2;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int list_file(const char* arg, bool last, listing_output& out, run_state& state) {
@@ -182,8 +199,15 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     } else {
         // A later part of a set that the walk lists under an earlier one.
         if (state.pass_over_unknown && is_later_part(arg)) return STATUS_PASSED_OVER;
-        fd = open_named(arg, name, out, last);
-        if (fd < 0) return STATUS_READ_FAILED;
+        if (state.found_by_walk) {
+            name = arg;
+            fd = open_found(arg, out, last);
+            if (fd == -2) return STATUS_PASSED_OVER;
+            if (fd < 0) return STATUS_READ_FAILED;
+        } else {
+            fd = open_named(arg, name, out, last);
+            if (fd < 0) return STATUS_READ_FAILED;
+        }
     }
     const owned_descriptor owned{from_stdin ? -1 : fd};
 

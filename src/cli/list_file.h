@@ -20,6 +20,9 @@ struct run_state {
     // An input to read the file through, kept by the caller from one file
     // to the next (null: list_file makes its own).
     input* scratch;
+    // Found by a walk: it may have become a FIFO or a device since, and is
+    // read only when it is still a regular file.
+    bool found_by_walk = false;
 };
 
 // Lists the file named `arg` ("-" for standard input) to `out` and returns

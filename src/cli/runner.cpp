@@ -44,6 +44,7 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
         return {STATUS_READ_FAILED, false};
     }
     run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
+    state.found_by_walk = item.found_by_walk;
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }

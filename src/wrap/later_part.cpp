@@ -3,15 +3,11 @@
 // of the parts before it, and whether a file's first bytes begin a part.
 #include "wrap/later_part.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "formats/zipcode_files.h"
+#include "wrap/siblings.h"
 #include "wrap/zipcode.h"
 #include "wrap/zipcode_file_set.h"
 #include "wrap/zipcode_six.h"
@@ -88,28 +84,10 @@ const part_family families[] = {
     {zipfile_earlier, zipfile_begins},
 };
 
-// The first bytes of a regular file; false when there is none to read.
-bool read_head(const std::string& path, uint8_t* head, size_t& n) {
-    // Never blocks on a FIFO that happens to carry a part's name.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    n = 0;
-    while (ok && n < head_size) {
-        const ssize_t got = pread(fd, head + n, head_size - n, static_cast<off_t>(n));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        n += static_cast<size_t>(got);
-    }
-    close(fd);
-    return ok;
-}
-
 bool begins_part(const part_family& family, const std::string& path) {
     uint8_t head[head_size];
     size_t n = 0;
-    return read_head(path, head, n) && family.begins_part(path, head, n);
+    return read_sibling_head(path, head, head_size, n) && family.begins_part(path, head, n);
 }
 
 }  // namespace

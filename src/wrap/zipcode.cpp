@@ -15,10 +15,6 @@
 // image has no place for it.
 #include "wrap/zipcode.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +22,7 @@
 #include "formats/zipcode_runs.h"
 #include "formats/disk_geometry.h"
 #include "listing/kind.h"
+#include "wrap/siblings.h"
 #include "wrap/zipcode_six.h"
 #include "listing/status.h"
 
@@ -154,27 +151,7 @@ int zipcode_part_of(const std::string& name, size_t& digit_at) {
 
 bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
                             std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = strerror(errno);
-        return false;
-    }
-    data.resize(limit + 1);
-    size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    data.resize(got);
-    return true;
+    return read_sibling(path, limit, data, error);
 }
 
 bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,

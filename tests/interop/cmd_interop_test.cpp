@@ -198,7 +198,7 @@ TEST(CmdInterop, RealFd2000PartitionsListAsCc1541ListsThemCutOut) {
         SCOPED_TRACE(e.path().filename().string());
         const bytes image = read_file(e.path().string());
         ASSERT_EQ(image.size(), cmd_d2m.size);
-        const run_result r = run_lumbo({e.path().string()}, ".");
+        const run_result r = run_lumbo({e.path().string()}, scratch_dir());
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         const std::map<std::string, std::string> listings = listings_of(r.out);
