@@ -280,6 +280,22 @@ TEST_F(Collection, WrappersAreListedByWhatTheyHold) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Texts that libarchive would read as an mtree listing of a file system
+// (a first line of one word) are no wrappers: a walk passes them over.
+TEST(WalkRule, TextsAreNoMtreeWrappers) {
+    const std::string dir = scratch_dir();
+    fs::create_directories(dir + "/docs");
+    write_file(dir + "/docs/hello", std::string("hello\n"));
+    write_file(dir + "/docs/spec", std::string("#mtree\n./a type=file size=10\n"));
+    const run_result walk = run_lumbo({"--recursive", "docs"}, dir);
+    EXPECT_EQ(walk.out, "");
+    EXPECT_EQ(walk.err, "");
+    EXPECT_EQ(walk.status, 0);
+    const run_result named = run_lumbo({"docs/spec"}, dir);
+    EXPECT_EQ(named.err, "lumbo: Not a known Commodore archive\n");
+    EXPECT_EQ(named.status, 3);
+}
+
 // Every packing of Zipcode is listed once in a walk, under its first part
 // in byte order: the four-pack's 1!, the six-pack's 1!!, the file-pack's A!
 // (before its directory X!).

@@ -101,4 +101,19 @@ TEST_F(Streams, ClosedStandardDescriptors) {
     EXPECT_EQ(read_file(dir + "/a.t64"), before);
 }
 
+// A stream whose read fails is told under its name, with its Archive line,
+// as any read failure is (a namespace file reads as EINVAL on Linux).
+TEST(StreamReads, FailedReadIsToldUnderTheFilesName) {
+    const std::string path = "/proc/self/ns/ipc";
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+    const run_result r = run_lumbo({path, "--json"}, scratch_dir());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("{\"archive\": \"" + path + "\", \"format\": null"), std::string::npos)
+        << r.out;
+    const run_result table = run_lumbo({path}, scratch_dir());
+    EXPECT_EQ(table.out, "Archive: " + path + "\n");
+    EXPECT_EQ(table.err.rfind("lumbo: ", 0), 0u) << table.err;
+    EXPECT_EQ(table.status, 2);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
 #include "wrap/wrapped.h"
+#include "listing/messages.h"
 #include "listing/status.h"
 
 namespace {
@@ -220,7 +221,13 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         input_from_fd(*in, fd);
     } else {
         if (!take_stream(fd, streamed)) {
-            out.open_failed(arg, nullptr, strerror(errno), STATUS_READ_FAILED, last);
+            // Opened, but not read: told as any read failure is, under its
+            // Archive line.
+            const int error = errno;
+            state.began = true;
+            out.begin_file(name.c_str());
+            tell_read_failure(out, error);
+            out.end_file(KIND_UNKNOWN, STATUS_READ_FAILED, last);
             return STATUS_READ_FAILED;
         }
         if (streamed.too_large) {

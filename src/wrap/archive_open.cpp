@@ -79,16 +79,17 @@ void add_filters(archive* a) {
 
 // The archive formats libarchive reads, but for LHA: lumbo reads LHA
 // archives itself, and one it does not know (too short, damaged) is no
-// wrapper either.
+// wrapper either. mtree is left out too: it describes files on a disk and
+// holds no data of its own, and any text whose first line is one word reads
+// as one.
 using format_support = int (*)(archive*);
 const format_support formats[] = {
     archive_read_support_format_7zip,    archive_read_support_format_ar,
     archive_read_support_format_cab,     archive_read_support_format_cpio,
     archive_read_support_format_empty,   archive_read_support_format_iso9660,
-    archive_read_support_format_mtree,   archive_read_support_format_rar,
-    archive_read_support_format_rar5,    archive_read_support_format_tar,
-    archive_read_support_format_warc,    archive_read_support_format_xar,
-    archive_read_support_format_zip,
+    archive_read_support_format_rar,     archive_read_support_format_rar5,
+    archive_read_support_format_tar,     archive_read_support_format_warc,
+    archive_read_support_format_xar,     archive_read_support_format_zip,
 };
 
 // Opens `source` with the compression filters and, unless `raw_only`,
