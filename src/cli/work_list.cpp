@@ -71,12 +71,18 @@ bool work_list::next(work_item& item) {
         }
         const std::string path = joined(top.path, top.entries[top.next++]);
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        // A path the walk cannot reach (past the system's longest path) is
+        // told with its error, never dropped in silence.
+        if (lstat(path.c_str(), &st) != 0) {
+            item = work_item{path, true, errno};
+            break;
+        }
         if (S_ISDIR(st.st_mode)) {
             if (!enter(path, item)) break;
             continue;
         }
-        // A link is followed to a file, never to a folder.
+        // A link is followed to a file, never to a folder; a link to nothing
+        // is no file.
         if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
         item = work_item{path, true, 0};

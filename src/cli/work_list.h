@@ -10,7 +10,8 @@
 struct work_item {
     std::string path;
     bool found_by_walk;
-    // A folder of the walk that could not be read: its errno, else 0.
+    // A folder of the walk that could not be read, or a path it could not
+    // reach: its errno, else 0.
     int folder_error;
 };
 
