@@ -8,6 +8,7 @@
 
 #include "formats/ark.h"
 #include "formats/disk_geometry.h"
+#include "formats/nib.h"
 #include "formats/readers.h"
 #include "io/input.h"
 
@@ -57,6 +58,7 @@ const signature content_signatures[] = {
     SIG(0, "CBM", KIND_D64),
     SIG(0, "\x43\x15\x41\x64", KIND_X64),
     SIG(0, "GCR-1541", KIND_G64),
+    SIG(0, "MNIB-1541-RAW", KIND_NIB),
 };
 
 const signature pc64_header = SIG(0, "C64File\0", KIND_PC64_OTHER);
@@ -151,6 +153,8 @@ archive_kind probe_kind(input& in, const char* name) {
     // agreeing with the file's size: the last try, so that it can take
     // nothing from a kind with a signature.
     if (is_arkive(in)) return KIND_ARK;
+    // A compressed NIB has no signature of its own, only the decoded NIB's.
+    if (is_nbz(in)) return KIND_NBZ;
     return KIND_UNKNOWN;
 }
 
@@ -213,6 +217,10 @@ int list_directory(input& in, archive_kind kind, listing_summary& summary,
             return read_pc64_dir(in, kind, summary, out);
         case KIND_ARK:
             return read_ark_dir(in, kind, summary, out);
+        case KIND_NIB:
+            return read_nib_dir(in, kind, summary, out);
+        case KIND_NBZ:
+            return read_nbz_dir(in, kind, summary, out);
         default:
             return 3;
     }

@@ -28,6 +28,7 @@
 
 #include "formats/disk_geometry.h"
 #include "formats/disk_sectors.h"
+#include "formats/disk_walk.h"
 #include "formats/g64.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
@@ -176,18 +177,22 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     }
     std::unique_ptr<disk_image> d(new disk_image);
     open_disk_image(*d, in, *geometry, image_offset, g64.get());
+    return list_disk_image(*d, summary, out);
+}
 
+int list_disk_image(disk_image& d, listing_summary& summary, listing_output& out) {
+    const disk_geometry& geometry = *d.layout.geometry;
     // The header sector heads the directory chain: a link back to it is a
     // loop like any other.
     visited_set visited{};
     uint8_t header[header_read_size];
-    if (enter_sector(*d, out, visited, geometry->header_track, geometry->header_sector, header,
+    if (enter_sector(d, out, visited, geometry.header_track, geometry.header_sector, header,
                      header_read_size) != 0) {
         return 2;
     }
-    if (header[header_format] != geometry->format_byte) {
+    if (header[header_format] != geometry.format_byte) {
         tell(out, "Unsupported disk image format (%c)", header[header_format]);
         return 3;
     }
-    return walk_directory(*d, header, summary, out, visited);
+    return walk_directory(d, header, summary, out, visited);
 }

@@ -42,10 +42,12 @@ const int8_t nibble_of_code[32] = {
     -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1,
 };
 
-// A track's ring of bits.
+// A track's bits: a ring (G64), or a linear read whose end is not followed
+// by its start (NIB).
 struct ring {
     const uint8_t* bytes;
     size_t bits;
+    bool wraps;
 };
 
 unsigned bit_at(const ring& r, size_t p) {
@@ -68,8 +70,10 @@ unsigned ten_bits(const ring& r, size_t p) {
     return v;
 }
 
-// Decodes n bytes from bit p on; false at the first invalid code.
+// Decodes n bytes from bit p on; false at the first invalid code, and on a
+// linear read at its end.
 bool decode(const ring& r, size_t p, uint8_t* out, size_t n) {
+    if (!r.wraps && (p > r.bits || n * gcr_byte_bits > r.bits - p)) return false;
     for (size_t i = 0; i < n; ++i) {
         const unsigned v = ten_bits(r, p);
         p += gcr_byte_bits;
@@ -91,6 +95,18 @@ int header_sector(const ring& r, size_t p, uint8_t track) {
     return h[2];
 }
 
+// The 256 data bytes of the data block at bit p, when its codes are all
+// valid and its checksum holds.
+bool decode_data(const ring& r, size_t p, uint8_t* data) {
+    uint8_t block[1 + 256 + 1];
+    if (!decode(r, p, block, sizeof block) || block[0] != data_block_id) return false;
+    uint8_t sum = 0;
+    for (size_t i = 1; i <= 256; ++i) sum = static_cast<uint8_t>(sum ^ block[i]);
+    if (sum != block[257]) return false;
+    memcpy(data, block + 1, 256);
+    return true;
+}
+
 unsigned leading_ones(uint8_t b) {
     unsigned n = 0;
     while (n < 8 && (b & (0x80u >> n))) ++n;
@@ -106,6 +122,9 @@ unsigned trailing_ones(uint8_t b) {
 // Walks the block starts of one revolution, then on past the ring's end only
 // as far as the block after the revolution's last header. A block starts at
 // a 0 bit after ten 1 bits, so only the first 0 bit of a byte can start one.
+// A ring's sector is its first sound header's; a linear read holds more than
+// a revolution, so a sector may come twice, and its first copy whose data
+// block is also sound counts.
 struct block_walk {
     const ring& r;
     uint8_t track;
@@ -115,13 +134,17 @@ struct block_walk {
 
     void at_block(size_t p, bool headers) {
         if (waiting >= 0) {
-            index.data_bit[waiting] = static_cast<int32_t>(p);
+            uint8_t data[256];
+            if (r.wraps || decode_data(r, p, data)) {
+                index.data_bit[waiting] = static_cast<int32_t>(p);
+                taken[waiting] = true;
+            }
             waiting = -1;
         }
         if (!headers) return;
         const int sector = header_sector(r, p, track);
         if (sector >= 0 && !taken[sector]) {
-            taken[sector] = true;
+            if (r.wraps) taken[sector] = true;
             waiting = sector;
         }
     }
@@ -148,7 +171,7 @@ struct block_walk {
 
 void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
     for (int32_t& bit : index.data_bit) bit = -1;
-    const ring r{gcr, length * 8};
+    const ring r{gcr, length * 8, true};
     // The 1 bits at the ring's end run on into those at its start.
     size_t last = length;
     while (last > 0 && gcr[last - 1] == 0xFF) --last;
@@ -159,18 +182,18 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
     walk.scan(run, false);
 }
 
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
+    for (int32_t& bit : index.data_bit) bit = -1;
+    const ring r{gcr, length * 8, false};
+    block_walk walk{r, track, index, {}, -1};
+    walk.scan(0, true);
+    // A header in the read's last bits is followed by no data block.
+}
+
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
-    const ring r{gcr, length * 8};
+    const ring r{gcr, length * 8, true};
     if (bit < 0 || static_cast<size_t>(bit) >= r.bits) return false;
-    uint8_t block[1 + 256 + 1];
-    if (!decode(r, static_cast<size_t>(bit), block, sizeof block) || block[0] != data_block_id) {
-        return false;
-    }
-    uint8_t sum = 0;
-    for (size_t i = 1; i <= 256; ++i) sum = static_cast<uint8_t>(sum ^ block[i]);
-    if (sum != block[257]) return false;
-    memcpy(data, block + 1, 256);
-    return true;
+    return decode_data(r, static_cast<size_t>(bit), data);
 }
 
 bool g64_open(input& in, g64_image& image) {
@@ -179,16 +202,21 @@ bool g64_open(input& in, g64_image& image) {
     const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
     uint8_t table[4 * slots_read];
     if (!read_exact(in, table, 4 * slots)) return false;
-    for (uint8_t t = 0; t <= g64_track_count; ++t) {
-        image.track_offset[t] = 0;
-        image.track_state[t] = G64_TRACK_UNSEEN;
-        image.track_length[t] = 0;
-    }
+    gcr_reads_open(image, 0);
     for (uint8_t t = 1; t <= g64_track_count; ++t) {
         const size_t slot = 2 * (t - 1u);
         if (slot < slots) image.track_offset[t] = le32(table + 4 * slot);
     }
     return true;
+}
+
+void gcr_reads_open(g64_image& image, uint16_t read_length) {
+    image.read_length = read_length;
+    for (uint8_t t = 0; t <= g64_track_count; ++t) {
+        image.track_offset[t] = 0;
+        image.track_state[t] = G64_TRACK_UNSEEN;
+        image.track_length[t] = 0;
+    }
 }
 
 g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
@@ -198,19 +226,26 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     state = G64_TRACK_MISSING;
     const uint32_t offset = image.track_offset[track];
     if (offset == 0) return G64_TRACK_MISSING;
+    const bool ring = image.read_length == 0;
     uint8_t length[2];
-    if (!seek_to(in, offset) || !read_exact(in, length, 2)) {
+    if (!seek_to(in, offset) || (ring && !read_exact(in, length, 2))) {
         if (in.error != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
+    const uint16_t bytes = ring ? le16(length) : image.read_length;
+    const uint32_t before = ring ? 2 : 0;
     // Every byte of the track must lie where a 32-bit offset reaches.
-    if (uint64_t{offset} + 2 + le16(length) > UINT32_MAX) return G64_TRACK_MISSING;
-    if (!read_exact(in, image.track_bytes, le16(length))) {
+    if (uint64_t{offset} + before + bytes > UINT32_MAX) return G64_TRACK_MISSING;
+    if (!read_exact(in, image.track_bytes, bytes)) {
         if (in.error != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
-    image.track_length[track] = le16(length);
-    gcr_index_track(image.track_bytes, image.track_length[track], track, image.index[track]);
+    image.track_length[track] = bytes;
+    if (ring) {
+        gcr_index_track(image.track_bytes, bytes, track, image.index[track]);
+    } else {
+        gcr_index_read(image.track_bytes, bytes, track, image.index[track]);
+    }
     state = G64_TRACK_READ;
     return G64_TRACK_READ;
 }
@@ -226,7 +261,7 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
     const size_t length = image.track_length[track];
     const size_t first = static_cast<size_t>(bit) / 8;
     const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;
-    const uint32_t bits_at = image.track_offset[track] + 2;
+    const uint32_t bits_at = image.track_offset[track] + (image.read_length == 0 ? 2 : 0);
     bool read = false;
     int32_t start = bit;
     size_t in_buffer = length;

@@ -23,6 +23,11 @@ struct gcr_track_index {
 // checksum holds and that names this track, and the block that follows it.
 void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
 
+// The same for a linear read of a little more than one revolution, whose
+// end does not run on into its start: a sector's first copy whose header and
+// data block are both sound.
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
+
 // Decodes the data block at `bit`: true and the 256 data bytes when it is a
 // data block whose codes are all valid and whose checksum holds.
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data);
@@ -35,8 +40,11 @@ enum g64_track_result : uint8_t {
 };
 
 // The track table and the index of every track read so far. One track's
-// bytes at a time are held, while it is indexed.
+// bytes at a time are held, while it is indexed. The tracks of a G64 are
+// rings, each behind its 16-bit length; those of a raw read (NIB) are linear
+// reads of read_length bytes each, at their offsets.
 struct g64_image {
+    uint16_t read_length;                        // 0 for a G64
     uint32_t track_offset[g64_track_count + 1];  // index t; 0: no track
     uint8_t track_state[g64_track_count + 1];    // a g64_track_result
     uint16_t track_length[g64_track_count + 1];
@@ -47,6 +55,10 @@ struct g64_image {
 // Reads the header after the signature and the track table. False when they
 // cannot be read whole; the input tells why.
 bool g64_open(input& in, g64_image& image);
+
+// An image without tracks, whose tracks are linear reads of `read_length`
+// bytes; the caller then sets their offsets.
+void gcr_reads_open(g64_image& image, uint16_t read_length);
 
 // Reads a track's bits and indexes them, the first time the track is asked
 // for; tells whether the image holds the track.

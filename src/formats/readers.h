@@ -16,3 +16,5 @@ int read_t64_dir(input& in, archive_kind kind, listing_summary& summary, listing
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
 int read_ark_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+int read_nib_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);
+int read_nbz_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out);

@@ -11,4 +11,5 @@ const kind_info kind_infos[KIND_UNKNOWN] = {
     {" D71", "d71"},      {" D81", "d81"},      {" D80", "d80"},
     {" D82", "d82"},      {" G64", "g64"},      {" ARK", "ark"},
     {" D64", "zipcode"},
+    {" NIB", "nib"},      {" NBZ", "nbz"},
 };

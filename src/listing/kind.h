@@ -31,7 +31,10 @@ enum archive_kind {
     KIND_ARK = 23,
     // A Zipcode four-pack, rebuilt into a 1541 disk.
     KIND_ZIPCODE = 24,
-    KIND_UNKNOWN = 25,
+    // Raw track reads of a 1541 disk, and the same compressed.
+    KIND_NIB = 25,
+    KIND_NBZ = 26,
+    KIND_UNKNOWN = 27,
 };
 
 // How the outputs name a kind: the four characters of the totals line, and

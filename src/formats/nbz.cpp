@@ -1,0 +1,143 @@
+// NBZ images: a whole NIB image (formats/nib.cpp) compressed by a small
+// LZ77 without a header of its own. Byte 0 is the marker; after it every
+// byte but the marker is a literal, and the marker begins an item:
+//   marker, 0        the marker byte itself
+//   marker, L, D     a copy of L bytes from D bytes back (they may overlap
+//                    the bytes the copy makes)
+// L and D are numbers in groups of 7 bits, the most significant first, bit 7
+// set on every group but the last. The stream is decoded in memory, at most
+// to the size of the largest NIB, and listed as that NIB.
+#include <cstring>
+#include <memory>
+
+#include "formats/nib.h"
+#include "formats/reader_helpers.h"
+#include "formats/readers.h"
+
+const char nib_signature[nib_signature_size + 1] = "MNIB-1541-RAW";
+
+namespace {
+
+// Three groups already reach past the largest NIB.
+const int number_groups = 4;
+
+// The input's bytes in the runs bytes_at_hand gives, without a call per
+// byte; the position passes the bytes taken when a run is done.
+struct byte_feed {
+    input& in;
+    const uint8_t* at;
+    size_t left;
+    size_t taken;  // of the current run
+
+    void settle() {
+        note_examined(in, read_position(in), taken);
+        skip_bytes(in, taken);
+        taken = 0;
+    }
+
+    // The next byte, or -1 at the end or on an error.
+    int next() {
+        if (left == 0) {
+            settle();
+            at = bytes_at_hand(in, left);
+            if (left == 0) return -1;
+        }
+        --left;
+        ++taken;
+        return *at++;
+    }
+};
+
+// A number of 7-bit groups; -1 when the stream ends inside it or it runs
+// past number_groups.
+int64_t next_number(byte_feed& feed) {
+    int64_t value = 0;
+    for (int g = 0; g < number_groups; ++g) {
+        const int b = feed.next();
+        if (b < 0) return -1;
+        value = value << 7 | (b & 0x7F);
+        if (!(b & 0x80)) return value;
+    }
+    return -1;
+}
+
+}  // namespace
+
+nbz_result nbz_decode(input& in, uint8_t* out, size_t limit, size_t& produced) {
+    produced = 0;
+    in.error = 0;
+    byte_feed feed{in, nullptr, 0, 0};
+    const int marker = feed.next();
+    if (marker < 0) {
+        feed.settle();
+        return in.error != 0 ? NBZ_FAILED : NBZ_DAMAGED;
+    }
+    size_t n = 0;
+    nbz_result result = NBZ_WHOLE;
+    while (n < limit) {
+        const int b = feed.next();
+        if (b < 0) break;
+        if (b != marker) {
+            out[n++] = static_cast<uint8_t>(b);
+            continue;
+        }
+        const int64_t length = next_number(feed);
+        if (length < 0) {
+            result = NBZ_DAMAGED;
+            break;
+        }
+        if (length == 0) {
+            out[n++] = static_cast<uint8_t>(marker);
+            continue;
+        }
+        const int64_t distance = next_number(feed);
+        if (distance <= 0 || static_cast<uint64_t>(distance) > n) {
+            result = NBZ_DAMAGED;
+            break;
+        }
+        const size_t room = limit - n;
+        const size_t count = static_cast<uint64_t>(length) < room ? static_cast<size_t>(length) : room;
+        const size_t from = n - static_cast<size_t>(distance);
+        if (static_cast<size_t>(distance) >= count) {
+            memcpy(out + n, out + from, count);
+        } else {
+            // An overlapping copy repeats the bytes it has just made.
+            for (size_t i = 0; i < count; ++i) out[n + i] = out[from + i];
+        }
+        n += count;
+    }
+    feed.settle();
+    produced = n;
+    if (in.error != 0) return NBZ_FAILED;
+    return result;
+}
+
+bool is_nbz(input& in) {
+    const uint32_t position = read_position(in);
+    uint8_t head[nib_signature_size];
+    size_t produced = 0;
+    const bool nbz = seek_to(in, 0) &&
+                     nbz_decode(in, head, nib_signature_size, produced) == NBZ_WHOLE &&
+                     produced == nib_signature_size &&
+                     memcmp(head, nib_signature, nib_signature_size) == 0;
+    seek_to(in, position);
+    return nbz;
+}
+
+int read_nbz_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
+    summary = listing_summary{};
+    std::unique_ptr<uint8_t[]> nib(new uint8_t[nib_largest]);
+    size_t produced = 0;
+    const nbz_result decoded = seek_to(in, 0) ? nbz_decode(in, nib.get(), nib_largest, produced)
+                                              : NBZ_FAILED;
+    if (decoded == NBZ_FAILED) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    if (decoded == NBZ_DAMAGED) tell(out, "Damaged NBZ stream");
+    // What was decoded before the damage is listed as far as it goes.
+    std::unique_ptr<input> image(new input);
+    input_from_memory(*image, nib.get(), produced);
+    const int status = read_nib_dir(*image, kind, summary, out);
+    return decoded == NBZ_DAMAGED && status == 0 ? 2 : status;
+}
