@@ -232,14 +232,20 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
         if (in.error != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
-    const uint16_t bytes = ring ? le16(length) : image.read_length;
+    uint16_t bytes = ring ? le16(length) : image.read_length;
     const uint32_t before = ring ? 2 : 0;
     // Every byte of the track must lie where a 32-bit offset reaches.
     if (uint64_t{offset} + before + bytes > UINT32_MAX) return G64_TRACK_MISSING;
-    if (!read_exact(in, image.track_bytes, bytes)) {
-        if (in.error != 0) state = G64_TRACK_FAILED;
-        return static_cast<g64_track_result>(state);
+    // A ring cut short is no ring; a linear read cut short still holds the
+    // sectors it reached.
+    const size_t got = ring ? (read_exact(in, image.track_bytes, bytes) ? bytes : 0)
+                            : read_some(in, image.track_bytes, bytes);
+    if (in.error != 0) {
+        state = G64_TRACK_FAILED;
+        return G64_TRACK_FAILED;
     }
+    if (got == 0 && bytes != 0) return G64_TRACK_MISSING;
+    bytes = static_cast<uint16_t>(got);
     image.track_length[track] = bytes;
     if (ring) {
         gcr_index_track(image.track_bytes, bytes, track, image.index[track]);

@@ -134,7 +134,10 @@ int read_nbz_dir(input& in, archive_kind kind, listing_summary& summary, listing
         report_io_failure(in, out);
         return 2;
     }
-    if (decoded == NBZ_DAMAGED) tell(out, "Damaged NBZ stream");
+    if (decoded == NBZ_DAMAGED) {
+        tell(out, "Damaged NBZ stream");
+        if (produced < nib_header_size) return 2;
+    }
     // What was decoded before the damage is listed as far as it goes.
     std::unique_ptr<input> image(new input);
     input_from_memory(*image, nib.get(), produced);

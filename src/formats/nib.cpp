@@ -29,7 +29,6 @@
 
 namespace {
 
-const size_t header_size = 0x100;
 const size_t first_entry = 0x10;
 const size_t entry_size = 2;
 const uint8_t extended_first = 36;  // past a standard disk's 35 tracks
@@ -56,8 +55,8 @@ uint8_t disk_tracks(input& in, g64_image& image, const disk_geometry& g) {
 
 int read_nib_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    uint8_t header[header_size];
-    if (!seek_to(in, 0) || !read_exact(in, header, header_size)) {
+    uint8_t header[nib_header_size];
+    if (!seek_to(in, 0) || !read_exact(in, header, nib_header_size)) {
         report_io_failure(in, out);
         return 2;
     }
@@ -72,7 +71,7 @@ int read_nib_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         if (half_track % 2 != 0 || track > g64_track_count) continue;
         // A track read twice keeps its first read.
         if (image->track_offset[track] == 0) {
-            image->track_offset[track] = static_cast<uint32_t>(header_size + nib_read_size * k);
+            image->track_offset[track] = static_cast<uint32_t>(nib_header_size + nib_read_size * k);
         }
     }
     disk_geometry geometry = *disk_geometry_of(KIND_D64);

@@ -7,11 +7,11 @@
 
 #include "io/input.h"
 
-// Each track read is 8192 bytes; the header has room for 120 of them.
+// The header has room for 120 track reads of 8192 bytes each.
+const size_t nib_header_size = 0x100;
 const size_t nib_read_size = 8192;
 const size_t nib_read_count = 120;
-// The largest NIB: its header and 120 reads.
-const size_t nib_largest = 0x100 + nib_read_count * nib_read_size;
+const size_t nib_largest = nib_header_size + nib_read_count * nib_read_size;
 
 const size_t nib_signature_size = 13;
 extern const char nib_signature[nib_signature_size + 1];
