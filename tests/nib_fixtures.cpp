@@ -124,3 +124,76 @@ bytes nbz_of(const bytes& data, int marker) {
     }
     return out;
 }
+
+namespace {
+
+const int gcr_nibble[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, 8,  0,  1,  -1, 12, 4,  5,
+                            -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1};
+
+// n bytes decoded from bit p of the bits on; false at an invalid code or the end.
+bool decode_bits(const std::vector<int>& bits, size_t p, size_t n, bytes& out) {
+    out.clear();
+    if (p + 10 * n > bits.size()) return false;
+    for (size_t i = 0; i < 2 * n; ++i) {
+        int code = 0;
+        for (int k = 0; k < 5; ++k) code = code << 1 | bits[p++];
+        if (gcr_nibble[code] < 0) return false;
+        if (i % 2 == 0) {
+            out.push_back(static_cast<uint8_t>(gcr_nibble[code] << 4));
+        } else {
+            out.back() = static_cast<uint8_t>(out.back() | gcr_nibble[code]);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bytes d64_of_nib(const bytes& nib) {
+    std::vector<std::vector<bytes>> found(43);
+    int highest = 35;
+    std::vector<bool> read(43, false);
+    for (size_t k = 0; k < 120 && 16 + 2 * k < nib.size() && nib[16 + 2 * k] != 0; ++k) {
+        const int half = nib[16 + 2 * k];
+        const int t = half / 2;
+        if (half % 2 != 0 || t < 1 || t > 42 || read[static_cast<size_t>(t)]) continue;
+        read[static_cast<size_t>(t)] = true;
+        const size_t at = 0x100 + k * nib_read_bytes;
+        if (at >= nib.size()) continue;
+        const size_t end = std::min(nib.size(), at + nib_read_bytes);
+        std::vector<int> bits;
+        for (size_t i = at; i < end; ++i) {
+            for (int b = 7; b >= 0; --b) bits.push_back((nib[i] >> b) & 1);
+        }
+        std::vector<size_t> starts;
+        size_t ones = 0;
+        for (size_t p = 0; p < bits.size(); ++p) {
+            if (bits[p] == 0 && ones >= 10) starts.push_back(p);
+            ones = bits[p] ? ones + 1 : 0;
+        }
+        std::vector<bytes>& sectors = found[static_cast<size_t>(t)];
+        sectors.assign(static_cast<size_t>(sectors_on(drive_1541, t)), bytes{});
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            bytes h, block;
+            if (!decode_bits(bits, starts[i], 8, h) || h[0] != 0x08) continue;
+            if ((h[2] ^ h[3] ^ h[4] ^ h[5]) != h[1] || h[3] != t) continue;
+            if (h[2] >= sectors.size() || !sectors[h[2]].empty()) continue;
+            if (!decode_bits(bits, starts[i + 1], 258, block) || block[0] != 0x07) continue;
+            uint8_t check = 0;
+            for (size_t j = 1; j <= 256; ++j) check = static_cast<uint8_t>(check ^ block[j]);
+            if (check != block[257]) continue;
+            sectors[h[2]].assign(block.begin() + 1, block.begin() + 257);
+            if (t > highest) highest = t > 40 ? 42 : 40;
+        }
+    }
+    bytes d64(sector_offset(drive_1541, highest + 1, 0), 0);
+    for (int t = 1; t <= highest; ++t) {
+        const std::vector<bytes>& sectors = found[static_cast<size_t>(t)];
+        for (size_t s = 0; s < sectors.size(); ++s) {
+            if (sectors[s].empty()) continue;
+            std::copy(sectors[s].begin(), sectors[s].end(),
+                      d64.begin() + static_cast<long>(sector_offset(drive_1541, t, static_cast<int>(s))));
+        }
+    }
+    return d64;
+}

@@ -42,3 +42,10 @@ bytes nib_of_d64(const bytes& d64, const nib_shape& shape = {});
 // The NBZ stream of `data`: the marker (by default the byte used least),
 // then literals and copies of at least five bytes.
 bytes nbz_of(const bytes& data, int marker = -1);
+
+// The D64 of the sectors a NIB's reads give, decoded bit by bit here (each
+// read from its start to its end, odd half-tracks passed over, the first copy
+// of a sector whose header and data block are sound): zeros where no read
+// gives a sector. Its tracks are 35, 40 or 42, by the highest track that
+// gives one.
+bytes d64_of_nib(const bytes& nib);
