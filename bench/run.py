@@ -5,7 +5,8 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
-cc1541 with 8 to 30 files each, a zip of the first 100 D64 images, a T64 of 65,535 records, one-entry
+cc1541 with 8 to 30 files each, the G64, NIB and NBZ of the first 100 D64 images, a zip of the
+first 100 D64 images, a T64 of 65,535 records, one-entry
 LHA and T64 files, a collection of 10,000 files in 100 folders, and the worst disk image of every
 drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
 the directory, and each of its entries starting the file at another point of it. Each comparison runs
@@ -28,6 +29,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
                                 "examples"))
 import cbm_disk  # noqa: E402
+import make_nib  # noqa: E402
 
 LHA_MEMBERS = 100_000
 LHA_MEMBER_BYTES = 200
@@ -35,6 +37,7 @@ D64_IMAGES = 200
 ZIPPED_IMAGES = 100
 T64_RECORDS = 65_535
 D81_IMAGES = 200
+RAW_IMAGES = 100
 # The worst standard D64 listed by the version that walked every entry's chain anew through the file
 # cache, on the machine of the README's table (its median of 2 rounds).
 RECORDED_WORST_D64_SECONDS = 1.838
@@ -129,6 +132,26 @@ def make_tree(folder, examples):
         open(os.path.join(sub, "file%05d.%s" % (i, kind)), "wb").write(templates[kind])
     open(os.path.join(folder, "done"), "w").write("")
     return folder
+
+
+def make_raw_reads(folder, images):
+    """The G64, NIB and NBZ of each D64: (g64s, nibs, nbzs), made once."""
+    os.makedirs(folder, exist_ok=True)
+    drive = cbm_disk.d1541(35)
+    out = ([], [], [])
+    for image in images:
+        base = os.path.join(folder, os.path.splitext(os.path.basename(image))[0])
+        paths = (base + ".g64", base + ".nib", base + ".nbz")
+        if not all(os.path.exists(p) for p in paths):
+            d64 = open(image, "rb").read()
+            nib = make_nib.nib_of_d64(d64, drive)
+            for path, data in zip(paths, (cbm_disk.g64_of_d64(d64, drive), nib,
+                                          make_nib.nbz_compress(nib))):
+                with open(path, "wb") as f:
+                    f.write(data)
+        for kind, path in zip(out, paths):
+            kind.append(path)
+    return out
 
 
 def make_zip(path, images):
@@ -333,6 +356,12 @@ def main():
                                  [[lumbo] + d81s], [["cat"] + d81s], rounds)
     else:
         print("cc1541 not found: disk image comparisons skipped")
+    if images:
+        g64s, nibs, nbzs = make_raw_reads(os.path.join(work, "raw"), images[:RAW_IMAGES])
+        results["nib"] = compare("%d NIB images vs the G64s of the same disks" % len(nibs),
+                                 [[lumbo] + nibs], [[lumbo] + g64s], rounds)
+        results["nbz"] = compare("%d NBZ images vs their NIBs" % len(nbzs),
+                                 [[lumbo] + nbzs], [[lumbo] + nibs], rounds)
     zipped = os.path.join(work, "d64-100.zip")
     if images:
         make_zip(zipped, images[:ZIPPED_IMAGES])
@@ -401,6 +430,9 @@ def main():
     if "cc1541" in results:
         targets.append(("200 images at most 0.3 of cc1541's time", results["cc1541"][3] <= 0.3))
         targets.append(("200 images at most 3 times cat's time", results["cat"][3] <= 3.0))
+    if "nib" in results:
+        targets.append(("100 NIBs at most the time of their disks' G64s", results["nib"][3] <= 1.0))
+        targets.append(("100 NBZs at most 1.5 times their NIBs' time", results["nbz"][3] <= 1.5))
     if "unzip" in results:
         targets.append(("zip of 100 images at most 2 times unzip -p's time",
                         results["unzip"][3] <= 2.0))

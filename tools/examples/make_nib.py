@@ -93,6 +93,18 @@ def nbz_compress(data, min_match=5, window=1 << 16):
     return bytes(out)
 
 
+def nib_of_d64(image, drive, disk_id=b"00"):
+    """The NIB of a 1541 disk image: every track read from a turned start, its syncs 40 + (track mod
+    8) bits long."""
+    reads = []
+    for track in range(1, drive.tracks + 1):
+        n = drive.sectors_on(track)
+        sectors = [image[drive.offset(track, s):drive.offset(track, s) + 256] for s in range(n)]
+        ring = gcr_track(sectors, track, disk_id, 40 + track % 8)
+        reads.append((2 * track, raw_read(ring, 1000 + 97 * track)))
+    return nib_image(reads)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
