@@ -15,7 +15,8 @@
 //                     track, second and first disk ID byte, 0x0F, 0x0F
 //   data (260 bytes): 0x07, 256 bytes of the sector, checksum (XOR of
 //                     the 256), two 0x00 bytes
-// A sector's data block is the block after its header.
+// A sector's data block is the block after its header. The raw track reads
+// of a NIB (formats/nib.cpp) are decoded by the same code as linear reads.
 #include "formats/g64.h"
 
 #include <cstring>
@@ -41,6 +42,24 @@ const int8_t nibble_of_code[32] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, 8,  0,  1,  -1, 12, 4,  5,
     -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1,
 };
+
+// The byte of each pair of codes (ten bits), -1 where either is invalid:
+// one look-up per byte on the tracks' hot path.
+struct byte_codes {
+    int16_t byte_of[1024];
+};
+
+constexpr byte_codes make_byte_codes() {
+    byte_codes t{};
+    for (unsigned v = 0; v < 1024; ++v) {
+        const int hi = nibble_of_code[v >> 5];
+        const int lo = nibble_of_code[v & 31];
+        t.byte_of[v] = static_cast<int16_t>(hi < 0 || lo < 0 ? -1 : hi << 4 | lo);
+    }
+    return t;
+}
+
+constexpr byte_codes byte_of_codes = make_byte_codes();
 
 // A track's bits: a ring (G64), or a linear read whose end is not followed
 // by its start (NIB).
@@ -78,10 +97,9 @@ bool decode(const ring& r, size_t p, uint8_t* out, size_t n) {
         const unsigned v = ten_bits(r, p);
         p += gcr_byte_bits;
         while (p >= r.bits) p -= r.bits;
-        const int hi = nibble_of_code[v >> 5];
-        const int lo = nibble_of_code[v & 31];
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+        const int16_t byte = byte_of_codes.byte_of[v];
+        if (byte < 0) return false;
+        out[i] = static_cast<uint8_t>(byte);
     }
     return true;
 }
@@ -107,17 +125,30 @@ bool decode_data(const ring& r, size_t p, uint8_t* data) {
     return true;
 }
 
-unsigned leading_ones(uint8_t b) {
-    unsigned n = 0;
-    while (n < 8 && (b & (0x80u >> n))) ++n;
-    return n;
+// The 1 bits that begin and end each byte value.
+struct one_runs {
+    uint8_t leading[256];
+    uint8_t trailing[256];
+};
+
+constexpr one_runs make_one_runs() {
+    one_runs t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        uint8_t n = 0;
+        while (n < 8 && (b & (0x80u >> n))) ++n;
+        t.leading[b] = n;
+        n = 0;
+        while (n < 8 && (b & (1u << n))) ++n;
+        t.trailing[b] = n;
+    }
+    return t;
 }
 
-unsigned trailing_ones(uint8_t b) {
-    unsigned n = 0;
-    while (n < 8 && (b & (1u << n))) ++n;
-    return n;
-}
+constexpr one_runs ones_of = make_one_runs();
+
+unsigned leading_ones(uint8_t b) { return ones_of.leading[b]; }
+
+unsigned trailing_ones(uint8_t b) { return ones_of.trailing[b]; }
 
 // Walks the block starts of one revolution, then on past the ring's end only
 // as far as the block after the revolution's last header. A block starts at

@@ -7,6 +7,7 @@
 // L and D are numbers in groups of 7 bits, the most significant first, bit 7
 // set on every group but the last. The stream is decoded in memory, at most
 // to the size of the largest NIB, and listed as that NIB.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,8 @@ namespace {
 
 // Three groups already reach past the largest NIB.
 const int number_groups = 4;
+const uint8_t group_value = 0x7F;
+const uint8_t group_follows = 0x80;
 
 // The input's bytes in the runs bytes_at_hand gives, without a call per
 // byte; the position passes the bytes taken when a run is done.
@@ -55,8 +58,8 @@ int64_t next_number(byte_feed& feed) {
     for (int g = 0; g < number_groups; ++g) {
         const int b = feed.next();
         if (b < 0) return -1;
-        value = value << 7 | (b & 0x7F);
-        if (!(b & 0x80)) return value;
+        value = value << 7 | (b & group_value);
+        if (!(b & group_follows)) return value;
     }
     return -1;
 }

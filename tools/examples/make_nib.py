@@ -2,8 +2,10 @@
 """make_nib.py OUTDIR: writes disk.nib, the raw track reads of a small 1541 disk as a nibbler takes
 them (each read begins part-way round its track and runs on past one revolution, so that its first
 sector is cut at the start and comes again whole near the end; syncs of other than whole bytes move
-the blocks off the byte boundaries), holding only the tracks the files use, an unformatted track and
-an odd half-track that the reader passes over; and disk.nbz, the same NIB compressed. Deterministic."""
+the blocks off the byte boundaries), holding only the two tracks the directory and the files use, an
+odd half-track that the reader passes over and an unformatted track; and disk.nbz, the same NIB
+compressed. Small, so that the tests that change every byte the listing reads stay quick.
+Deterministic."""
 import os
 import sys
 
@@ -24,9 +26,10 @@ def noise(seed, length):
     return bytes(out)
 
 
+# All on track 17, beside the directory's track 18.
 FILES = [
     ("NIB LOADER", TYPES["PRG"], b"\x01\x08" + noise(71, 900), 17),
-    ("NIB GAME", TYPES["PRG"], b"\x01\x08" + noise(72, 4000), 19),
+    ("NIB GAME", TYPES["PRG"], b"\x01\x08" + noise(72, 3000), 17),
     ("NIB NOTES", TYPES["SEQ"], b"A DISK AS THE HEAD READS IT\r", 17),
 ]
 
@@ -121,11 +124,11 @@ def main():
         ring = gcr_track(sectors, track, b"NB", 40 + track % 8)
         # An odd half-track before track 18, holding its sectors with other bytes: not read.
         if track == 18:
-            wrong = [noise(80 + s, 256) for s in range(n)]
+            wrong = [bytes([0xE5 ^ s]) * 256 for s in range(n)]
             reads.append((2 * track - 1, raw_read(gcr_track(wrong, track, b"NB"), 0)))
         reads.append((2 * track, raw_read(ring, 1000 + 97 * track)))
     # An unformatted track: no sync anywhere.
-    reads.append((2 * 30, noise(90, READ_SIZE)))
+    reads.append((2 * 30, bytes(READ_SIZE)))
     nib = nib_image(reads)
     with open(os.path.join(out, "disk.nib"), "wb") as f:
         f.write(nib)
