@@ -334,6 +334,12 @@ TEST(NbzStream, DecodesLiteralsCopiesAndTheMarker) {
         ASSERT_LE(produced, c.limit) << c.what;
         out.resize(produced);
         EXPECT_EQ(out, c.out) << c.what;
+        // Measuring alone gives the same length and the same verdict.
+        input again;
+        input_from_memory(again, c.stream.data(), c.stream.size());
+        size_t measured = 99;
+        EXPECT_EQ(nbz_decode(again, nullptr, c.limit, measured), c.result) << c.what;
+        EXPECT_EQ(measured, c.out.size()) << c.what;
     }
 }
 

@@ -217,8 +217,8 @@ void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_
     for (int32_t& bit : index.data_bit) bit = -1;
     const ring r{gcr, length * 8, false};
     block_walk walk{r, track, index, {}, -1};
+    // A header whose data block the read does not reach gives no sector.
     walk.scan(0, true);
-    // A header in the read's last bits is followed by no data block.
 }
 
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {

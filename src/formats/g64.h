@@ -1,5 +1,5 @@
 // G64 images: the GCR bits of each track of a 1541 disk, and the sectors
-// decoded from them, one track at a time.
+// decoded from them, one track at a time; also the raw track reads of a NIB.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +56,8 @@ struct g64_image {
 // cannot be read whole; the input tells why.
 bool g64_open(input& in, g64_image& image);
 
-// An image without tracks, whose tracks are linear reads of `read_length`
-// bytes; the caller then sets their offsets.
+// An image without tracks yet: rings (read_length 0) or linear reads of
+// read_length bytes each; the caller then sets the tracks' offsets.
 void gcr_reads_open(g64_image& image, uint16_t read_length);
 
 // Reads a track's bits and indexes them, the first time the track is asked

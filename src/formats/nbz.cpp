@@ -81,7 +81,8 @@ nbz_result nbz_decode(input& in, uint8_t* out, size_t limit, size_t& produced) {
         const int b = feed.next();
         if (b < 0) break;
         if (b != marker) {
-            out[n++] = static_cast<uint8_t>(b);
+            if (out) out[n] = static_cast<uint8_t>(b);
+            ++n;
             continue;
         }
         const int64_t length = next_number(feed);
@@ -90,7 +91,8 @@ nbz_result nbz_decode(input& in, uint8_t* out, size_t limit, size_t& produced) {
             break;
         }
         if (length == 0) {
-            out[n++] = static_cast<uint8_t>(marker);
+            if (out) out[n] = static_cast<uint8_t>(marker);
+            ++n;
             continue;
         }
         const int64_t distance = next_number(feed);
@@ -101,7 +103,9 @@ nbz_result nbz_decode(input& in, uint8_t* out, size_t limit, size_t& produced) {
         const size_t room = limit - n;
         const size_t count = static_cast<uint64_t>(length) < room ? static_cast<size_t>(length) : room;
         const size_t from = n - static_cast<size_t>(distance);
-        if (static_cast<size_t>(distance) >= count) {
+        if (!out) {
+            // Only measuring.
+        } else if (static_cast<size_t>(distance) >= count) {
             memcpy(out + n, out + from, count);
         } else {
             // An overlapping copy repeats the bytes it has just made.
@@ -129,11 +133,20 @@ bool is_nbz(input& in) {
 
 int read_nbz_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
-    std::unique_ptr<uint8_t[]> nib(new uint8_t[nib_largest]);
+    // The stream is measured first, so that the image takes the memory it
+    // needs rather than the largest NIB's; the second pass stops where the
+    // first did.
     size_t produced = 0;
-    const nbz_result decoded = seek_to(in, 0) ? nbz_decode(in, nib.get(), nib_largest, produced)
+    const nbz_result decoded = seek_to(in, 0) ? nbz_decode(in, nullptr, nib_largest, produced)
                                               : NBZ_FAILED;
     if (decoded == NBZ_FAILED) {
+        report_io_failure(in, out);
+        return 2;
+    }
+    std::unique_ptr<uint8_t[]> nib(new uint8_t[produced > 0 ? produced : 1]);
+    size_t again = 0;
+    if (!seek_to(in, 0) || nbz_decode(in, nib.get(), produced, again) == NBZ_FAILED ||
+        again != produced) {
         report_io_failure(in, out);
         return 2;
     }

@@ -25,6 +25,7 @@ enum nbz_result : uint8_t {
 // Decodes the NBZ stream from the input's position on into `out`, at most
 // `limit` bytes; `produced` tells how many. Reads at most what `limit`
 // bytes take (nine bytes per item), so a short limit reads a short prefix.
+// With a null `out` the stream is only measured.
 nbz_result nbz_decode(input& in, uint8_t* out, size_t limit, size_t& produced);
 
 // True when the input's stream decodes to the NIB signature; puts the read

@@ -2,14 +2,14 @@
 """make_nib.py OUTDIR: writes disk.nib, the raw track reads of a small 1541 disk as a nibbler takes
 them (each read begins part-way round its track and runs on past one revolution, so that its first
 sector is cut at the start and comes again whole near the end; syncs of other than whole bytes move
-the blocks off the byte boundaries), holding only the two tracks the directory and the files use, an
-odd half-track that the reader passes over and an unformatted track; and disk.nbz, the same NIB
+the blocks off the byte boundaries), holding only track 18, where the directory and the files lie, an odd
+half-track that the reader passes over and an unformatted track; and disk.nbz, the same NIB
 compressed. Small, so that the tests that change every byte the listing reads stay quick.
 Deterministic."""
 import os
 import sys
 
-from cbm_disk import TYPES, Disk, d1541, gcr_track
+from cbm_disk import TYPES, Disk, d1541, gcr_track, petscii_name
 
 SIGNATURE = b"MNIB-1541-RAW"
 READ_SIZE = 8192
@@ -26,12 +26,31 @@ def noise(seed, length):
     return bytes(out)
 
 
-# All on track 17, beside the directory's track 18.
+# All on track 18, beside the directory, as some copiers lay out a disk.
 FILES = [
-    ("NIB LOADER", TYPES["PRG"], b"\x01\x08" + noise(71, 900), 17),
-    ("NIB GAME", TYPES["PRG"], b"\x01\x08" + noise(72, 3000), 17),
-    ("NIB NOTES", TYPES["SEQ"], b"A DISK AS THE HEAD READS IT\r", 17),
+    ("NIB LOADER", TYPES["PRG"], b"\x01\x08" + noise(71, 900)),
+    ("NIB GAME", TYPES["PRG"], b"\x01\x08" + noise(72, 2000)),
+    ("NIB NOTES", TYPES["SEQ"], b"A DISK AS THE HEAD READS IT\r"),
 ]
+
+
+def one_track_disk(drive):
+    """A disk whose header, directory sector and files are all on track 18."""
+    disk = Disk(drive)
+    disk.take(18, 0)
+    disk.take(18, 1)
+    directory = disk.sector(18, 1)
+    directory[0], directory[1] = 0, 0xFF
+    for k, (name, kind, content) in enumerate(FILES):
+        track, sector, blocks = disk.write_file(content, near=18)
+        assert track == 18
+        e = 32 * k
+        directory[e + 2] = kind
+        directory[e + 3], directory[e + 4] = track, sector
+        directory[e + 5:e + 21] = petscii_name(name)
+        directory[e + 30:e + 32] = blocks.to_bytes(2, "little")
+    disk.write_header("NIB EXAMPLE", "NB", (18, 1))
+    return disk
 
 
 def raw_read(ring, start):
@@ -114,8 +133,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     drive = d1541()
-    disk = Disk(drive)
-    image = disk.format("NIB EXAMPLE", "NB", FILES)
+    disk = one_track_disk(drive)
+    image = bytes(disk.data)
     tracks = sorted({t for t, _ in disk.used})
     reads = []
     for track in tracks:
