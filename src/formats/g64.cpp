@@ -38,7 +38,7 @@ const size_t gcr_byte_bits = 10;
 const size_t data_block_bits = (1 + 256 + 1) * gcr_byte_bits;
 
 // The nibble of each 5-bit code; -1 for a code that is no nibble's.
-const int8_t nibble_of_code[32] = {
+constexpr int8_t nibble_of_code[32] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, 8,  0,  1,  -1, 12, 4,  5,
     -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1,
 };
