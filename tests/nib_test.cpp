@@ -29,8 +29,8 @@ std::vector<bytes> numbered_sectors(int count, int track, int salt = 0) {
     return sectors;
 }
 
-// The sectors found in a linear read (or, with `ring`, in a ring): the data,
-// or empty.
+// The sectors found in a linear read, each its first sound copy (or, with
+// `ring`, in a ring, each its first header's): the data, or empty.
 std::vector<bytes> decoded(const bytes& gcr, int track, int count = 21, bool ring = false) {
     gcr_track_index index;
     if (ring) {
@@ -41,7 +41,19 @@ std::vector<bytes> decoded(const bytes& gcr, int track, int count = 21, bool rin
     std::vector<bytes> out;
     for (int s = 0; s < count; ++s) {
         bytes data(256);
-        if (!gcr_decode_data(gcr.data(), gcr.size(), index.data_bit[s], data.data())) data.clear();
+        if (ring) {
+            if (!gcr_decode_data(gcr.data(), gcr.size(), index.data_bit[s], data.data())) data.clear();
+        } else {
+            const int32_t bit = gcr_find_sound_copy(gcr.data(), gcr.size(), static_cast<uint8_t>(track),
+                                                    static_cast<uint8_t>(s), -1, data.data());
+            // The index holds the first copy, sound or not: never a later one.
+            if (bit >= 0) {
+                EXPECT_GE(index.data_bit[s], 0) << "sector " << s;
+                EXPECT_LE(index.data_bit[s], bit) << "sector " << s;
+            } else {
+                data.clear();
+            }
+        }
         out.push_back(data);
     }
     return out;
@@ -261,6 +273,27 @@ TEST(NibListing, DamagedAndHostileImagesEndCleanly) {
         full[16 + 2 * k] = 2;
         full.insert(full.end(), sound.begin() + 0x100, sound.begin() + 0x100 + 8192);
     }
+    // Track 18 read with sectors 0 to 2 twice, the first copy of the first
+    // directory sector damaged, then both of its copies.
+    const std::vector<bytes> track_18 = [&] {
+        std::vector<bytes> sectors;
+        for (int s = 0; s < 19; ++s) {
+            const size_t at = sector_offset(drive_1541, 18, s);
+            sectors.emplace_back(d64.begin() + static_cast<long>(at),
+                                 d64.begin() + static_cast<long>(at + 256));
+        }
+        sectors.insert(sectors.end(), {sectors[0], sectors[1], sectors[2]});
+        return sectors;
+    }();
+    std::vector<int> numbers;
+    for (int n = 0; n < 22; ++n) numbers.push_back(n < 19 ? n : n - 19);
+    const bytes twice_18 = gcr_track(track_18, 18, 40, 0, nib_read_bytes, numbers);
+    ASSERT_EQ(twice_18.size(), nib_read_bytes);
+    const size_t sector_bits = 2 * 40 + 2816, data_byte = 2 * 40 + 152 + 24;
+    bytes first_bad = twice_18;
+    flip(first_bad, 1 * sector_bits + data_byte);
+    bytes both_bad = first_bad;
+    flip(both_bad, 20 * sector_bits + data_byte);
     const struct {
         const char* what;
         bytes image;
@@ -269,6 +302,10 @@ TEST(NibListing, DamagedAndHostileImagesEndCleanly) {
         std::vector<recorded_entry> entries;
     } cases[] = {
         {"sound", sound, 0, "", all},
+        {"track 18 read with sectors twice", with_read(sound, 17, twice_18), 0, "", all},
+        {"18/1's first copy damaged, its second sound", with_read(sound, 17, first_bad), 0, "", all},
+        {"both copies of 18/1 damaged", with_read(sound, 17, both_bad), 2,
+         "lumbo: Unreadable sector (18,1)\n", {}},
         {"every entry in use", full, 0, "", all},
         {"track 18 unformatted", with_read(sound, 17, unformatted_read(18)), 2, unreadable_18, {}},
         {"track 18 all sync", with_read(sound, 17, bytes(8192, 0xFF)), 2, unreadable_18, {}},

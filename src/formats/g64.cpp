@@ -153,29 +153,33 @@ unsigned trailing_ones(uint8_t b) { return ones_of.trailing[b]; }
 // Walks the block starts of one revolution, then on past the ring's end only
 // as far as the block after the revolution's last header. A block starts at
 // a 0 bit after ten 1 bits, so only the first 0 bit of a byte can start one.
-// A ring's sector is its first sound header's; a linear read holds more than
-// a revolution, so a sector may come twice, and its first copy whose data
-// block is also sound counts.
+// A sector's first header whose checksum holds counts. A linear read holds
+// more than a revolution, so a sector may come twice: when its first copy's
+// data block is not sound, a later copy is searched for (`wanted`).
 struct block_walk {
     const ring& r;
     uint8_t track;
     gcr_track_index& index;
     bool taken[256];
     int waiting;  // the sector whose data block comes next, or -1
+    // In a search, the one sector wanted, the first bit its header may begin
+    // at and where its data go; -1 otherwise.
+    int wanted;
+    size_t from;
+    uint8_t* data;
 
     void at_block(size_t p, bool headers) {
         if (waiting >= 0) {
-            uint8_t data[256];
-            if (r.wraps || decode_data(r, p, data)) {
+            if (wanted < 0 || decode_data(r, p, data)) {
                 index.data_bit[waiting] = static_cast<int32_t>(p);
                 taken[waiting] = true;
             }
             waiting = -1;
         }
-        if (!headers) return;
+        if (!headers || p < from) return;
         const int sector = header_sector(r, p, track);
-        if (sector >= 0 && !taken[sector]) {
-            if (r.wraps) taken[sector] = true;
+        if (sector >= 0 && !taken[sector] && (wanted < 0 || sector == wanted)) {
+            if (wanted < 0) taken[sector] = true;
             waiting = sector;
         }
     }
@@ -208,7 +212,7 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
     while (last > 0 && gcr[last - 1] == 0xFF) --last;
     if (last == 0) return;  // all sync, or no bits: no block starts
     const size_t trailing = (length - last) * 8 + trailing_ones(gcr[last - 1]);
-    block_walk walk{r, track, index, {}, -1};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr};
     const size_t run = walk.scan(trailing, true);
     walk.scan(run, false);
 }
@@ -216,9 +220,19 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
 void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
     for (int32_t& bit : index.data_bit) bit = -1;
     const ring r{gcr, length * 8, false};
-    block_walk walk{r, track, index, {}, -1};
-    // A header whose data block the read does not reach gives no sector.
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr};
     walk.scan(0, true);
+}
+
+int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
+                            int32_t after, uint8_t* data) {
+    gcr_track_index found;
+    found.data_bit[sector] = -1;
+    const ring r{gcr, length * 8, false};
+    const size_t from = after < 0 ? 0 : static_cast<size_t>(after) + 1;
+    block_walk walk{r, track, found, {}, -1, sector, from, data};
+    walk.scan(0, true);
+    return found.data_bit[sector];
 }
 
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
@@ -287,6 +301,24 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     return G64_TRACK_READ;
 }
 
+namespace {
+
+// A linear read's sector whose first copy is not sound: the read is taken
+// again whole and searched for the next sound copy, which then stands in
+// the index; -1 there when there is none.
+g64_track_result read_later_copy(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data) {
+    int32_t& bit = image.index[track].data_bit[sector];
+    const size_t length = image.track_length[track];
+    if (!seek_to(in, image.track_offset[track]) || !read_exact(in, image.track_bytes, length)) {
+        return in.error != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
+    }
+    bit = gcr_find_sound_copy(image.track_bytes, length, track, sector, bit, data);
+    return bit >= 0 ? G64_TRACK_READ : G64_TRACK_MISSING;
+}
+
+}  // namespace
+
 g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
                                  uint8_t* data) {
     const g64_track_result indexed = g64_index_track(in, image, track);
@@ -294,11 +326,14 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
     const int32_t bit = image.index[track].data_bit[sector];
     if (bit < 0) return G64_TRACK_MISSING;
     // Only the bytes under the data block are read again, in two pieces when
-    // it runs over the ring's end; a track shorter than a block is read whole.
+    // it runs over a ring's end; a ring shorter than a block is read whole.
+    // A block that runs past a linear read's end is cut.
+    const bool linear = image.read_length != 0;
     const size_t length = image.track_length[track];
     const size_t first = static_cast<size_t>(bit) / 8;
     const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;
-    const uint32_t bits_at = image.track_offset[track] + (image.read_length == 0 ? 2 : 0);
+    if (linear && count > length - first) return read_later_copy(in, image, track, sector, data);
+    const uint32_t bits_at = image.track_offset[track] + (linear ? 0 : 2);
     bool read = false;
     int32_t start = bit;
     size_t in_buffer = length;
@@ -314,6 +349,8 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
         read = seek_to(in, bits_at) && read_exact(in, image.track_bytes, length);
     }
     if (!read) return in.error != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
-    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) return G64_TRACK_MISSING;
+    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) {
+        return linear ? read_later_copy(in, image, track, sector, data) : G64_TRACK_MISSING;
+    }
     return G64_TRACK_READ;
 }

@@ -24,9 +24,15 @@ struct gcr_track_index {
 void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
 
 // The same for a linear read of a little more than one revolution, whose
-// end does not run on into its start: a sector's first copy whose header and
-// data block are both sound.
+// end does not run on into its start, so that a sector may come twice: its
+// first copy.
 void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
+
+// The first copy of `sector` in a linear read whose header begins after bit
+// `after` (-1: anywhere), whose header checksum holds and whose data block
+// is sound: the data block's bit and its 256 bytes in `data`; -1 for none.
+int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
+                            int32_t after, uint8_t* data);
 
 // Decodes the data block at `bit`: true and the 256 data bytes when it is a
 // data block whose codes are all valid and whose checksum holds.
@@ -66,6 +72,7 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track);
 
 // The 256 bytes of a sector: G64_TRACK_READ, G64_TRACK_MISSING when the
 // track does not give them (no sound header, no data block, an invalid code
-// or a wrong checksum), or G64_TRACK_FAILED.
+// or a wrong checksum; on a linear read, in none of its copies), or
+// G64_TRACK_FAILED.
 g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
                                  uint8_t* data);
