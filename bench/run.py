@@ -232,6 +232,20 @@ def worst_case_g64():
     return cbm_disk.g64_image(tracks)
 
 
+def worst_case_nib():
+    """The same worst 42-track disk as raw reads: each track's read filled up to its 8,192 bytes
+    with headers."""
+    drive = cbm_disk.d1541(42)
+    image = worst_case_disk(drive, drive.total_sectors())
+    reads = []
+    for track in range(1, 43):
+        n = drive.sectors_on(track)
+        sectors = [image[drive.offset(track, s):drive.offset(track, s) + 256] for s in range(n)]
+        gcr = cbm_disk.gcr_track(sectors, track, b"00")
+        reads.append((2 * track, gcr + filler_headers(track, make_nib.READ_SIZE - len(gcr))))
+    return make_nib.nib_image(reads)
+
+
 def make_worst_cases(folder):
     """The worst image of every drive at its largest size, by name."""
     os.makedirs(folder, exist_ok=True)
@@ -243,6 +257,7 @@ def make_worst_cases(folder):
         ("D81, 3,200 sectors", "d81", worst_case_disk(cbm_disk.D1581, 3200)),
         ("D80, 2,083 sectors", "d80", worst_case_disk(cbm_disk.D8050, 2083)),
         ("D82, 4,166 sectors", "d82", worst_case_disk(cbm_disk.D8250, 4166)),
+        ("NIB, 42 tracks of 8,192 bytes", "nib", worst_case_nib()),
         ("G64, 42 tracks of 65,535 bytes", "g64", worst_case_g64()),
     ]
     out = []
@@ -413,7 +428,7 @@ def main():
         zip_peak = peak_memory([lumbo, zipped])
         print("peak resident memory, %-20s %5d KB" % ("zip of 100 images", zip_peak))
     disk_peaks = {}
-    for label, path in worst[-2:]:
+    for label, path in worst[-3:]:
         disk_peaks[label] = peak_memory([lumbo, path])
         print("peak resident memory, worst %-30s %5d KB" % (label, disk_peaks[label]))
 
