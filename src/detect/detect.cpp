@@ -150,10 +150,11 @@ archive_kind probe_kind(input& in, const char* name) {
     // A D64 of its size whose format byte is wrong, for the reader to refuse.
     if (has_size_of(disk_geometries[0], input_size(in))) return KIND_D64;
     // Without a signature of its own, an Arkive is known by its directory
-    // agreeing with the file's size: the last try, so that it can take
-    // nothing from a kind with a signature.
+    // agreeing with the file's size: tried after the signatures, so that it
+    // can take nothing from a kind with one.
     if (is_arkive(in)) return KIND_ARK;
-    // A compressed NIB has no signature of its own, only the decoded NIB's.
+    // Last of all a compressed NIB, whose only signature is the one its
+    // stream decodes to.
     if (is_nbz(in)) return KIND_NBZ;
     return KIND_UNKNOWN;
 }
