@@ -48,8 +48,8 @@ std::vector<bytes> decoded(const bytes& gcr, int track, int count = 21, bool rin
                                                     static_cast<uint8_t>(s), -1, data.data());
             // The index holds the first copy, sound or not: never a later one.
             if (bit >= 0) {
-                EXPECT_GE(index.data_bit[s], 0) << "sector " << s;
-                EXPECT_LE(index.data_bit[s], bit) << "sector " << s;
+                const int32_t first = index.data_bit[s];
+                EXPECT_TRUE(first == gcr_not_reached || (first >= 0 && first <= bit)) << "sector " << s;
             } else {
                 data.clear();
             }
@@ -112,6 +112,26 @@ TEST(GcrRead, TheFirstSoundCopyOfASectorCounts) {
         EXPECT_EQ(decoded(gcr, 3, 5), c.linear) << c.what;
         EXPECT_EQ(decoded(gcr, 3, 5, true), c.ring) << c.what;
     }
+}
+
+// The index ends where a sector comes again; the sectors it did not reach
+// are left for the search, which still finds them.
+TEST(GcrRead, TheIndexEndsWhereASectorComesAgain) {
+    const std::vector<bytes> sectors = numbered_sectors(6, 4);
+    std::vector<bytes> written = {sectors[0], sectors[1], sectors[1]};
+    written.insert(written.end(), sectors.begin() + 2, sectors.end());
+    const bytes gcr = gcr_track(written, 4, 40, 0, 0, {0, 1, 1, 2, 3, 4, 5});
+    gcr_track_index index;
+    gcr_index_read(gcr.data(), gcr.size(), 4, index);
+    EXPECT_GE(index.data_bit[0], 0);
+    EXPECT_GE(index.data_bit[1], 0);
+    for (int s = 2; s < 256; ++s) EXPECT_EQ(index.data_bit[s], gcr_not_reached) << s;
+    EXPECT_EQ(decoded(gcr, 4, 6), sectors);
+    // Without a repeat the index is whole: a sector it lacks is absent.
+    const bytes plain = gcr_track(sectors, 4);
+    gcr_index_read(plain.data(), plain.size(), 4, index);
+    for (int s = 0; s < 6; ++s) EXPECT_GE(index.data_bit[s], 0) << s;
+    for (int s = 6; s < 256; ++s) EXPECT_EQ(index.data_bit[s], -1) << s;
 }
 
 // A read's end is not followed by its start: a block cut there is lost,
@@ -289,6 +309,12 @@ TEST(NibListing, DamagedAndHostileImagesEndCleanly) {
     for (int n = 0; n < 22; ++n) numbers.push_back(n < 19 ? n : n - 19);
     const bytes twice_18 = gcr_track(track_18, 18, 40, 0, nib_read_bytes, numbers);
     ASSERT_EQ(twice_18.size(), nib_read_bytes);
+    // Sector 0 twice before the others: the index ends at its second copy.
+    std::vector<bytes> zero_first(track_18.begin(), track_18.begin() + 19);
+    zero_first.insert(zero_first.begin(), track_18[0]);
+    std::vector<int> zero_numbers = {0};
+    for (int n = 0; n < 19; ++n) zero_numbers.push_back(n);
+    const bytes repeat_0 = gcr_track(zero_first, 18, 40, 0, nib_read_bytes, zero_numbers);
     const size_t sector_bits = 2 * 40 + 2816, data_byte = 2 * 40 + 152 + 24;
     bytes first_bad = twice_18;
     flip(first_bad, 1 * sector_bits + data_byte);
@@ -303,6 +329,7 @@ TEST(NibListing, DamagedAndHostileImagesEndCleanly) {
     } cases[] = {
         {"sound", sound, 0, "", all},
         {"track 18 read with sectors twice", with_read(sound, 17, twice_18), 0, "", all},
+        {"track 18 with its first sector twice in a row", with_read(sound, 17, repeat_0), 0, "", all},
         {"18/1's first copy damaged, its second sound", with_read(sound, 17, first_bad), 0, "", all},
         {"both copies of 18/1 damaged", with_read(sound, 17, both_bad), 2,
          "lumbo: Unreadable sector (18,1)\n", {}},

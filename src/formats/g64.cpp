@@ -154,8 +154,9 @@ unsigned trailing_ones(uint8_t b) { return ones_of.trailing[b]; }
 // as far as the block after the revolution's last header. A block starts at
 // a 0 bit after ten 1 bits, so only the first 0 bit of a byte can start one.
 // A sector's first header whose checksum holds counts. A linear read holds
-// more than a revolution, so a sector may come twice: when its first copy's
-// data block is not sound, a later copy is searched for (`wanted`).
+// more than a revolution, so a sector may come twice: its index ends where a
+// sector comes again (`once`), and when a sector's first copy is not sound,
+// or lies beyond that end, the read is searched for it (`wanted`).
 struct block_walk {
     const ring& r;
     uint8_t track;
@@ -167,6 +168,9 @@ struct block_walk {
     int wanted;
     size_t from;
     uint8_t* data;
+    bool once;      // stop at the first sector that comes again
+    bool repeated;  // and one did
+
 
     void at_block(size_t p, bool headers) {
         if (waiting >= 0) {
@@ -178,6 +182,7 @@ struct block_walk {
         }
         if (!headers || p < from) return;
         const int sector = header_sector(r, p, track);
+        if (once && sector >= 0 && taken[sector]) repeated = true;
         if (sector >= 0 && !taken[sector] && (wanted < 0 || sector == wanted)) {
             if (wanted < 0) taken[sector] = true;
             waiting = sector;
@@ -188,7 +193,7 @@ struct block_walk {
     // at the end.
     size_t scan(size_t run, bool headers) {
         const size_t length = r.bits / 8;
-        for (size_t i = 0; i < length && (headers || waiting >= 0); ++i) {
+        for (size_t i = 0; i < length && (headers || waiting >= 0) && !repeated; ++i) {
             const uint8_t b = r.bytes[i];
             if (b == 0xFF) {
                 run += 8;
@@ -212,7 +217,7 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
     while (last > 0 && gcr[last - 1] == 0xFF) --last;
     if (last == 0) return;  // all sync, or no bits: no block starts
     const size_t trailing = (length - last) * 8 + trailing_ones(gcr[last - 1]);
-    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, false, false};
     const size_t run = walk.scan(trailing, true);
     walk.scan(run, false);
 }
@@ -220,8 +225,12 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
 void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
     for (int32_t& bit : index.data_bit) bit = -1;
     const ring r{gcr, length * 8, false};
-    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, true, false};
     walk.scan(0, true);
+    if (!walk.repeated) return;
+    for (int32_t& bit : index.data_bit) {
+        if (bit < 0) bit = gcr_not_reached;
+    }
 }
 
 int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
@@ -230,7 +239,7 @@ int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, ui
     found.data_bit[sector] = -1;
     const ring r{gcr, length * 8, false};
     const size_t from = after < 0 ? 0 : static_cast<size_t>(after) + 1;
-    block_walk walk{r, track, found, {}, -1, sector, from, data};
+    block_walk walk{r, track, found, {}, -1, sector, from, data, false, false};
     walk.scan(0, true);
     return found.data_bit[sector];
 }
@@ -324,11 +333,12 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
     const g64_track_result indexed = g64_index_track(in, image, track);
     if (indexed != G64_TRACK_READ) return indexed;
     const int32_t bit = image.index[track].data_bit[sector];
+    const bool linear = image.read_length != 0;
+    if (linear && bit == gcr_not_reached) return read_later_copy(in, image, track, sector, data);
     if (bit < 0) return G64_TRACK_MISSING;
     // Only the bytes under the data block are read again, in two pieces when
     // it runs over a ring's end; a ring shorter than a block is read whole.
     // A block that runs past a linear read's end is cut.
-    const bool linear = image.read_length != 0;
     const size_t length = image.track_length[track];
     const size_t first = static_cast<size_t>(bit) / 8;
     const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;

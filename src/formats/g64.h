@@ -25,7 +25,10 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
 
 // The same for a linear read of a little more than one revolution, whose
 // end does not run on into its start, so that a sector may come twice: its
-// first copy.
+// first copy. The index ends where a sector comes again (a revolution has
+// passed); a sector not found by then is gcr_not_reached, for
+// gcr_find_sound_copy to look for.
+const int32_t gcr_not_reached = -2;
 void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
 
 // The first copy of `sector` in a linear read whose header begins after bit

@@ -34,19 +34,33 @@ const size_t entry_size = 2;
 const uint8_t extended_first = 36;  // past a standard disk's 35 tracks
 const uint8_t extended_tracks = 40;
 
+// Whether a track's read gives one of its zone's sectors with a sound
+// header: the index tells, unless it ended before the sector, when the read
+// is searched. -1 when a read failed.
+int gives_a_sector(input& in, g64_image& image, const disk_geometry& g, uint8_t track) {
+    const g64_track_result result = g64_index_track(in, image, track);
+    if (result == G64_TRACK_FAILED) return -1;
+    if (result != G64_TRACK_READ) return 0;
+    const uint8_t sectors = disk_sectors_on(g, track);
+    for (uint8_t s = 0; s < sectors; ++s) {
+        const int32_t bit = image.index[track].data_bit[s];
+        if (bit >= 0) return 1;
+        if (bit != gcr_not_reached) continue;
+        uint8_t data[256];
+        const g64_track_result read = g64_read_sector(in, image, track, s, data);
+        if (read == G64_TRACK_FAILED) return -1;
+        if (read == G64_TRACK_READ) return 1;
+    }
+    return 0;
+}
+
 // The disk's tracks: those of a standard disk, unless a track beyond them
 // gives a sector. 0 when a read failed (the input tells why).
 uint8_t disk_tracks(input& in, g64_image& image, const disk_geometry& g) {
     for (uint8_t t = g64_track_count; t >= extended_first; --t) {
-        const g64_track_result result = g64_index_track(in, image, t);
-        if (result == G64_TRACK_FAILED) return 0;
-        if (result != G64_TRACK_READ) continue;
-        const uint8_t sectors = disk_sectors_on(g, t);
-        for (uint8_t s = 0; s < sectors; ++s) {
-            if (image.index[t].data_bit[s] >= 0) {
-                return t > extended_tracks ? g64_track_count : extended_tracks;
-            }
-        }
+        const int gives = gives_a_sector(in, image, g, t);
+        if (gives < 0) return 0;
+        if (gives > 0) return t > extended_tracks ? g64_track_count : extended_tracks;
     }
     return extended_first - 1;
 }
