@@ -5,7 +5,7 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
-cc1541 with 8 to 30 files each, 100 TAP files of 1 MB, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
+cc1541 with 8 to 30 files each, the G64, NIB and NBZ of the first 100 D64 images, 100 TAP files of 1 MB, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
 200 ten times over) with a 40 MiB member of random bytes among them and a zip of 10 of them, a T64
 of 65,535 records, one-entry LHA and T64 files, a collection of 10,000 files in 100 folders, and the
 worst disk image of every drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
@@ -33,6 +33,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
                                 "examples"))
 import cbm_disk  # noqa: E402
+import make_nib  # noqa: E402
 
 LHA_MEMBERS = 100_000
 LHA_MEMBER_BYTES = 200
@@ -44,6 +45,7 @@ COLLECTION_IMAGES = 2_000
 COLLECTION_OTHER_BYTES = 40 << 20
 T64_RECORDS = 65_535
 D81_IMAGES = 200
+RAW_IMAGES = 100
 # The worst standard D64 listed by the version that walked every entry's chain anew through the file
 # cache, on the machine of the README's table (its median of 2 rounds).
 RECORDED_WORST_D64_SECONDS = 1.838
@@ -196,6 +198,26 @@ def make_tree(folder, examples):
     return folder
 
 
+def make_raw_reads(folder, images):
+    """The G64, NIB and NBZ of each D64: (g64s, nibs, nbzs), made once."""
+    os.makedirs(folder, exist_ok=True)
+    drive = cbm_disk.d1541(35)
+    out = ([], [], [])
+    for image in images:
+        base = os.path.join(folder, os.path.splitext(os.path.basename(image))[0])
+        paths = (base + ".g64", base + ".nib", base + ".nbz")
+        if not all(os.path.exists(p) for p in paths):
+            d64 = open(image, "rb").read()
+            nib = make_nib.nib_of_d64(d64, drive)
+            for path, data in zip(paths, (cbm_disk.g64_of_d64(d64, drive), nib,
+                                          make_nib.nbz_compress(nib))):
+                with open(path, "wb") as f:
+                    f.write(data)
+        for kind, path in zip(out, paths):
+            kind.append(path)
+    return out
+
+
 def make_zip(path, images):
     """The images deflated into one zip, as collections keep them."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -296,6 +318,20 @@ def worst_case_g64():
     return cbm_disk.g64_image(tracks)
 
 
+def worst_case_nib():
+    """The same worst 42-track disk as raw reads: each track's read filled up to its 8,192 bytes
+    with headers."""
+    drive = cbm_disk.d1541(42)
+    image = worst_case_disk(drive, drive.total_sectors())
+    reads = []
+    for track in range(1, 43):
+        n = drive.sectors_on(track)
+        sectors = [image[drive.offset(track, s):drive.offset(track, s) + 256] for s in range(n)]
+        gcr = cbm_disk.gcr_track(sectors, track, b"00")
+        reads.append((2 * track, gcr + filler_headers(track, make_nib.READ_SIZE - len(gcr))))
+    return make_nib.nib_image(reads)
+
+
 def make_worst_cases(folder):
     """The worst image of every drive at its largest size, by name."""
     os.makedirs(folder, exist_ok=True)
@@ -307,6 +343,7 @@ def make_worst_cases(folder):
         ("D81, 3,200 sectors", "d81", worst_case_disk(cbm_disk.D1581, 3200)),
         ("D80, 2,083 sectors", "d80", worst_case_disk(cbm_disk.D8050, 2083)),
         ("D82, 4,166 sectors", "d82", worst_case_disk(cbm_disk.D8250, 4166)),
+        ("NIB, 42 tracks of 8,192 bytes", "nib", worst_case_nib()),
         ("G64, 42 tracks of 65,535 bytes", "g64", worst_case_g64()),
     ]
     out = []
@@ -522,6 +559,12 @@ def main():
         print("cc1541 not found: disk image comparisons skipped")
     results["tap"] = compare("%d TAP files of 1 MB in one call vs cat" % len(taps),
                              [[lumbo] + taps], [["cat"] + taps], rounds)
+    if images:
+        g64s, nibs, nbzs = make_raw_reads(os.path.join(work, "raw"), images[:RAW_IMAGES])
+        results["nib"] = compare("%d NIB images vs the G64s of the same disks" % len(nibs),
+                                 [[lumbo] + nibs], [[lumbo] + g64s], rounds)
+        results["nbz"] = compare("%d NBZ images vs their NIBs" % len(nbzs),
+                                 [[lumbo] + nbzs], [[lumbo] + nibs], rounds)
     zipped = os.path.join(work, "d64-100.zip")
     if images:
         make_zip(zipped, images[:ZIPPED_IMAGES])
@@ -589,7 +632,7 @@ def main():
               % ("zip of %d images" % COLLECTION_IMAGES, collection_peak, collection_listed[0],
                  collection_listed[1], ten_peak))
     disk_peaks = {}
-    for label, path in worst[-2:]:
+    for label, path in worst[-3:]:
         disk_peaks[label] = peak_memory([lumbo, path])
         print("peak resident memory, worst %-30s %5d KB" % (label, disk_peaks[label]))
 
@@ -607,6 +650,9 @@ def main():
         targets.append(("200 images at most 0.3 of cc1541's time", results["cc1541"][3] <= 0.3))
         targets.append(("200 images at most 3 times cat's time", results["cat"][3] <= 3.0))
     targets.append(("100 TAP files at most 2 times cat's time", results["tap"][3] <= 2.0))
+    if "nib" in results:
+        targets.append(("100 NIBs at most the time of their disks' G64s", results["nib"][3] <= 1.0))
+        targets.append(("100 NBZs at most 1.5 times their NIBs' time", results["nbz"][3] <= 1.5))
     if "unzip" in results:
         targets.append(("zip of 100 images at most 2 times unzip -p's time",
                         results["unzip"][3] <= 2.0))

@@ -79,7 +79,7 @@ TEST(FuzzCorpus, DiskInputs) {
     ASSERT_FALSE(files.empty());
     const std::vector<std::vector<uint8_t>> images =
         disk_fuzz_images((fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples").string());
-    ASSERT_EQ(images.size(), 9u);
+    ASSERT_EQ(images.size(), 11u);
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());

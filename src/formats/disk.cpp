@@ -36,6 +36,7 @@
 #include "formats/disk_geos.h"
 #include "formats/disk_header.h"
 #include "formats/disk_sectors.h"
+#include "formats/disk_walk.h"
 #include "formats/g64.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
@@ -234,9 +235,12 @@ uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_imag
     return disk_tracks_of(g, image_bytes);
 }
 
-// Lists the directory of a disk of the drive whose sectors, `image_bytes`
-// of them with any error bytes, begin at image_offset, or come from the G64.
-int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset,
+}  // namespace
+
+// Lists the directory of a disk of `tracks` tracks of the drive whose
+// sectors begin at image_offset, `image_bytes` of them with any error bytes
+// (0 when they come from raw tracks), or come from the GCR image.
+int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
                uint64_t image_bytes, g64_image* g64, listing_summary& summary,
                listing_output& out) {
     std::unique_ptr<disk_image> d(new disk_image);
@@ -254,7 +258,6 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset,
         tell_unsupported_format(out, static_cast<char>(header[disk_header_format]));
         return STATUS_UNSUPPORTED;
     }
-    const uint8_t tracks = disk_tracks(geometry, image_bytes, g64);
     const bool wants_header = out.takes_disk_header();
     if (wants_header) tell_disk_header(*d, header, out);
     uint8_t track = 0, sector = 0;
@@ -270,8 +273,6 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset,
     }
     return status;
 }
-
-}  // namespace
 
 int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
                   listing_output& out) {
@@ -304,7 +305,8 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     }
     const int64_t size = input_size(in);
     const uint64_t image_bytes = size > int64_t{image_offset} ? uint64_t(size - image_offset) : 0;
-    return list_image(in, *geometry, image_offset, image_bytes, g64.get(), summary, out);
+    return list_image(in, *geometry, image_offset, disk_tracks(*geometry, image_bytes, g64.get()),
+                      image_bytes, g64.get(), summary, out);
 }
 
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
@@ -312,5 +314,6 @@ int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t siz
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
     if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
-    return list_image(in, *geometry, offset, size, nullptr, summary, out);
+    return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
+                      summary, out);
 }

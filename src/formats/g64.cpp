@@ -15,7 +15,8 @@
 //                     track, second and first disk ID byte, 0x0F, 0x0F
 //   data (260 bytes): 0x07, 256 bytes of the sector, checksum (XOR of
 //                     the 256), two 0x00 bytes
-// A sector's data block is the block after its header.
+// A sector's data block is the block after its header. The raw track reads
+// of a NIB (formats/nib.cpp) are decoded by the same code as linear reads.
 #include "formats/g64.h"
 
 #include <cstring>
@@ -37,15 +38,35 @@ const size_t gcr_byte_bits = 10;
 const size_t data_block_bits = (1 + 256 + 1) * gcr_byte_bits;
 
 // The nibble of each 5-bit code; -1 for a code that is no nibble's.
-const int8_t nibble_of_code[32] = {
+constexpr int8_t nibble_of_code[32] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, 8,  0,  1,  -1, 12, 4,  5,
     -1, -1, 2,  3,  -1, 15, 6,  7,  -1, 9,  10, 11, -1, 13, 14, -1,
 };
 
-// A track's ring of bits.
+// The byte of each pair of codes (ten bits), -1 where either is invalid:
+// one look-up per byte on the tracks' hot path.
+struct byte_codes {
+    int16_t byte_of[1024];
+};
+
+constexpr byte_codes make_byte_codes() {
+    byte_codes t{};
+    for (unsigned v = 0; v < 1024; ++v) {
+        const int hi = nibble_of_code[v >> 5];
+        const int lo = nibble_of_code[v & 31];
+        t.byte_of[v] = static_cast<int16_t>(hi < 0 || lo < 0 ? -1 : hi << 4 | lo);
+    }
+    return t;
+}
+
+constexpr byte_codes byte_of_codes = make_byte_codes();
+
+// A track's bits: a ring (G64), or a linear read whose end is not followed
+// by its start (NIB).
 struct ring {
     const uint8_t* bytes;
     size_t bits;
+    bool wraps;
 };
 
 unsigned bit_at(const ring& r, size_t p) {
@@ -68,16 +89,17 @@ unsigned ten_bits(const ring& r, size_t p) {
     return v;
 }
 
-// Decodes n bytes from bit p on; false at the first invalid code.
+// Decodes n bytes from bit p on; false at the first invalid code, and on a
+// linear read at its end.
 bool decode(const ring& r, size_t p, uint8_t* out, size_t n) {
+    if (!r.wraps && (p > r.bits || n * gcr_byte_bits > r.bits - p)) return false;
     for (size_t i = 0; i < n; ++i) {
         const unsigned v = ten_bits(r, p);
         p += gcr_byte_bits;
         while (p >= r.bits) p -= r.bits;
-        const int hi = nibble_of_code[v >> 5];
-        const int lo = nibble_of_code[v & 31];
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+        const int16_t byte = byte_of_codes.byte_of[v];
+        if (byte < 0) return false;
+        out[i] = static_cast<uint8_t>(byte);
     }
     return true;
 }
@@ -91,37 +113,78 @@ int header_sector(const ring& r, size_t p, uint8_t track) {
     return h[2];
 }
 
-unsigned leading_ones(uint8_t b) {
-    unsigned n = 0;
-    while (n < 8 && (b & (0x80u >> n))) ++n;
-    return n;
+// The 256 data bytes of the data block at bit p, when its codes are all
+// valid and its checksum holds.
+bool decode_data(const ring& r, size_t p, uint8_t* data) {
+    uint8_t block[1 + 256 + 1];
+    if (!decode(r, p, block, sizeof block) || block[0] != data_block_id) return false;
+    uint8_t sum = 0;
+    for (size_t i = 1; i <= 256; ++i) sum = static_cast<uint8_t>(sum ^ block[i]);
+    if (sum != block[257]) return false;
+    memcpy(data, block + 1, 256);
+    return true;
 }
 
-unsigned trailing_ones(uint8_t b) {
-    unsigned n = 0;
-    while (n < 8 && (b & (1u << n))) ++n;
-    return n;
+// The 1 bits that begin and end each byte value.
+struct one_runs {
+    uint8_t leading[256];
+    uint8_t trailing[256];
+};
+
+constexpr one_runs make_one_runs() {
+    one_runs t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        uint8_t n = 0;
+        while (n < 8 && (b & (0x80u >> n))) ++n;
+        t.leading[b] = n;
+        n = 0;
+        while (n < 8 && (b & (1u << n))) ++n;
+        t.trailing[b] = n;
+    }
+    return t;
 }
+
+constexpr one_runs ones_of = make_one_runs();
+
+unsigned leading_ones(uint8_t b) { return ones_of.leading[b]; }
+
+unsigned trailing_ones(uint8_t b) { return ones_of.trailing[b]; }
 
 // Walks the block starts of one revolution, then on past the ring's end only
 // as far as the block after the revolution's last header. A block starts at
 // a 0 bit after ten 1 bits, so only the first 0 bit of a byte can start one.
+// A sector's first header whose checksum holds counts. A linear read holds
+// more than a revolution, so a sector may come twice: its index ends where a
+// sector comes again (`once`), and when a sector's first copy is not sound,
+// or lies beyond that end, the read is searched for it (`wanted`).
 struct block_walk {
     const ring& r;
     uint8_t track;
     gcr_track_index& index;
     bool taken[256];
     int waiting;  // the sector whose data block comes next, or -1
+    // In a search, the one sector wanted, the first bit its header may begin
+    // at and where its data go; -1 otherwise.
+    int wanted;
+    size_t from;
+    uint8_t* data;
+    bool once;      // stop at the first sector that comes again
+    bool repeated;  // and one did
+
 
     void at_block(size_t p, bool headers) {
         if (waiting >= 0) {
-            index.data_bit[waiting] = static_cast<int32_t>(p);
+            if (wanted < 0 || decode_data(r, p, data)) {
+                index.data_bit[waiting] = static_cast<int32_t>(p);
+                taken[waiting] = true;
+            }
             waiting = -1;
         }
-        if (!headers) return;
+        if (!headers || p < from) return;
         const int sector = header_sector(r, p, track);
-        if (sector >= 0 && !taken[sector]) {
-            taken[sector] = true;
+        if (once && sector >= 0 && taken[sector]) repeated = true;
+        if (sector >= 0 && !taken[sector] && (wanted < 0 || sector == wanted)) {
+            if (wanted < 0) taken[sector] = true;
             waiting = sector;
         }
     }
@@ -130,7 +193,7 @@ struct block_walk {
     // at the end.
     size_t scan(size_t run, bool headers) {
         const size_t length = r.bits / 8;
-        for (size_t i = 0; i < length && (headers || waiting >= 0); ++i) {
+        for (size_t i = 0; i < length && (headers || waiting >= 0) && !repeated; ++i) {
             const uint8_t b = r.bytes[i];
             if (b == 0xFF) {
                 run += 8;
@@ -148,29 +211,43 @@ struct block_walk {
 
 void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
     for (int32_t& bit : index.data_bit) bit = -1;
-    const ring r{gcr, length * 8};
+    const ring r{gcr, length * 8, true};
     // The 1 bits at the ring's end run on into those at its start.
     size_t last = length;
     while (last > 0 && gcr[last - 1] == 0xFF) --last;
     if (last == 0) return;  // all sync, or no bits: no block starts
     const size_t trailing = (length - last) * 8 + trailing_ones(gcr[last - 1]);
-    block_walk walk{r, track, index, {}, -1};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, false, false};
     const size_t run = walk.scan(trailing, true);
     walk.scan(run, false);
 }
 
-bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
-    const ring r{gcr, length * 8};
-    if (bit < 0 || static_cast<size_t>(bit) >= r.bits) return false;
-    uint8_t block[1 + 256 + 1];
-    if (!decode(r, static_cast<size_t>(bit), block, sizeof block) || block[0] != data_block_id) {
-        return false;
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
+    for (int32_t& bit : index.data_bit) bit = -1;
+    const ring r{gcr, length * 8, false};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, true, false};
+    walk.scan(0, true);
+    if (!walk.repeated) return;
+    for (int32_t& bit : index.data_bit) {
+        if (bit < 0) bit = gcr_not_reached;
     }
-    uint8_t sum = 0;
-    for (size_t i = 1; i <= 256; ++i) sum = static_cast<uint8_t>(sum ^ block[i]);
-    if (sum != block[257]) return false;
-    memcpy(data, block + 1, 256);
-    return true;
+}
+
+int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
+                            int32_t after, uint8_t* data) {
+    gcr_track_index found;
+    found.data_bit[sector] = -1;
+    const ring r{gcr, length * 8, false};
+    const size_t from = after < 0 ? 0 : static_cast<size_t>(after) + 1;
+    block_walk walk{r, track, found, {}, -1, sector, from, data, false, false};
+    walk.scan(0, true);
+    return found.data_bit[sector];
+}
+
+bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
+    const ring r{gcr, length * 8, true};
+    if (bit < 0 || static_cast<size_t>(bit) >= r.bits) return false;
+    return decode_data(r, static_cast<size_t>(bit), data);
 }
 
 bool g64_open(input& in, g64_image& image) {
@@ -179,16 +256,21 @@ bool g64_open(input& in, g64_image& image) {
     const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
     uint8_t table[4 * slots_read];
     if (!read_exact(in, table, 4 * slots)) return false;
-    for (uint8_t t = 0; t <= g64_track_count; ++t) {
-        image.track_offset[t] = 0;
-        image.track_state[t] = G64_TRACK_UNSEEN;
-        image.track_length[t] = 0;
-    }
+    gcr_reads_open(image, 0);
     for (uint8_t t = 1; t <= g64_track_count; ++t) {
         const size_t slot = 2 * (t - 1u);
         if (slot < slots) image.track_offset[t] = le32(table + 4 * slot);
     }
     return true;
+}
+
+void gcr_reads_open(g64_image& image, uint16_t read_length) {
+    image.read_length = read_length;
+    for (uint8_t t = 0; t <= g64_track_count; ++t) {
+        image.track_offset[t] = 0;
+        image.track_state[t] = G64_TRACK_UNSEEN;
+        image.track_length[t] = 0;
+    }
 }
 
 g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
@@ -198,35 +280,71 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     state = G64_TRACK_MISSING;
     const uint32_t offset = image.track_offset[track];
     if (offset == 0) return G64_TRACK_MISSING;
+    const bool ring = image.read_length == 0;
     uint8_t length[2];
-    if (!read_at(in, offset, length, 2)) {
+    seek_to(in, offset);
+    if (ring && !read_exact(in, length, 2)) {
         if (input_error(in) != 0) state = G64_TRACK_FAILED;
         return static_cast<g64_track_result>(state);
     }
+    uint16_t bytes = ring ? le16(length) : image.read_length;
+    const uint32_t before = ring ? 2 : 0;
     // Every byte of the track must lie where a 32-bit offset reaches.
-    if (uint64_t{offset} + 2 + le16(length) > UINT32_MAX) return G64_TRACK_MISSING;
-    if (!read_exact(in, image.track_bytes, le16(length))) {
-        if (input_error(in) != 0) state = G64_TRACK_FAILED;
-        return static_cast<g64_track_result>(state);
+    if (uint64_t{offset} + before + bytes > UINT32_MAX) return G64_TRACK_MISSING;
+    // A ring cut short is no ring; a linear read cut short still holds the
+    // sectors it reached.
+    const size_t got = ring ? (read_exact(in, image.track_bytes, bytes) ? bytes : 0)
+                            : read_some(in, image.track_bytes, bytes);
+    if (input_error(in) != 0) {
+        state = G64_TRACK_FAILED;
+        return G64_TRACK_FAILED;
     }
-    image.track_length[track] = le16(length);
-    gcr_index_track(image.track_bytes, image.track_length[track], track, image.index[track]);
+    if (got == 0 && bytes != 0) return G64_TRACK_MISSING;
+    bytes = static_cast<uint16_t>(got);
+    image.track_length[track] = bytes;
+    if (ring) {
+        gcr_index_track(image.track_bytes, bytes, track, image.index[track]);
+    } else {
+        gcr_index_read(image.track_bytes, bytes, track, image.index[track]);
+    }
     state = G64_TRACK_READ;
     return G64_TRACK_READ;
 }
+
+namespace {
+
+// A linear read's sector whose first copy is not sound: the read is taken
+// again whole and searched for the next sound copy, which then stands in
+// the index; -1 there when there is none.
+g64_track_result read_later_copy(input& in, g64_image& image, uint8_t track, uint8_t sector,
+                                 uint8_t* data) {
+    int32_t& bit = image.index[track].data_bit[sector];
+    const size_t length = image.track_length[track];
+    if (!read_at(in, image.track_offset[track], image.track_bytes, length)) {
+        return input_error(in) != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
+    }
+    bit = gcr_find_sound_copy(image.track_bytes, length, track, sector, bit, data);
+    return bit >= 0 ? G64_TRACK_READ : G64_TRACK_MISSING;
+}
+
+}  // namespace
 
 g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
                                  uint8_t* data) {
     const g64_track_result indexed = g64_index_track(in, image, track);
     if (indexed != G64_TRACK_READ) return indexed;
     const int32_t bit = image.index[track].data_bit[sector];
+    const bool linear = image.read_length != 0;
+    if (linear && bit == gcr_not_reached) return read_later_copy(in, image, track, sector, data);
     if (bit < 0) return G64_TRACK_MISSING;
     // Only the bytes under the data block are read again, in two pieces when
-    // it runs over the ring's end; a track shorter than a block is read whole.
+    // it runs over a ring's end; a ring shorter than a block is read whole.
+    // A block that runs past a linear read's end is cut.
     const size_t length = image.track_length[track];
     const size_t first = static_cast<size_t>(bit) / 8;
     const size_t count = (static_cast<size_t>(bit) % 8 + data_block_bits + 7) / 8;
-    const uint32_t bits_at = image.track_offset[track] + 2;
+    if (linear && count > length - first) return read_later_copy(in, image, track, sector, data);
+    const uint32_t bits_at = image.track_offset[track] + (linear ? 0 : 2);
     bool read = false;
     int32_t start = bit;
     size_t in_buffer = length;
@@ -240,6 +358,8 @@ g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uin
         read = read_at(in, bits_at, image.track_bytes, length);
     }
     if (!read) return input_error(in) != 0 ? G64_TRACK_FAILED : G64_TRACK_MISSING;
-    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) return G64_TRACK_MISSING;
+    if (!gcr_decode_data(image.track_bytes, in_buffer, start, data)) {
+        return linear ? read_later_copy(in, image, track, sector, data) : G64_TRACK_MISSING;
+    }
     return G64_TRACK_READ;
 }

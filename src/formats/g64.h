@@ -1,5 +1,5 @@
 // G64 images: the GCR bits of each track of a 1541 disk, and the sectors
-// decoded from them, one track at a time.
+// decoded from them, one track at a time; also the raw track reads of a NIB.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,20 @@ struct gcr_track_index {
 // checksum holds and that names this track, and the block that follows it.
 void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
 
+// The same for a linear read of a little more than one revolution, whose
+// end does not run on into its start, so that a sector may come twice: its
+// first copy. The index ends where a sector comes again (a revolution has
+// passed); a sector not found by then is gcr_not_reached, for
+// gcr_find_sound_copy to look for.
+const int32_t gcr_not_reached = -2;
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
+
+// The first copy of `sector` in a linear read whose header begins after bit
+// `after` (-1: anywhere), whose header checksum holds and whose data block
+// is sound: the data block's bit and its 256 bytes in `data`; -1 for none.
+int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
+                            int32_t after, uint8_t* data);
+
 // Decodes the data block at `bit`: true and the 256 data bytes when it is a
 // data block whose codes are all valid and whose checksum holds.
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data);
@@ -35,8 +49,11 @@ enum g64_track_result : uint8_t {
 };
 
 // The track table and the index of every track read so far. One track's
-// bytes at a time are held, while it is indexed.
+// bytes at a time are held, while it is indexed. The tracks of a G64 are
+// rings, each behind its 16-bit length; those of a raw read (NIB) are linear
+// reads of read_length bytes each, at their offsets.
 struct g64_image {
+    uint16_t read_length;                        // 0 for a G64
     uint32_t track_offset[g64_track_count + 1];  // index t; 0: no track
     uint8_t track_state[g64_track_count + 1];    // a g64_track_result
     uint16_t track_length[g64_track_count + 1];
@@ -48,12 +65,17 @@ struct g64_image {
 // cannot be read whole; the input tells why.
 bool g64_open(input& in, g64_image& image);
 
+// An image without tracks yet: rings (read_length 0) or linear reads of
+// read_length bytes each; the caller then sets the tracks' offsets.
+void gcr_reads_open(g64_image& image, uint16_t read_length);
+
 // Reads a track's bits and indexes them, the first time the track is asked
 // for; tells whether the image holds the track.
 g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track);
 
 // The 256 bytes of a sector: G64_TRACK_READ, G64_TRACK_MISSING when the
 // track does not give them (no sound header, no data block, an invalid code
-// or a wrong checksum), or G64_TRACK_FAILED.
+// or a wrong checksum; on a linear read, in none of its copies), or
+// G64_TRACK_FAILED.
 g64_track_result g64_read_sector(input& in, g64_image& image, uint8_t track, uint8_t sector,
                                  uint8_t* data);

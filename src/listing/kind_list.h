@@ -71,6 +71,7 @@
     RULE(D64, RULE_SIGNATURE(0, "CBM"))                                                       \
     KIND(X64, " X64", "x64", read_disk_dir, RULE_SIGNATURE(0, "\x43\x15\x41\x64"))            \
     KIND(G64, " G64", "g64", read_disk_dir, RULE_SIGNATURE(0, "GCR-1541"))                    \
+    KIND(NIB, " NIB", "nib", read_nib_dir, RULE_SIGNATURE(0, "MNIB-1541-RAW"))                \
     /* The PC64 header; the letter after the name's last dot gives the type. */         \
     KIND(P00, " P00", "p00", read_pc64_dir, RULE_PC64('P'))                                   \
     KIND(S00, " S00", "s00", read_pc64_dir, RULE_PC64('S'))                                   \
@@ -84,6 +85,9 @@
     /* agreeing with the file's size: the last try, so that it can take       */         \
     /* nothing from a kind with a signature.                                  */         \
     RULE(ARK, RULE_TEST(is_arkive_by_size))                                                   \
+    /* Last of all a compressed NIB, whose only signature is the one its    */         \
+    /* stream decodes to.                                                    */         \
+    KIND(NBZ, " NBZ", "nbz", read_nbz_dir, RULE_TEST(is_nbz_image))                      \
     /* A Zipcode four-pack, rebuilt into a 1541 disk by the wrappers. */                \
     KIND(ZIPCODE, " D64", "zipcode", no_reader, RULE_NONE)                               \
     /* A Zipcode six-pack, rebuilt into a 35- or 40-track disk, and a       */         \

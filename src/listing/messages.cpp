@@ -40,3 +40,5 @@ void tell_damaged_lynx(listing_output& out) { out.message(nullptr, "Damaged Lynx
 void tell_damaged_cartridge(listing_output& out) { out.message(nullptr, "Damaged cartridge image"); }
 
 void tell_damaged_tape_header(listing_output& out) { out.message(nullptr, "Damaged tape header"); }
+
+void tell_damaged_nbz(listing_output& out) { out.message(nullptr, "Damaged NBZ stream"); }

@@ -17,3 +17,4 @@ void tell_unsupported_format(listing_output& out, char format);
 void tell_damaged_lynx(listing_output& out);
 void tell_damaged_cartridge(listing_output& out);
 void tell_damaged_tape_header(listing_output& out);
+void tell_damaged_nbz(listing_output& out);

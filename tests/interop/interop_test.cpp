@@ -1,5 +1,5 @@
 // Files written by independent tools: D64, D71, D81 and G64 images made by
-// cc1541, D71 and D81 images, Lynx archives and PC64 containers made by
+// cc1541 (and NIB and NBZ images of its D64s), D71 and D81 images, Lynx archives and PC64 containers made by
 // cbmconvert, and an Arkive built here that cbmconvert extracts. lumbo must
 // list exactly the names, types, lengths and block counts that the tools
 // wrote, read or list. Then the real disk images beside the repository,
@@ -19,6 +19,7 @@
 
 #include "disk_fixtures.h"
 #include "fixtures.h"
+#include "nib_fixtures.h"
 #include "peer_listing.h"
 #include "support.h"
 
@@ -222,6 +223,68 @@ TEST(Interop, G64MadeByCc1541ListsAsItsD64) {
     EXPECT_EQ(as_d64, d64.out);
 }
 
+// The tests' tools write the raw track reads of a disk cc1541 made (every
+// sector GCR-encoded, each read past one revolution, the tracks without a
+// used sector unformatted) and compress them: the entries cc1541 lists from
+// the disk, and the listing of the disk itself.
+TEST(Interop, NibAndNbzOfDisksMadeByCc1541) {
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
+    const struct {
+        const char* what;
+        const char* option;
+        size_t image_size;
+    } disks[] = {{"35 tracks", "", 174848}, {"40 tracks", " -4", 196608}};
+    for (const auto& disk : disks) {
+        const std::string dir = scratch_dir();
+        std::string command = "cd '" + dir + "' && cc1541 -q -n 'RAW DISK'" + disk.option;
+        std::vector<host_file> written(std::begin(files), std::end(files));
+        int k = 0;
+        for (const host_file& f : written) {
+            const std::string host = "f" + std::to_string(k++) + ".bin";
+            write_content(dir + "/" + host, f.size);
+            command += std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
+        }
+        if (*disk.option) {
+            write_content(dir + "/far.bin", 3000);
+            command += " -r 37 -f 'FAR' -w far.bin";
+            written.push_back({"FAR", "PRG", 3000});
+        }
+        ASSERT_EQ(run_shell(command + " disk.d64 >/dev/null 2>&1"), 0) << command;
+        const bytes d64 = read_file(dir + "/disk.d64");
+        ASSERT_EQ(d64.size(), disk.image_size) << disk.what;
+        nib_shape shape;
+        for (int t = 1; t <= (*disk.option ? 40 : 35); ++t) {
+            const auto from = d64.begin() + static_cast<long>(sector_offset(drive_1541, t, 0));
+            const auto to = d64.begin() + static_cast<long>(sector_offset(drive_1541, t + 1, 0));
+            if (std::all_of(from, to, [](uint8_t b) { return b == 0; })) shape.unformatted.push_back(t);
+        }
+        EXPECT_GT(shape.unformatted.size(), 5u) << disk.what;
+        const bytes nib = nib_of_d64(d64, shape);
+        write_file(dir + "/disk.nib", nib);
+        write_file(dir + "/disk.nbz", nbz_of(nib));
+        const run_result plain = run_lumbo({"disk.d64"}, dir);
+        const std::vector<shown_entry> theirs = cc1541_entries(dir, dir + "/disk.d64");
+        for (const char* image : {"disk.nib", "disk.nbz"}) {
+            const std::string what = std::string(disk.what) + " " + image;
+            const std::string kind = image[6] == 'i' ? " NIB " : " NBZ ";
+            const run_result r = run_lumbo({image}, dir);
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_EQ(r.status, 0) << what;
+            const std::vector<shown_entry> ours = table_entries(r.out);
+            expect_as_cc1541(ours, theirs, what);
+            ASSERT_EQ(ours.size(), written.size()) << what;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                EXPECT_EQ(ours[i].length, written[i].size) << what << " " << written[i].name;
+            }
+            std::string as_d64 = r.out;
+            as_d64.replace(as_d64.find(image), 8, "disk.d64");
+            ASSERT_NE(as_d64.find(kind), std::string::npos) << what;
+            as_d64.replace(as_d64.find(kind), 5, " D64 ");
+            EXPECT_EQ(as_d64, plain.out) << what;
+        }
+    }
+}
+
 namespace fs = std::filesystem;
 
 // The sample files of one kind beside the repository; empty when absent.
@@ -333,6 +396,40 @@ TEST(Corpus, G64ListsAsTheD64OfItsSectors) {
             EXPECT_EQ(ours[i].type, theirs[i].type) << image;
             EXPECT_EQ(ours[i].length, theirs[i].length) << image;
             EXPECT_EQ(ours[i].blocks, theirs[i].blocks) << image;
+        }
+    }
+}
+
+// The real raw reads beside the repository (a 41-track read of a test disk
+// with sectors missing on purpose): listed without a fault, with the entries
+// cc1541 lists from the D64 of their sectors, decoded here.
+TEST(Corpus, RealNibListsAsCc1541ListsTheD64OfItsSectors) {
+    std::vector<std::string> nibs;
+    std::error_code error;
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(fs::path(LUMBO_CORPUS "-new") / "nib", error)) {
+        nibs.push_back(e.path().string());
+    }
+    if (nibs.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS "-new";
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
+    const std::string dir = scratch_dir();
+    for (const std::string& image : nibs) {
+        const bytes sectors = d64_of_nib(read_file(image));
+        write_file(dir + "/sectors.d64", sectors);
+        const run_result r = run_lumbo({image}, dir);
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_EQ(r.err, "") << image;
+        EXPECT_NE(r.out.find(" NIB "), std::string::npos) << image;
+        const std::vector<shown_entry> ours = table_entries(r.out);
+        expect_as_cc1541(ours, cc1541_entries(dir, dir + "/sectors.d64"), image);
+        const run_result d64 = run_lumbo({"sectors.d64"}, dir);
+        EXPECT_EQ(d64.status, 0) << image;
+        const std::vector<shown_entry> decoded = table_entries(d64.out);
+        ASSERT_EQ(ours.size(), decoded.size()) << image;
+        for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i].length, decoded[i].length) << image;
+        // errored41.nib is a read of 41 tracks.
+        if (image.find("errored41") != std::string::npos) {
+            EXPECT_EQ(sectors.size(), 205312u) << image;
         }
     }
 }

@@ -1,0 +1,20 @@
+// The directory walk of a disk image, for the readers that decode a disk
+// from something other than its image (raw track reads) as for the disk
+// images themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/disk_geometry.h"
+#include "formats/g64.h"
+#include "io/input.h"
+#include "listing/entry.h"
+#include "listing/output.h"
+
+// Lists the directory of a disk of `tracks` tracks of the drive whose
+// sectors begin at image_offset, `image_bytes` of them with any error bytes
+// (0 when they come from raw tracks), or come from the GCR image: a status,
+// having told what failed.
+int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
+               uint64_t image_bytes, g64_image* g64, listing_summary& summary,
+               listing_output& out);
