@@ -50,21 +50,9 @@ const uint8_t name_pad = 0xA0;
 const uint16_t part_load = 0x03FF;
 const size_t part_records_at = 2;
 const size_t part_start = 3;
-const size_t record_head = 2;  // link track, link sector
-const size_t packed_head = 2;  // length, marker
 const size_t block_data = 254;
 
-const uint8_t packing_bits = 0xC0;
-const uint8_t packing_raw = 0x00;
-const uint8_t packing_filled = 0x40;
-const uint8_t packing_runs = 0x80;
-const uint8_t track_bits = 0x3F;
-
-std::string fault_at(const char* what, size_t offset) {
-    char text[64];
-    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
-    return text;
-}
+std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
 
 size_t name_length(const uint8_t* field) {
     size_t n = 0;
@@ -150,30 +138,14 @@ std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& 
     while (at < n) {
         const size_t record = at;
         if (records == wanted) return fault_at("more records than its start counts", record);
-        if (n - at < record_head) return fault_at("cut short", record);
-        const uint8_t packing = data[at] & packing_bits;
-        const bool last = (data[at] & track_bits) == 0;
+        if (n - at < zipcode_record_head) return fault_at("cut short", record);
+        const uint8_t head = data[at];
+        const bool last = (head & zipcode_track_bits) == 0;
         const uint8_t sector = data[at + 1];
-        at += record_head;
-        if (packing == packing_raw) {
-            if (n - at < block_data) return fault_at("cut short", record);
-            at += block_data;
-        } else if (packing == packing_filled) {
-            if (n - at < 1) return fault_at("cut short", record);
-            at += 1;
-        } else if (packing == packing_runs) {
-            if (n - at < packed_head) return fault_at("cut short", record);
-            const size_t length = data[at];
-            const uint8_t marker = data[at + 1];
-            at += packed_head;
-            if (n - at < length) return fault_at("cut short", record);
-            if (!zipcode_expand_runs(data + at, length, marker, block, block_data)) {
-                return fault_at("damaged record", record);
-            }
-            at += length;
-        } else {
-            return fault_at("damaged record", record);
-        }
+        at += zipcode_record_head;
+        const zipcode_body body = zipcode_read_body(data, n, at, head, block, block_data);
+        if (body == ZIPCODE_BODY_CUT) return fault_at("cut short", record);
+        if (body == ZIPCODE_BODY_DAMAGED) return fault_at("damaged record", record);
         // A last block is used from index 2 on, up to its last used index.
         if (last && sector < 1) return fault_at("damaged record", record);
         ++records;

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "formats/zipcode_runs.h"
+#include "formats/cbm.h"
 #include "formats/disk_geometry.h"
 #include "listing/kind.h"
 #include "wrap/siblings.h"
@@ -28,17 +29,9 @@
 
 namespace {
 
-const size_t sector_size = 256;
+const size_t sector_size = cbm_sector_bytes;
 // The sectors of tracks 26-35, the most of any part.
 const unsigned most_part_sectors = 175;
-const size_t record_head = 2;  // track, sector
-const size_t packed_head = 2;  // length, marker
-
-const uint8_t packing_bits = 0xC0;
-const uint8_t packing_raw = 0x00;
-const uint8_t packing_filled = 0x40;
-const uint8_t packing_runs = 0x80;
-const uint8_t track_bits = 0x3F;
 
 struct part_layout {
     uint8_t first_track;
@@ -69,11 +62,7 @@ unsigned sectors_of(const part_layout& layout) {
     return sectors_before(layout.last_track + 1u) - sectors_before(layout.first_track);
 }
 
-std::string fault_at(const char* what, size_t offset) {
-    char text[64];
-    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
-    return text;
-}
+std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
 
 size_t part_limit(zipcode_packing packing) {
     return packing == ZIPCODE_SIX ? zipsix_part_limit : zipcode_part_limit;
@@ -167,11 +156,11 @@ bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int&
 bool zipcode_part_fits(const uint8_t* data, size_t n, int part) {
     if (part < 1 || part > zipcode_part_count) return false;
     const part_layout& layout = layouts[part - 1];
-    if (n < layout.records_at + record_head) return false;
+    if (n < layout.records_at + zipcode_record_head) return false;
     if (data[0] != (layout.load_address & 0xFF) || data[1] != layout.load_address >> 8) {
         return false;
     }
-    const unsigned track = data[layout.records_at] & track_bits;
+    const unsigned track = data[layout.records_at] & zipcode_track_bits;
     return track >= layout.first_track && track <= layout.last_track;
 }
 
@@ -187,36 +176,18 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
     size_t at = layout.records_at;
     while (at < n) {
         const size_t record = at;
-        if (n - at < record_head) return fault_at("cut short", record);
-        const uint8_t packing = data[at] & packing_bits;
-        const unsigned track = data[at] & track_bits;
+        if (n - at < zipcode_record_head) return fault_at("cut short", record);
+        const uint8_t head = data[at];
+        const unsigned track = head & zipcode_track_bits;
         const unsigned number = data[at + 1];
-        at += record_head;
+        at += zipcode_record_head;
         if (track < layout.first_track || track > layout.last_track ||
             number >= sectors_on(track)) {
             return fault_at("damaged record", record);
         }
-        if (packing == packing_raw) {
-            if (n - at < sector_size) return fault_at("cut short", record);
-            memcpy(sector, data + at, sector_size);
-            at += sector_size;
-        } else if (packing == packing_filled) {
-            if (n - at < 1) return fault_at("cut short", record);
-            memset(sector, data[at], sector_size);
-            at += 1;
-        } else if (packing == packing_runs) {
-            if (n - at < packed_head) return fault_at("cut short", record);
-            const size_t length = data[at];
-            const uint8_t marker = data[at + 1];
-            at += packed_head;
-            if (n - at < length) return fault_at("cut short", record);
-            if (!zipcode_expand_runs(data + at, length, marker, sector, sector_size)) {
-                return fault_at("damaged record", record);
-            }
-            at += length;
-        } else {
-            return fault_at("damaged record", record);
-        }
+        const zipcode_body body = zipcode_read_body(data, n, at, head, sector, sector_size);
+        if (body == ZIPCODE_BODY_CUT) return fault_at("cut short", record);
+        if (body == ZIPCODE_BODY_DAMAGED) return fault_at("damaged record", record);
         const unsigned index = sectors_before(track) + number;
         memcpy(image + size_t{index} * sector_size, sector, sector_size);
         if (!seen[index - first_index]) {

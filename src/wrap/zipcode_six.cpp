@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "formats/g64.h"
+#include "formats/zipcode_runs.h"
 #include "formats/disk_geometry.h"
 #include "io/bytes.h"
 
@@ -71,11 +72,7 @@ size_t sector_offset(unsigned track, unsigned sector) {
     return index * sector_size;
 }
 
-std::string fault_at(const char* what, size_t offset) {
-    char text[64];
-    snprintf(text, sizeof text, "%s at offset %zu", what, offset);
-    return text;
-}
+std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
 
 }  // namespace
 
