@@ -17,11 +17,11 @@
 #include "detect/detect.h"
 #include "formats/cbm.h"
 #include "io/input.h"
+#include "listing/messages.h"
+#include "listing/status.h"
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
 #include "wrap/wrapped.h"
-#include "listing/messages.h"
-#include "listing/status.h"
 
 namespace {
 

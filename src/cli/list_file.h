@@ -4,7 +4,7 @@
 #include "listing/output.h"
 #include "listing/status.h"
 
-struct input;
+class input;
 
 // What the files of one run share: standard input can be read only once.
 // A file found by walking a folder is passed over, without a word, when it

@@ -5,7 +5,6 @@
 #include "listing/entry.h"
 #include "listing/kind.h"
 #include "listing/output.h"
-#include "listing/messages.h"
 
 // Reads the probe from the current position (never seeking back to it) and
 // tries the rules of the list of kinds in their order (src/listing/

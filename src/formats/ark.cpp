@@ -17,13 +17,13 @@
 
 #include <cstdint>
 
+#include "formats/cbm.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "io/bytes.h"
 #include "listing/messages.h"
 #include "listing/status.h"
-#include "formats/cbm.h"
 
 namespace {
 

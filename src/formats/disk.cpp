@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/cbm.h"
 #include "formats/disk_bam.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_geos.h"
@@ -43,7 +44,6 @@
 #include "formats/readers.h"
 #include "io/bytes.h"
 #include "io/input.h"
-#include "formats/cbm.h"
 #include "listing/messages.h"
 #include "listing/status.h"
 

@@ -13,10 +13,10 @@
 
 #include <cstring>
 
+#include "formats/cbm.h"
 #include "formats/reader_helpers.h"
 #include "listing/messages.h"
 #include "listing/status.h"
-#include "formats/cbm.h"
 
 namespace {
 

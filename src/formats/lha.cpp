@@ -21,13 +21,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/cbm.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
+#include "formats/readers.h"
 #include "io/bytes.h"
 #include "io/input.h"
-#include "formats/readers.h"
 #include "listing/status.h"
-#include "formats/cbm.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/cbm.h"
+#include "formats/lynx.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
+#include "formats/readers.h"
+#include "formats/text_scan.h"
 #include "io/bytes.h"
 #include "io/input.h"
-#include "formats/readers.h"
-#include "formats/lynx.h"
-#include "formats/text_scan.h"
 #include "listing/messages.h"
 #include "listing/status.h"
-#include "formats/cbm.h"
 
 namespace {
 

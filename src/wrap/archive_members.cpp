@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "detect/detect.h"
+#include "listing/status.h"
 #include "wrap/archive_open.h"
 #include "wrap/cmd_listings.h"
 #include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
-#include "listing/status.h"
 
 namespace {
 

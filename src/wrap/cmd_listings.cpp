@@ -13,8 +13,8 @@
 #include "formats/cmd_image.h"
 #include "formats/names.h"
 #include "formats/native_dir.h"
-#include "formats/readers.h"
 #include "formats/reader_helpers.h"
+#include "formats/readers.h"
 #include "listing/status.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include "wrap/wrapped.h"
 
 #include "detect/detect.h"
+#include "listing/status.h"
 #include "wrap/archive_members.h"
 #include "wrap/archive_open.h"
 #include "wrap/cmd_listings.h"
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
-#include "listing/status.h"
 
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet) {

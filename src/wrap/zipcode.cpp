@@ -19,13 +19,13 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/zipcode_runs.h"
 #include "formats/cbm.h"
 #include "formats/disk_geometry.h"
+#include "formats/zipcode_runs.h"
 #include "listing/kind.h"
+#include "listing/status.h"
 #include "wrap/siblings.h"
 #include "wrap/zipcode_six.h"
-#include "listing/status.h"
 
 namespace {
 

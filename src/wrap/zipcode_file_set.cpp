@@ -9,8 +9,8 @@
 
 #include "formats/readers.h"
 #include "listing/kind.h"
-#include "wrap/zipcode.h"
 #include "listing/status.h"
+#include "wrap/zipcode.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/disk_geometry.h"
 #include "formats/g64.h"
 #include "formats/zipcode_runs.h"
-#include "formats/disk_geometry.h"
 #include "io/bytes.h"
 
 namespace {
