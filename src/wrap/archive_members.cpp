@@ -240,11 +240,10 @@ bool worth_holding(const uint8_t* head, size_t n, const std::string& detect_name
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, head, n);
     if (probe_kind(*in, detect_name.c_str()) != KIND_UNKNOWN) return true;
-    byte_source source{-1, head, n, true, 0, nullptr};
     archive_handle h;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(h, source, first, error);
+    const opening opened = open_wrapper(h, *in, first, error);
     return opened == opening::wrapper || opened == opening::broken;
 }
 
@@ -287,11 +286,17 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     }
     if (size == 0) return;
 
-    byte_source source{held.file ? held.file->fd : -1, data, size, true, 0, nullptr};
+    // A nested wrapper reads the member as a file would be read.
+    std::unique_ptr<input> source(new input);
+    if (held.file) {
+        input_from_fd(*source, held.file->fd);
+    } else {
+        input_from_memory(*source, data, size);
+    }
     archive_handle inner;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(inner, source, first, error);
+    const opening opened = open_wrapper(inner, *source, first, error);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
         const std::string text =
@@ -418,9 +423,6 @@ uint64_t unpack_bound(uint64_t size) {
 
 bool list_archive_members(input& in, const std::string& name, listing_series& series,
                           bool quiet) {
-    const int64_t size = input_size(in);
-    byte_source source{input_descriptor(in), input_memory(in),
-                       size >= 0 ? static_cast<uint64_t>(size) : 0, size >= 0, 0, nullptr};
     // Before the wrapper is opened: libarchive keeps the character set it
     // first converts a name to.
     const utf8_names names;
@@ -429,7 +431,8 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     std::string error;
     const listing_origin self = plain_origin(name);
     const unsigned before = series.listings();
-    switch (open_wrapper(top, source, first, error)) {
+    const int64_t size = input_size(in);
+    switch (open_wrapper(top, in, first, error)) {
         case opening::not_wrapper:
             return false;
         case opening::broken:
@@ -438,7 +441,8 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::empty:
             break;
         case opening::wrapper: {
-            walk_state walk{series, unpack_bound(source.size), 0, false};
+            walk_state walk{series, unpack_bound(size >= 0 ? static_cast<uint64_t>(size) : 0), 0,
+                            false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
                                 member_buffer(), nullptr, zipcode_gatherer()};
             walk_members(walk, level, first);

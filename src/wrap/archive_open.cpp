@@ -2,8 +2,6 @@
 // bidding, and the callbacks that serve it the bytes.
 #include "wrap/archive_open.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -12,48 +10,40 @@
 
 namespace {
 
-const size_t chunk_size = 65536;
-
+// libarchive is served the bytes the input has at hand, without a copy;
+// they stay valid until the next read, as libarchive asks.
 la_ssize_t source_read(archive* a, void* data, const void** buffer) {
-    byte_source& s = *static_cast<byte_source*>(data);
-    if (s.fd < 0) {
-        if (s.position >= s.size) return 0;
-        *buffer = s.memory + s.position;
-        const uint64_t n = s.size - s.position;
-        s.position = s.size;
-        return static_cast<la_ssize_t>(n);
+    input& in = *static_cast<input*>(data);
+    size_t n = 0;
+    const uint8_t* bytes = bytes_at_hand(in, n);
+    if (n == 0) {
+        if (input_error(in) == 0) return 0;
+        archive_set_error(a, input_error(in), "%s", strerror(input_error(in)));
+        return -1;
     }
-    if (!s.chunk) s.chunk.reset(new uint8_t[chunk_size]);
-    for (;;) {
-        const ssize_t n = pread(s.fd, s.chunk.get(), chunk_size, static_cast<off_t>(s.position));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            archive_set_error(a, errno, "%s", strerror(errno));
-            return -1;
-        }
-        s.position += static_cast<uint64_t>(n);
-        *buffer = s.chunk.get();
-        return n;
-    }
+    *buffer = bytes;
+    skip_bytes(in, n);
+    return static_cast<la_ssize_t>(n);
 }
 
 la_int64_t source_seek(archive*, void* data, la_int64_t offset, int whence) {
-    byte_source& s = *static_cast<byte_source*>(data);
+    input& in = *static_cast<input*>(data);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<int64_t>(s.position);
-    if (whence == SEEK_END) base = static_cast<int64_t>(s.size);
-    if (offset < -base) return ARCHIVE_FATAL;
-    s.position = static_cast<uint64_t>(base + offset);
-    return static_cast<la_int64_t>(s.position);
+    if (whence == SEEK_CUR) base = static_cast<int64_t>(read_position(in));
+    if (whence == SEEK_END) base = input_size(in);
+    if (base < 0 || offset < -base) return ARCHIVE_FATAL;
+    seek_to(in, static_cast<input_offset>(base + offset));
+    return static_cast<la_int64_t>(read_position(in));
 }
 
 la_int64_t source_skip(archive*, void* data, la_int64_t request) {
-    byte_source& s = *static_cast<byte_source*>(data);
-    if (request <= 0 || !s.size_known || s.position >= s.size) return 0;
-    const uint64_t step = static_cast<uint64_t>(request) < s.size - s.position
-                              ? static_cast<uint64_t>(request)
-                              : s.size - s.position;
-    s.position += step;
+    input& in = *static_cast<input*>(data);
+    const int64_t size = input_size(in);
+    const input_offset position = read_position(in);
+    if (request <= 0 || size < 0 || position >= static_cast<uint64_t>(size)) return 0;
+    const uint64_t left = static_cast<uint64_t>(size) - position;
+    const uint64_t step = static_cast<uint64_t>(request) < left ? static_cast<uint64_t>(request) : left;
+    seek_to(in, position + step);
     return static_cast<la_int64_t>(step);
 }
 
@@ -97,7 +87,7 @@ const format_support formats[] = {
 // header's result, or `failed_open` when no filter could start.
 const int failed_open = ARCHIVE_FATAL - 1;
 
-int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool raw_only,
+int open_as(archive_handle& h, input& source, archive_entry*& entry, bool raw_only,
             bool& packed) {
     packed = false;
     h.reset(archive_read_new());
@@ -108,9 +98,9 @@ int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool 
         for (format_support add : formats) add(a);
     }
     archive_read_support_format_raw(a);
-    source.position = 0;
+    seek_to(source, 0);
     archive_read_set_read_callback(a, source_read);
-    if (source.size_known) archive_read_set_seek_callback(a, source_seek);
+    if (input_size(source) >= 0) archive_read_set_seek_callback(a, source_seek);
     archive_read_set_skip_callback(a, source_skip);
     archive_read_set_callback_data(a, &source);
     const int opened = archive_read_open1(a);
@@ -120,7 +110,7 @@ int open_as(archive_handle& h, byte_source& source, archive_entry*& entry, bool 
 }
 
 // True when the unpacked stream of `source` begins as a Commodore file.
-bool stream_is_commodore(byte_source& source) {
+bool stream_is_commodore(input& source) {
     archive_handle h;
     archive_entry* entry = nullptr;
     bool packed = false;
@@ -158,7 +148,7 @@ std::string error_text(archive* a) {
 
 // Opens `source` and reads the first member's header. Only a format of
 // libarchive's or a compression filter makes a wrapper.
-opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
                      std::string& error) {
     bool packed = false;
     int r = open_as(h, source, entry, false, packed);

@@ -12,15 +12,7 @@
 #include <memory>
 #include <string>
 
-// Bytes for libarchive: an open descriptor read by offsets, or memory.
-struct byte_source {
-    int fd;  // -1 for memory
-    const uint8_t* memory;
-    uint64_t size;
-    bool size_known;
-    uint64_t position;
-    std::unique_ptr<uint8_t[]> chunk;
-};
+#include "io/input.h"
 
 // Frees the archive it holds.
 struct archive_handle {
@@ -39,9 +31,10 @@ struct archive_handle {
 // was read, a wrapper without members, or a wrapper damaged at its start.
 enum class opening { not_wrapper, wrapper, empty, broken };
 
-// Opens `source` and reads the first member's header into `entry`; `error`
-// receives libarchive's text for a broken wrapper.
-opening open_wrapper(archive_handle& h, byte_source& source, archive_entry*& entry,
+// Opens `source` (from its start, whatever its read position) and reads the
+// first member's header into `entry`; `error` receives libarchive's text for
+// a broken wrapper. The input serves libarchive for as long as `h` reads.
+opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
                      std::string& error);
 
 // The format of what libarchive opened, without its variant.

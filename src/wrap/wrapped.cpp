@@ -22,7 +22,8 @@ bool list_wrapped_file(input& in, const char* name, bool last, listing_output& o
 }
 
 bool begins_wrapper(const uint8_t* data, size_t n) {
-    byte_source source{-1, data, n, true, 0, nullptr};
+    input source;
+    input_from_memory(source, data, n);
     archive_handle h;
     archive_entry* first = nullptr;
     std::string error;
