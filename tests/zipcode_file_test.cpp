@@ -143,7 +143,9 @@ TEST(ZipfileParts, EachPartTellsWhereItsFilesEnd) {
         SCOPED_TRACE(c.part);
         const bytes& p = set[static_cast<size_t>(c.part + 1)];
         zipfile_part_scan scan;
-        EXPECT_EQ(zipfile_scan_part(p.data(), p.size(), scan), "");
+        std::string fault;
+        EXPECT_TRUE(zipfile_scan_part(p.data(), p.size(), scan, fault));
+        EXPECT_EQ(fault, "");
         EXPECT_EQ(scan.state, ZIPFILE_PART_WHOLE);
         EXPECT_EQ(std::vector<uint16_t>(scan.blocks, scan.blocks + scan.ends), c.blocks);
         EXPECT_EQ(scan.trailing, c.trailing);
@@ -189,7 +191,9 @@ TEST(ZipfileParts, DamageIsToldAndTheEndsBeforeItStay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zipfile_part_scan scan;
-        EXPECT_EQ(zipfile_scan_part(c.part.data(), c.part.size(), scan), c.fault);
+        std::string fault;
+        EXPECT_FALSE(zipfile_scan_part(c.part.data(), c.part.size(), scan, fault));
+        EXPECT_EQ(fault, c.fault);
         EXPECT_EQ(scan.ends, c.ends);
         EXPECT_EQ(scan.state, ZIPFILE_PART_BROKEN);
     }

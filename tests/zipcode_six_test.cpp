@@ -74,8 +74,11 @@ bytes unpacked(const std::vector<bytes>& parts, int tracks, std::vector<std::str
     faults.clear();
     for (int k = 0; k < 6; ++k) {
         const bytes& p = parts[static_cast<size_t>(k)];
-        faults.push_back(zipsix_unpack(p.data(), p.size(), k + 1, static_cast<uint8_t>(tracks),
-                                       image.data()));
+        std::string fault;
+        EXPECT_EQ(zipsix_unpack(p.data(), p.size(), k + 1, static_cast<uint8_t>(tracks),
+                                image.data(), fault),
+                  fault.empty());
+        faults.push_back(fault);
     }
     image.resize(d64_offset(tracks, 0) + 256 * static_cast<size_t>(d64_sectors_on(tracks)));
     return image;
@@ -155,7 +158,10 @@ TEST(ZipsixTracks, DamageIsToldAndTheSoundSectorsStay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bytes image(zipsix_image_size, 0);
-        EXPECT_EQ(zipsix_unpack(c.part.data(), c.part.size(), 2, 35, image.data()), c.fault);
+        std::string fault;
+        EXPECT_EQ(zipsix_unpack(c.part.data(), c.part.size(), 2, 35, image.data(), fault),
+                  c.fault.empty());
+        EXPECT_EQ(fault, c.fault);
         EXPECT_EQ(std::equal(image.begin() + static_cast<long>(d64_offset(7, 1)),
                              image.begin() + static_cast<long>(d64_offset(7, 2)),
                              disk.begin() + static_cast<long>(d64_offset(7, 1))),
@@ -164,7 +170,8 @@ TEST(ZipsixTracks, DamageIsToldAndTheSoundSectorsStay) {
     // A sector that does not decode is left as it was.
     bytes image(zipsix_image_size, 0);
     const bytes bad = with(zipsix_block_offset(8, 3) + 100, 0x00);
-    zipsix_unpack(bad.data(), bad.size(), 2, 35, image.data());
+    std::string fault;
+    EXPECT_FALSE(zipsix_unpack(bad.data(), bad.size(), 2, 35, image.data(), fault));
     EXPECT_EQ(image[d64_offset(8, 3) + 7], 0);
     EXPECT_NE(disk[d64_offset(8, 3) + 7], 0);
     EXPECT_EQ(image[d64_offset(8, 4) + 7], disk[d64_offset(8, 4) + 7]);

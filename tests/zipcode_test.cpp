@@ -78,7 +78,9 @@ TEST(ZipcodeRecords, EachPackingGivesItsSector) {
         SCOPED_TRACE(c.name);
         const bytes part = part_two_with(c.first, c.track, c.sector);
         bytes image(zipcode_image_size, 0);
-        EXPECT_EQ(zipcode_unpack(part.data(), part.size(), 2, image.data()), "");
+        std::string fault;
+        EXPECT_TRUE(zipcode_unpack(part.data(), part.size(), 2, image.data(), fault));
+        EXPECT_EQ(fault, "");
         EXPECT_EQ(bytes(image.begin() + d64_offset(c.track, c.sector),
                         image.begin() + d64_offset(c.track, c.sector) + 256),
                   c.sector_bytes);
@@ -124,7 +126,8 @@ TEST(ZipcodeRecords, DamageIsToldAndWhatCameBeforeItStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bytes image(zipcode_image_size, 0);
-        const std::string fault = zipcode_unpack(c.part.data(), c.part.size(), 2, image.data());
+        std::string fault;
+        EXPECT_FALSE(zipcode_unpack(c.part.data(), c.part.size(), 2, image.data(), fault));
         if (c.fault) {
             EXPECT_EQ(fault, c.fault);
         } else {

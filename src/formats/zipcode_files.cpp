@@ -127,27 +127,27 @@ bool zipfile_part_fits(const uint8_t* data, size_t n) {
     return n >= part_start && le16(data) == part_load;
 }
 
-std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan) {
+bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, std::string& fault) {
     memset(&scan, 0, sizeof scan);
     scan.state = ZIPFILE_PART_BROKEN;
-    if (!zipfile_part_fits(data, n)) return "does not begin as a Zipcode file-pack part";
+    if (!zipfile_part_fits(data, n)) return fail_with(fault, "does not begin as a Zipcode file-pack part");
     const unsigned wanted = data[part_records_at];
     uint8_t block[block_data];
     unsigned records = 0;
     size_t at = part_start;
     while (at < n) {
         const size_t record = at;
-        if (records == wanted) return fault_at("more records than its start counts", record);
-        if (n - at < zipcode_record_head) return fault_at("cut short", record);
+        if (records == wanted) return fail_with(fault, fault_at("more records than its start counts", record));
+        if (n - at < zipcode_record_head) return fail_with(fault, fault_at("cut short", record));
         const uint8_t head = data[at];
         const bool last = (head & zipcode_track_bits) == 0;
         const uint8_t sector = data[at + 1];
         at += zipcode_record_head;
         const zipcode_body body = zipcode_read_body(data, n, at, head, block, block_data);
-        if (body == ZIPCODE_BODY_CUT) return fault_at("cut short", record);
-        if (body == ZIPCODE_BODY_DAMAGED) return fault_at("damaged record", record);
+        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, fault_at("cut short", record));
+        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, fault_at("damaged record", record));
         // A last block is used from index 2 on, up to its last used index.
-        if (last && sector < 1) return fault_at("damaged record", record);
+        if (last && sector < 1) return fail_with(fault, fault_at("damaged record", record));
         ++records;
         ++scan.trailing;
         if (last) {
@@ -161,10 +161,10 @@ std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& 
         char text[64];
         snprintf(text, sizeof text, "holds %u of the %u records its start counts", records,
                  wanted);
-        return text;
+        return fail_with(fault, text);
     }
     scan.state = ZIPFILE_PART_WHOLE;
-    return std::string();
+    return true;
 }
 
 int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_count,

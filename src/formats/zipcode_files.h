@@ -46,6 +46,6 @@ struct zipfile_part_scan {
     uint16_t trailing;
 };
 
-// Scans a part's records. Returns an empty text, or what is wrong with the
-// part; the ends found before the fault stay in the scan.
-std::string zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan);
+// Scans a part's records. False with what is wrong with the part in
+// `fault`; the ends found before the fault stay in the scan.
+bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, std::string& fault);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // Expands the `length` packed bytes into `size` bytes at `out`; false when
 // they do not make exactly that many.
@@ -28,6 +29,13 @@ enum zipcode_body { ZIPCODE_BODY_READ, ZIPCODE_BODY_CUT, ZIPCODE_BODY_DAMAGED };
 // packed. `at` moves past the body when it is read.
 zipcode_body zipcode_read_body(const uint8_t* data, size_t n, size_t& at, uint8_t head,
                                uint8_t* block, size_t size);
+
+// A part that cannot be read soundly is told in one way: false, and what is
+// wrong with it in `fault`.
+inline bool fail_with(std::string& fault, std::string text) {
+    fault = std::move(text);
+    return false;
+}
 
 // "WHAT at offset N", the form of every fault a part's scan tells.
 std::string zipcode_fault_at(const char* what, size_t offset);

@@ -164,8 +164,8 @@ bool zipcode_part_fits(const uint8_t* data, size_t n, int part) {
     return track >= layout.first_track && track <= layout.last_track;
 }
 
-std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image) {
-    if (!zipcode_part_fits(data, n, part)) return "does not begin as a Zipcode part";
+bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std::string& fault) {
+    if (!zipcode_part_fits(data, n, part)) return fail_with(fault, "does not begin as a Zipcode part");
     const part_layout& layout = layouts[part - 1];
     const unsigned first_index = sectors_before(layout.first_track);
     const unsigned wanted = sectors_of(layout);
@@ -176,18 +176,18 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
     size_t at = layout.records_at;
     while (at < n) {
         const size_t record = at;
-        if (n - at < zipcode_record_head) return fault_at("cut short", record);
+        if (n - at < zipcode_record_head) return fail_with(fault, fault_at("cut short", record));
         const uint8_t head = data[at];
         const unsigned track = head & zipcode_track_bits;
         const unsigned number = data[at + 1];
         at += zipcode_record_head;
         if (track < layout.first_track || track > layout.last_track ||
             number >= sectors_on(track)) {
-            return fault_at("damaged record", record);
+            return fail_with(fault, fault_at("damaged record", record));
         }
         const zipcode_body body = zipcode_read_body(data, n, at, head, sector, sector_size);
-        if (body == ZIPCODE_BODY_CUT) return fault_at("cut short", record);
-        if (body == ZIPCODE_BODY_DAMAGED) return fault_at("damaged record", record);
+        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, fault_at("cut short", record));
+        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, fault_at("damaged record", record));
         const unsigned index = sectors_before(track) + number;
         memcpy(image + size_t{index} * sector_size, sector, sector_size);
         if (!seen[index - first_index]) {
@@ -199,9 +199,9 @@ std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* ima
         char text[96];
         snprintf(text, sizeof text, "holds %u of the %u sectors of tracks %u-%u", seen_count,
                  wanted, unsigned{layout.first_track}, unsigned{layout.last_track});
-        return text;
+        return fail_with(fault, text);
     }
-    return std::string();
+    return true;
 }
 
 void list_zipcode_set(const zipcode_set& set, listing_series& series) {
@@ -216,8 +216,10 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
         std::string fault = set.missing[k];
         if (set.present[k]) {
             const std::vector<uint8_t>& part = set.parts[k];
-            fault = six ? zipsix_unpack(part.data(), part.size(), k + 1, tracks, image.get())
-                        : zipcode_unpack(part.data(), part.size(), k + 1, image.get());
+            const bool sound =
+                six ? zipsix_unpack(part.data(), part.size(), k + 1, tracks, image.get(), fault)
+                    : zipcode_unpack(part.data(), part.size(), k + 1, image.get(), fault);
+            if (sound) continue;
         }
         if (fault.empty()) continue;
         series.out().message(nullptr, (set.part_names[k] + ": " + fault).c_str());

@@ -38,9 +38,9 @@ bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int&
 bool zipcode_part_fits(const uint8_t* data, size_t n, int part);
 
 // Unpacks the sector records of part `part` into the image (of
-// zipcode_image_size bytes). Returns an empty text, or what is wrong with
-// the part; the sectors unpacked before the fault stay in the image.
-std::string zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image);
+// zipcode_image_size bytes). False with what is wrong with the part in
+// `fault`; the sectors unpacked before the fault stay in the image.
+bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std::string& fault);
 
 enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
 

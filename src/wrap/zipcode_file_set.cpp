@@ -82,7 +82,8 @@ void take_part(zipfile_set& set, int index, const uint8_t* data, size_t n) {
         set.faults[index] = "larger than any Zipcode part";
         return;
     }
-    set.faults[index] = zipfile_scan_part(data, n, set.scans[index]);
+    set.faults[index].clear();
+    zipfile_scan_part(data, n, set.scans[index], set.faults[index]);
 }
 
 size_t blotted_at(const std::string& key) {

@@ -107,16 +107,16 @@ uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
     return 0;
 }
 
-std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks,
-                          uint8_t* image) {
+bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint8_t* image,
+                   std::string& fault) {
     if (part < 1 || part > zipsix_part_count || !zipsix_part_fits(data, n)) {
-        return "does not begin as a Zipcode six-pack part";
+        return fail_with(fault, "does not begin as a Zipcode six-pack part");
     }
     if (zipsix_tracks(data, n) != tracks) {
         char text[64];
         snprintf(text, sizeof text, "of a %u-track disk, the set's has %u",
                  unsigned{zipsix_tracks(data, n)}, unsigned{tracks});
-        return text;
+        return fail_with(fault, text);
     }
     const part_tracks& run = part_runs[part - 1];
     const unsigned last = run.last < tracks ? run.last : tracks;
@@ -128,10 +128,10 @@ std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t track
     uint8_t sector[sector_size];
     size_t at = start_size;
     for (unsigned track = run.first; track <= last; ++track) {
-        if (n - at < descriptor_size) return fault_at("cut short", at);
+        if (n - at < descriptor_size) return fail_with(fault, fault_at("cut short", at));
         const unsigned zone = sectors_on(track);
         const unsigned stored = data[at + stored_at];
-        if (stored > zone) return fault_at("damaged track descriptor", at);
+        if (stored > zone) return fail_with(fault, fault_at("damaged track descriptor", at));
         at += descriptor_size;
         // A track stored without sectors is one the packer found empty.
         if (stored != 0 && stored < zone && short_track.empty()) {
@@ -142,7 +142,7 @@ std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t track
         }
         const uint8_t* order = read_order(track);
         for (unsigned k = 0; k < stored; ++k) {
-            if (n - at < block_size) return fault_at("cut short", at);
+            if (n - at < block_size) return fail_with(fault, fault_at("cut short", at));
             memcpy(block, data + at + overflow_size, block_size - overflow_size);
             memcpy(block + block_size - overflow_size, data + at, overflow_size);
             at += block_size;
@@ -154,7 +154,7 @@ std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t track
             }
         }
     }
-    if (at != n) return fault_at("bytes after the last track", at);
+    if (at != n) return fail_with(fault, fault_at("bytes after the last track", at));
     if (bad_sectors != 0) {
         char text[96];
         if (bad_sectors == 1) {
@@ -164,7 +164,8 @@ std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t track
             snprintf(text, sizeof text, "%u sectors do not decode, the first (%u,%u)",
                      bad_sectors, first_bad_track, first_bad_sector);
         }
-        return text;
+        return fail_with(fault, text);
     }
-    return short_track;
+    if (!short_track.empty()) return fail_with(fault, short_track);
+    return true;
 }

@@ -32,7 +32,7 @@ bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& 
 uint8_t zipsix_tracks(const uint8_t* data, size_t n);
 
 // Decodes the sectors of part `part` into the image (of zipsix_image_size
-// bytes) of a disk of `tracks` tracks. Returns an empty text, or what is
-// wrong with the part; the sectors decoded soundly stay in the image.
-std::string zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks,
-                          uint8_t* image);
+// bytes) of a disk of `tracks` tracks. False with what is wrong with the
+// part in `fault`; the sectors decoded soundly stay in the image.
+bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint8_t* image,
+                   std::string& fault);
