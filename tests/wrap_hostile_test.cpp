@@ -279,4 +279,19 @@ TEST(HostileWrappers, TenThousandEmptyMembers) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A sparse member is charged what its data takes, not the 10 GiB its holes
+// make it: the tape behind it is listed.
+TEST(HostileWrappers, SparseMemberIsChargedItsData) {
+    const std::string dir = scratch_dir();
+    write_file(dir + "/tape.t64", small_t64());
+    if (run_shell("cd '" + dir + "' && truncate -s 10G big.bin && "
+                  "tar -S -czf sparse.tar.gz big.bin tape.t64 2> /dev/null && rm big.bin") != 0) {
+        GTEST_SKIP() << "no sparse files or no GNU tar here";
+    }
+    const run_result r = run_lumbo({"sparse.tar.gz"}, dir);
+    EXPECT_EQ(r.out.rfind("Archive: sparse.tar.gz:tape.t64\n", 0), 0u) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace

@@ -149,8 +149,12 @@ public:
             const std::string current = paths_.empty() ? last_path_ : paths_.begin()->second;
             return progress_snapshot{next_, c.found, c.complete, current};
         });
+        // More workers than this gain nothing and each holds a member buffer
+        // of its own: --jobs above it runs this many.
+        const unsigned most_workers = 64;
+        const unsigned count = options_.jobs < most_workers ? options_.jobs : most_workers;
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { work(); });
+        for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
         print_in_order();
         {
             std::lock_guard<std::mutex> lock(m_);

@@ -96,6 +96,20 @@ void stop_at_bound(walk_state& walk, wrapper_level& level) {
     walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, text.c_str()));
 }
 
+// The bytes a member's data takes when it is passed over unread: a sparse
+// member's extents, not the logical size its holes make up.
+uint64_t stored_size(archive_entry* entry) {
+    const la_int64_t size = archive_entry_size(entry);
+    if (size <= 0) return 0;
+    if (archive_entry_sparse_reset(entry) == 0) return static_cast<uint64_t>(size);
+    uint64_t held = 0;
+    la_int64_t offset = 0, length = 0;
+    while (archive_entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK) {
+        if (length > 0) held += static_cast<uint64_t>(length);
+    }
+    return held < static_cast<uint64_t>(size) ? held : static_cast<uint64_t>(size);
+}
+
 // Brings walk_state::unpacked up to date with this wrapper; false when the
 // bound is passed.
 bool charge(walk_state& walk, wrapper_level& level) {
@@ -206,8 +220,8 @@ bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uin
         }
     }
     if (level.cheap_skip) return true;
-    const la_int64_t size = archive_entry_size(entry);
-    if (size > 0 && static_cast<uint64_t>(size) > taken) level.skipped += size - taken;
+    const uint64_t size = stored_size(entry);
+    if (size > taken) level.skipped += size - taken;
     return charge(walk, level);
 }
 
