@@ -402,7 +402,10 @@ TEST(CmdCorpus, RealFd2000ImagesList) {
             ADD_FAILURE() << c.file << " is missing";
             continue;
         }
-        const run_result r = run_lumbo({c.file}, folder.string());
+        // Read in place through a link, so that nothing is written beside it.
+        const std::string dir = scratch_dir();
+        fs::create_symlink(fs::absolute(folder / c.file), fs::path(dir) / c.file);
+        const run_result r = run_lumbo({c.file}, dir);
         EXPECT_EQ(r.out, listing(std::string(c.file) + ":" + c.member, "", 0, 0, 0, c.kind));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);

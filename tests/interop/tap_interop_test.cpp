@@ -3,6 +3,8 @@
 // regular expression), and the version that `file` reads, for the tapes
 // written here and for the real tapes beside the repository. Each test is
 // skipped when its tool or the sample files are not there.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,8 +99,12 @@ std::vector<std::string> as_listed(const std::vector<std::string>& decoded) {
 }
 
 // The version `file` reads in a TAP's header, or "" when it does not know it.
+// Its answer goes to a scratch folder, never beside the tape.
 std::string file_version(const std::string& tape) {
-    const std::string out = tape + ".file";
+    char out[] = "/tmp/lumbo-file-XXXXXX";
+    const int fd = mkstemp(out);
+    if (fd < 0) return "";
+    close(fd);
     run_shell("file -b '" + tape + "' > '" + out + "'");
     std::smatch m;
     const std::string text = text_of(out);
@@ -112,7 +118,7 @@ std::vector<std::string> real_tapes() {
     std::error_code error;
     for (const fs::directory_entry& e :
          fs::directory_iterator(fs::path(LUMBO_CORPUS_NEW) / "tap", error)) {
-        paths.push_back(e.path().string());
+        if (e.path().extension() == ".tap") paths.push_back(e.path().string());
     }
     std::sort(paths.begin(), paths.end());
     return paths;
