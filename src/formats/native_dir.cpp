@@ -179,7 +179,7 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
                       int& status) {
     if (track == 0) return 0;
     if (!track_in(p, track)) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
+        tell_illegal_sector(out, track, sector);
         status = STATUS_READ_FAILED;
         return 0;
     }
@@ -199,9 +199,9 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
         return length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
     }
     if (m.how == C_ILLEGAL) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+        tell_illegal_sector(out, end.track, end.sector);
     } else if (m.how == C_LOOP) {
-        tell(out, "Sector chain loops (%u,%u)", unsigned{end.track}, unsigned{end.sector});
+        tell_chain_loops(out, end.track, end.sector);
     } else {
         tell_unread(out, p.links[next_slot(p, m.end)]);
     }
@@ -214,13 +214,13 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
 int enter_sector(native_partition& p, listing_output& out, uint8_t track, uint8_t sector,
                  uint8_t* buffer, size_t n) {
     if (!track_in(p, track)) {
-        tell(out, "Illegal track or sector (%u,%u)", unsigned{track}, unsigned{sector});
+        tell_illegal_sector(out, track, sector);
         return STATUS_READ_FAILED;
     }
     const uint32_t slot = slot_of(track, sector);
     const uint8_t mask = static_cast<uint8_t>(1u << (slot % 8));
     if (p.entered[slot / 8] & mask) {
-        tell(out, "Sector chain loops (%u,%u)", unsigned{track}, unsigned{sector});
+        tell_chain_loops(out, track, sector);
         return STATUS_READ_FAILED;
     }
     p.entered[slot / 8] = static_cast<uint8_t>(p.entered[slot / 8] | mask);
@@ -266,7 +266,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
     uint8_t header[header_read_size];
     if (enter_sector(p, out, track, sector, header, header_read_size) != STATUS_LISTED) return STATUS_READ_FAILED;
     if (header[header_mark] != mark_h) {
-        tell(out, "Unsupported disk image format (%c)", header[header_mark]);
+        tell_unsupported_format(out, static_cast<char>(header[header_mark]));
         return STATUS_UNSUPPORTED;
     }
     // A damaged file is listed with length 0 and hides nothing after it.

@@ -279,7 +279,7 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
         }
         sets_.push_back(empty_set(member_origin(wrapper, member), packing, wrapper + ":" + member,
                                   wrapper.size() + 1 + digit_at));
-        for (std::string& text : sets_.back().missing) text = "not among the members";
+        for (std::string& text : sets_.back().missing) text = zipcode_part_not_found;
         keys_.push_back(key);
     }
     zipcode_set& set = sets_[at];

@@ -179,8 +179,8 @@ bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& memb
         }
         sets_.push_back(empty_set(member_origin(wrapper, member), wrapper + ":" + member,
                                   wrapper.size() + 1 + blotted_at(key)));
-        sets_.back().directory_fault = "not among the members";
-        for (std::string& text : sets_.back().faults) text = "not among the members";
+        sets_.back().directory_fault = zipcode_part_not_found;
+        for (std::string& text : sets_.back().faults) text = zipcode_part_not_found;
         keys_.push_back(key);
     }
     zipfile_set& set = sets_[at];
