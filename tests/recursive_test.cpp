@@ -314,12 +314,12 @@ TEST(WalkRule, TextsAreNoMtreeWrappers) {
     const std::string dir = scratch_dir();
     fs::create_directories(dir + "/docs");
     write_file(dir + "/docs/hello", std::string("hello\n"));
-    write_file(dir + "/docs/spec", std::string("#mtree\n./a type=file size=10\n"));
+    write_file(dir + "/docs/layout", std::string("#mtree\n./a type=file size=10\n"));
     const run_result walk = run_lumbo({"--recursive", "docs"}, dir);
     EXPECT_EQ(walk.out, "");
     EXPECT_EQ(walk.err, "");
     EXPECT_EQ(walk.status, 0);
-    const run_result named = run_lumbo({"docs/spec"}, dir);
+    const run_result named = run_lumbo({"docs/layout"}, dir);
     EXPECT_EQ(named.err, "lumbo: Not a known Commodore archive\n");
     EXPECT_EQ(named.status, 3);
 }

@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "formats/cbm.h"
+#include "formats/cbm_directory.h"
 #include "formats/disk_bam.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_geos.h"
@@ -70,21 +71,9 @@ const size_t link_sector = 1;
 
 // A whole sector and the two bytes that the last 32-byte entry runs past it.
 const size_t dir_read_size = 258;
-const size_t dir_entries = 8;
-const size_t dir_first_entry = 2;
-const size_t entry_size = 32;
-const size_t entry_type = 0;
-const size_t entry_track = 1;
-const size_t entry_sector = 2;
-const size_t entry_name = 3;
-const size_t entry_blocks = 28;
-const size_t name_size = 16;
+using namespace cbm_directory;
 
-const uint8_t type_closed = 0x80;
-const uint8_t type_locked = 0x40;
-const uint8_t type_bits = 0x07;
 const uint8_t type_partition = 5;
-const uint8_t name_pad = 0xA0;
 
 // The sectors the directory chain has entered, by their place in the image;
 // two names of the same place (17/21 and 18/0) are the same sector. Every

@@ -11,17 +11,19 @@
 //   2 254  127 track/sector pairs, one per record: the first sector of the
 //          record's chain; 00/00 ends the list, 00/FF is an absent record
 #include "formats/disk_geos.h"
-#include "listing/status.h"
 
 #include <cstddef>
 
+#include "formats/cbm_directory.h"
+#include "listing/status.h"
+
 namespace {
 
-const size_t entry_type = 0;
+using cbm_directory::entry_type;
+using cbm_directory::type_bits;
 const size_t entry_structure = 21;
 const size_t entry_geos_type = 22;
 
-const uint8_t type_bits = 0x07;
 const uint8_t type_seq = 1;
 const uint8_t type_usr = 3;
 

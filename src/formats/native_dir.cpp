@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "formats/names.h"
+#include "formats/cbm_directory.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "io/bytes.h"
@@ -45,22 +46,13 @@ const size_t bam_mark = 2;
 const size_t bam_check = 3;
 const uint8_t bam_check_byte = 0xB7;
 
-const size_t dir_entries = 8;
-const size_t dir_first_entry = 2;
-const size_t entry_size = 32;
-const size_t entry_type = 0;
-const size_t entry_track = 1;
-const size_t entry_sector = 2;
-const size_t entry_name = 3;
-const size_t entry_blocks = 28;
+using namespace cbm_directory;
+
 // The last entry runs two bytes past its sector, over fields not read:
 // they stay zero, so that a directory in the partition's last sector reads.
 const size_t dir_buffer_size = sector_size + 2;
 
-const uint8_t type_closed = 0x80;
-const uint8_t type_bits = 0x07;
 const uint8_t type_subdir = 6;
-const uint8_t name_pad = 0xA0;
 
 enum native_link_state : uint8_t { N_UNREAD, N_READ, N_ENDED, N_FAILED };
 
