@@ -257,6 +257,8 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
     return true;
 }
 
+zipcode_gatherer::zipcode_gatherer() : sets_(sets_held, list_zipcode_set) {}
+
 bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& member,
                              const uint8_t* data, size_t n, listing_series& series) {
     zipcode_packing packing = ZIPCODE_FOUR;
@@ -270,19 +272,12 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     const size_t digit_at = blotted_at(key);
     // Sets of the two packings never share a key.
     key += packing == ZIPCODE_SIX ? '6' : '4';
-    size_t at = 0;
-    while (at < keys_.size() && keys_[at] != key) ++at;
-    if (at == keys_.size()) {
-        if (sets_.size() == sets_held) {
-            list_oldest(series);
-            at = keys_.size();
-        }
-        sets_.push_back(empty_set(member_origin(wrapper, member), packing, wrapper + ":" + member,
-                                  wrapper.size() + 1 + digit_at));
-        for (std::string& text : sets_.back().missing) text = zipcode_part_not_found;
-        keys_.push_back(key);
-    }
-    zipcode_set& set = sets_[at];
+    zipcode_set& set = sets_.find(key, [&] {
+        zipcode_set fresh = empty_set(member_origin(wrapper, member), packing,
+                                      wrapper + ":" + member, wrapper.size() + 1 + digit_at);
+        for (std::string& text : fresh.missing) text = zipcode_part_not_found;
+        return fresh;
+    }, series);
     // The set is named after its first part when it has one.
     if (part == 1) set.origin = member_origin(wrapper, member);
     std::vector<uint8_t> bytes(data, data + n);
@@ -290,21 +285,11 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     take_part(set, part - 1, bytes);
     bool complete = true;
     for (int k = 0; k < set.count; ++k) complete = complete && set.present[k];
-    if (complete) {
-        list_zipcode_set(set, series);
-        sets_.erase(sets_.begin() + static_cast<long>(at));
-        keys_.erase(keys_.begin() + static_cast<long>(at));
-    }
+    if (complete) sets_.list(key, series);
     return true;
 }
 
-void zipcode_gatherer::list_oldest(listing_series& series) {
-    list_zipcode_set(sets_.front(), series);
-    sets_.erase(sets_.begin());
-    keys_.erase(keys_.begin());
-}
-
 void zipcode_gatherer::finish(listing_series& series) {
-    while (!sets_.empty()) list_oldest(series);
+    sets_.finish(series);
     file_packs_.finish(series);
 }

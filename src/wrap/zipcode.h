@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/input.h"
+#include "wrap/held_sets.h"
 #include "wrap/series.h"
 #include "wrap/zipcode_file_set.h"
 
@@ -81,6 +82,7 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
 // is listed as it stands.
 class zipcode_gatherer {
 public:
+    zipcode_gatherer();
     // Takes the member and returns true when it is a part of a set.
     bool offer(const std::string& wrapper, const std::string& member, const uint8_t* data,
                size_t n, listing_series& series);
@@ -88,8 +90,6 @@ public:
     void finish(listing_series& series);
 
 private:
-    void list_oldest(listing_series& series);
-    std::vector<zipcode_set> sets_;
-    std::vector<std::string> keys_;
+    held_sets<zipcode_set> sets_;
     zipfile_gatherer file_packs_;
 };

@@ -163,6 +163,8 @@ bool list_zipfile_file(input& in, const std::string& name, listing_series& serie
     return true;
 }
 
+zipfile_gatherer::zipfile_gatherer() : sets_(sets_held, list_zipfile_set) {}
+
 bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& member,
                              const uint8_t* data, size_t n, listing_series& series) {
     char part = 0;
@@ -170,20 +172,13 @@ bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& memb
     if (!zipfile_member(member, data, n, part, key)) return false;
     // A member too large for a part is none.
     if (part != directory_letter && n > zipfile_part_limit) return false;
-    size_t at = 0;
-    while (at < keys_.size() && keys_[at] != key) ++at;
-    if (at == keys_.size()) {
-        if (sets_.size() == sets_held) {
-            list_oldest(series);
-            at = keys_.size();
-        }
-        sets_.push_back(empty_set(member_origin(wrapper, member), wrapper + ":" + member,
-                                  wrapper.size() + 1 + blotted_at(key)));
-        sets_.back().directory_fault = zipcode_part_not_found;
-        for (std::string& text : sets_.back().faults) text = zipcode_part_not_found;
-        keys_.push_back(key);
-    }
-    zipfile_set& set = sets_[at];
+    zipfile_set& set = sets_.find(key, [&] {
+        zipfile_set fresh = empty_set(member_origin(wrapper, member), wrapper + ":" + member,
+                                      wrapper.size() + 1 + blotted_at(key));
+        fresh.directory_fault = zipcode_part_not_found;
+        for (std::string& text : fresh.faults) text = zipcode_part_not_found;
+        return fresh;
+    }, series);
     if (part == directory_letter) {
         // The set is named after its directory.
         set.origin = member_origin(wrapper, member);
@@ -196,20 +191,8 @@ bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& memb
     bool complete = set.has_directory;
     const int parts = complete ? zipfile_directory_parts(set.directory.data()) : 0;
     for (int k = 0; k < parts; ++k) complete = complete && set.scans[k].state != ZIPFILE_PART_ABSENT;
-    if (complete) {
-        list_zipfile_set(set, series);
-        sets_.erase(sets_.begin() + static_cast<long>(at));
-        keys_.erase(keys_.begin() + static_cast<long>(at));
-    }
+    if (complete) sets_.list(key, series);
     return true;
 }
 
-void zipfile_gatherer::list_oldest(listing_series& series) {
-    list_zipfile_set(sets_.front(), series);
-    sets_.erase(sets_.begin());
-    keys_.erase(keys_.begin());
-}
-
-void zipfile_gatherer::finish(listing_series& series) {
-    while (!sets_.empty()) list_oldest(series);
-}
+void zipfile_gatherer::finish(listing_series& series) { sets_.finish(series); }

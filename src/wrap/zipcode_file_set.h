@@ -11,6 +11,7 @@
 
 #include "formats/zipcode_files.h"
 #include "io/input.h"
+#include "wrap/held_sets.h"
 #include "wrap/series.h"
 
 // Which part of which file-pack a file is, by its name and first bytes:
@@ -47,6 +48,7 @@ bool list_zipfile_file(input& in, const std::string& name, listing_series& serie
 // most a few sets are held at once.
 class zipfile_gatherer {
 public:
+    zipfile_gatherer();
     // Takes the member and returns true when it belongs to a file-pack.
     bool offer(const std::string& wrapper, const std::string& member, const uint8_t* data,
                size_t n, listing_series& series);
@@ -54,7 +56,5 @@ public:
     void finish(listing_series& series);
 
 private:
-    void list_oldest(listing_series& series);
-    std::vector<zipfile_set> sets_;
-    std::vector<std::string> keys_;
+    held_sets<zipfile_set> sets_;
 };
