@@ -486,6 +486,30 @@ def peak_memory_stalled(argv, stall_seconds):
         return int(open(report.name).read().split()[-1])
 
 
+def held_output_section(lumbo, work, big_lha, one_t64, tree):
+    """Peak memory of runs whose listings wait for their turn: a long listing before a short one,
+    long listings with a reader that stalls, and more workers than the run uses; returns the
+    targets."""
+    copies = []
+    for i in range(12):
+        copy = os.path.join(work, "held-%02d.lha" % i)
+        if not os.path.exists(copy):
+            os.symlink(big_lha, copy)
+        copies.append(copy)
+    alone = peak_memory([lumbo, "--jobs=1", big_lha, one_t64])
+    turns = peak_memory([lumbo, big_lha, one_t64])
+    stalled = peak_memory_stalled([lumbo, "--jobs=8"] + copies, 3)
+    many = peak_memory([lumbo, "--recursive", "--jobs=1024", tree])
+    print("peak resident memory, LHA then a tape: %d KB with the default workers, %d KB with "
+          "--jobs=1" % (turns, alone))
+    print("peak resident memory, 12 LHAs of %d members, --jobs=8, a reader that stalls for 3 s: "
+          "%d KB" % (LHA_MEMBERS, stalled))
+    print("peak resident memory, %d-file tree with --jobs=1024: %d KB" % (TREE_FILES, many))
+    return [("LHA then a tape within 2 MiB of --jobs=1's memory", turns <= alone + 2 * 1024),
+            ("12 long listings, stalled reader, at most 96 MiB", stalled <= 96 * 1024),
+            ("tree with --jobs=1024 at most 96 MiB", many <= 96 * 1024)]
+
+
 def workers_section(lumbo, work, rounds):
     """The default number of workers against the best of WORKER_COUNTS, idle and loaded, and the
     memory of eight workers; returns the targets."""
@@ -684,6 +708,8 @@ def main():
     else:
         print("fewer than 8 processors: the --jobs=8 target is not judged")
     targets.append(("tree with --jobs=8 under 16 MiB peak memory", tree_peak < 16 * 1024))
+    print()
+    targets += held_output_section(lumbo, work, big_lha, one_t64, tree)
     print()
     targets += workers_section(lumbo, work, rounds)
     for text, held in targets:

@@ -134,18 +134,19 @@ std::string progress_text(const progress_snapshot& s, double seconds, size_t col
     return line;
 }
 
-progress_signals::progress_signals(bool active) : active_(active) {
-    if (!active_) return;
+progress_signals::progress_signals() {
     const sigset_t set = answered_signals();
     pthread_sigmask(SIG_BLOCK, &set, &old_);
 }
 
 progress_signals::~progress_signals() {
-    if (active_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
-progress_line::progress_line(descriptor_sink& sink, int terminal_fd, source what)
-    : sink_(sink), terminal_fd_(terminal_fd), what_(std::move(what)), start_(clock_type::now()) {
+progress_line::progress_line(descriptor_sink& sink, int terminal_fd, bool draw, source what,
+                             std::function<void()> before_end)
+    : sink_(sink), terminal_fd_(terminal_fd), draw_(draw), what_(std::move(what)),
+      before_end_(std::move(before_end)), start_(clock_type::now()) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -169,15 +170,18 @@ size_t progress_line::read_width() const {
 
 void progress_line::run() {
     const sigset_t set = answered_signals();
-    size_t columns = read_width();
+    size_t columns = draw_ ? read_width() : default_columns;
     while (!stop_) {
+        // Without a line to draw, it sleeps until a signal comes.
         const timespec wait{0, redraw_nanoseconds};
-        const int signal_number = sigtimedwait(&set, nullptr, &wait);
+        const int signal_number = draw_ ? sigtimedwait(&set, nullptr, &wait) : sigwaitinfo(&set, nullptr);
         if (stop_) break;
         if (signal_number == SIGWINCH) {
-            columns = read_width();
+            if (draw_) columns = read_width();
         } else if (signal_number > 0) {
-            // Ends the run as the signal would have, on a clean line.
+            // Ends the run as the signal would have, on a clean line, once
+            // the complete listings are out.
+            if (before_end_) before_end_();
             sink_.end_for_signal();
             signal(signal_number, SIG_DFL);
             sigset_t one;
@@ -187,6 +191,7 @@ void progress_line::run() {
             pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
             _exit(128 + signal_number);
         }
+        if (!draw_) continue;
         const auto elapsed = clock_type::now() - start_;
         if (elapsed < progress_delay) continue;
         const progress_snapshot s = what_();

@@ -1,21 +1,19 @@
-// The run: a work list walked ahead of the listing, workers that list files
-// into buffers of their own, and one writer that prints the buffers in the
-// order of the files, so the output is the same whatever the number of
-// workers. A progress line of its own thread tells where the run stands.
+// The run: a work list walked ahead of the listing, and workers that list
+// the files in turns, so the output is the same whatever the number of
+// workers. A thread of its own draws the progress line and answers the
+// signals that end a run.
 #include "cli/runner.h"
 
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/list_file.h"
+#include "cli/listing_turns.h"
 #include "cli/progress_line.h"
 #include "cli/work_feed.h"
 #include "io/input.h"
@@ -23,16 +21,6 @@
 #include "listing/status.h"
 
 namespace {
-
-// Listings waiting for their turn hold at most this much before the workers
-// wait (one listing may be larger on its own).
-const size_t waiting_output_cap = size_t{4} << 20;
-
-// What became of one file.
-struct outcome {
-    int status;
-    bool began;  // it was opened and its listing printed (not a failed open)
-};
 
 // Lists one item of the work list to `out`; with `all`, a file found by the
 // walk is listed as if named.
@@ -49,14 +37,14 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
     return {status, state.began};
 }
 
-// What the writer keeps between files: the empty line owed after a
-// listing, the counts and the status.
+// What the run keeps between files: the counts and the status.
 class writer {
 public:
     writer(const run_options& options, descriptor_sink& sink) : options_(options), sink_(sink) {}
 
-    // After a file's output has been written.
-    void after(const outcome& o) {
+    // After a file's output has been written; false when standard output
+    // cannot be written and the run stops.
+    bool after(const outcome& o) {
         sink_.flush();
         if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
@@ -66,6 +54,7 @@ public:
         } else {
             ++listed_;
         }
+        return !stopped();
     }
 
     int finish() {
@@ -91,173 +80,69 @@ private:
     int status_ = 0;
 };
 
-// The progress line, when the run has one.
-std::unique_ptr<progress_line> start_progress(const run_options& options, descriptor_sink& sink,
-                                              progress_line::source what) {
-    if (!options.progress) return nullptr;
-    return std::make_unique<progress_line>(sink, STDERR_FILENO, std::move(what));
-}
-
-// One file at a time on this thread, each listing written as it is made.
-int run_in_order(const run_options& options, descriptor_sink& sink, work_feed& feed) {
-    writer w(options, sink);
-    std::unique_ptr<listing_output> out = make_output(options.output, sink);
-    std::mutex m;
-    size_t done = 0;
-    std::string current;
-    std::unique_ptr<progress_line> progress = start_progress(options, sink, [&] {
-        const work_feed::counts c = feed.progress();
-        std::lock_guard<std::mutex> lock(m);
-        return progress_snapshot{done, c.found, c.complete, current};
-    });
-    const std::unique_ptr<input> scratch(new input);
-    taken_item taken;
-    while (!w.stopped() && feed.take(taken)) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            current = taken.item.path;
-        }
-        w.after(list_item(taken, options.output.name_files, options.all, *scratch, *out));
-        std::lock_guard<std::mutex> lock(m);
-        ++done;
-    }
-    feed.stop();
-    if (progress) progress->stop();
-    return w.finish();
-}
-
-// One listed file waiting for its turn.
-struct finished {
-    memory_sink output;
-    outcome result;
-};
-
-// Workers take the files in order and list each into its own buffer; this
-// thread prints the buffers in the same order. A worker wakes the writer
-// only with the file it waits for, and the writer wakes the workers only
-// when room appears.
+// Workers take the files in order and list each through its turn; with one
+// worker it is the calling thread, and every listing is written as it is
+// made. A signal ends the run once the listings complete in order are out.
 class pool {
 public:
     pool(const run_options& options, descriptor_sink& sink, work_feed& feed)
-        : options_(options), feed_(feed), writer_(options, sink), sink_(sink) {}
+        : options_(options), feed_(feed), writer_(options, sink), sink_(sink),
+          turns_(sink, [this](const outcome& o) { return writer_.after(o); }) {}
 
-    int run() {
-        std::unique_ptr<progress_line> progress = start_progress(options_, sink_, [this] {
-            std::lock_guard<std::mutex> lock(m_);
-            const work_feed::counts c = feed_.progress();
-            // The file the writer waits for, else the one it printed last.
-            const std::string current = paths_.empty() ? last_path_ : paths_.begin()->second;
-            return progress_snapshot{next_, c.found, c.complete, current};
-        });
-        // More workers than this gain nothing and each holds a member buffer
-        // of its own: --jobs above it runs this many.
-        const unsigned most_workers = 64;
-        const unsigned count = options_.jobs < most_workers ? options_.jobs : most_workers;
+    int run(unsigned count) {
+        progress_line watch(
+            sink_, STDERR_FILENO, options_.progress,
+            [this] {
+                const work_feed::counts c = feed_.progress();
+                return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
+            },
+            [this] { turns_.interrupt(); });
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
-        print_in_order();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        feed_.stop();
-        space_.notify_all();
+        for (unsigned i = 1; i < count; ++i) workers.emplace_back([this] { work(); });
+        work();
         for (std::thread& t : workers) t.join();
-        if (progress) progress->stop();
+        feed_.stop();
+        watch.stop();
         return writer_.finish();
     }
 
 private:
     void work() {
         const std::unique_ptr<input> scratch(new input);
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                space_.wait(lock, [this] { return stop_ || waiting_bytes_ <= waiting_output_cap; });
-                if (stop_) return;
-            }
+        while (turns_.wait_for_room()) {
             taken_item taken;
-            if (!feed_.take(taken)) {
-                std::lock_guard<std::mutex> lock(m_);
-                exhausted_ = true;
-                ready_.notify_one();
-                return;
-            }
+            if (!feed_.take(taken)) return;
+            text_sink& sink = turns_.begin(taken.index, taken.item.path);
+            outcome result;
             {
-                std::lock_guard<std::mutex> lock(m_);
-                paths_[taken.index] = taken.item.path;
+                std::unique_ptr<listing_output> out = make_output(options_.output, sink);
+                result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out);
             }
-            std::unique_ptr<finished> f(new finished);
-            {
-                std::unique_ptr<listing_output> out = make_output(options_.output, f->output);
-                f->result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out);
-            }
-            bool awaited;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                waiting_bytes_ += f->output.size();
-                done_[taken.index] = std::move(f);
-                awaited = taken.index == next_;
-            }
-            if (awaited) ready_.notify_one();
+            turns_.end(taken.index, result);
         }
-    }
-
-    void print_in_order() {
-        for (;;) {
-            std::unique_ptr<finished> f;
-            bool room = false;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                ready_.wait(lock, [this] {
-                    return done_.count(next_) > 0 || (exhausted_ && next_ >= feed_.taken());
-                });
-                const auto it = done_.find(next_);
-                if (it == done_.end()) return;
-                f = std::move(it->second);
-                done_.erase(it);
-                const auto path = paths_.find(next_);
-                if (path != paths_.end()) {
-                    last_path_ = std::move(path->second);
-                    paths_.erase(path);
-                }
-                const bool over = waiting_bytes_ > waiting_output_cap;
-                waiting_bytes_ -= f->output.size();
-                room = over && waiting_bytes_ <= waiting_output_cap;
-                ++next_;
-            }
-            if (room) space_.notify_all();
-            f->output.replay(sink_);
-            writer_.after(f->result);
-            if (writer_.stopped()) return;
-        }
+        // The run stopped: the walk need not go on.
+        feed_.stop();
     }
 
     const run_options& options_;
     work_feed& feed_;
     writer writer_;
     descriptor_sink& sink_;
-    std::mutex m_;
-    std::condition_variable ready_, space_;
-    std::map<size_t, std::unique_ptr<finished>> done_;
-    std::map<size_t, std::string> paths_;  // of the files taken and not yet printed
-    std::string last_path_;                // of the file printed last
-    size_t next_ = 0;                      // the file the writer prints next
-    size_t waiting_bytes_ = 0;
-    bool exhausted_ = false;
-    bool stop_ = false;
+    listing_turns turns_;
 };
 
 }  // namespace
 
 int run_listings(const run_options& options, descriptor_sink& sink) {
     // Before any thread starts, so that only the progress line's takes them.
-    const progress_signals signals(options.progress);
+    const progress_signals signals;
     work_feed feed(options.files, options.recursive);
-    // A single file named on the command line needs no workers, and its
-    // listing is printed as it is made, however long it is.
+    // A single file named on the command line needs no workers. More
+    // workers than the most gain nothing and each holds buffers of its own:
+    // --jobs above it runs that many.
+    const unsigned most_workers = 64;
     const bool single = !options.recursive && options.files.size() <= 1;
-    if (options.jobs <= 1 || single) return run_in_order(options, sink, feed);
+    const unsigned count = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
     pool p(options, sink, feed);
-    return p.run();
+    return p.run(count < 1 ? 1 : count);
 }
