@@ -19,6 +19,7 @@
 #include "fixtures.h"
 #include "support.h"
 #include "wrap_fixtures.h"
+#include "zipcode_fixtures.h"
 
 namespace {
 
@@ -190,14 +191,25 @@ TEST(DeepWalk, ChainPastTheLongestPathIsListedWhole) {
     std::vector<placed_file> files = {{0, "top.t64", tape("TOP")},
                                       {depth / 2, "middle.t64", tape("MIDDLE")},
                                       {depth, "bottom.t64", tape("BOTTOM")}};
+    // A Zipcode set of each packing at the bottom, whose parts are read
+    // beside each other there.
     for (int k = 0; k < 4; ++k) files.push_back({depth, std::to_string(k + 1) + "!set", parts[k]});
+    const std::vector<bytes> six = zipsix_pack(small_d64(), 35);
+    for (int k = 0; k < 6; ++k) files.push_back({depth, std::to_string(k + 1) + "!!six", six[k]});
+    const std::vector<bytes> pack = zipfile_pack({{"DEEPFILE", 'P', bytes(600, 0x42)}}, 1);
+    files.push_back({depth, "x!pack", pack[0]});
+    for (size_t k = 1; k < pack.size(); ++k) {
+        files.push_back({depth, std::string(1, static_cast<char>('a' + k - 1)) + "!pack", pack[k]});
+    }
     ASSERT_TRUE(make_chain(dir, "deep", depth, files));
     ASSERT_GT(chain(depth).size(), size_t{PATH_MAX} * 4);
 
     // Depth first and in byte order: the chain comes before the files beside
-    // it; the Zipcode set at the bottom is listed once, its siblings read.
+    // it; each Zipcode set is listed once, under its first part.
     const std::vector<std::string> expected = {
+        "Archive: deep/" + chain(depth) + "1!!six",
         "Archive: deep/" + chain(depth) + "1!set",
+        "Archive: deep/" + chain(depth) + "a!pack",
         "Archive: deep/" + chain(depth) + "bottom.t64",
         "Archive: deep/" + chain(depth / 2) + "middle.t64",
         "Archive: deep/top.t64",
@@ -206,6 +218,7 @@ TEST(DeepWalk, ChainPastTheLongestPathIsListedWhole) {
         const run_result r = run_with_open_limit(most, {"--recursive", jobs, "deep"}, dir);
         EXPECT_EQ(archive_lines(r.out), expected) << jobs;
         EXPECT_NE(r.out.find("\nBOTTOM "), std::string::npos) << jobs;
+        EXPECT_NE(r.out.find("\nDEEPFILE "), std::string::npos) << jobs;
         EXPECT_EQ(r.err, "") << jobs;
         EXPECT_EQ(r.status, 0) << jobs;
     }
