@@ -281,33 +281,6 @@ TEST_F(Collection, WrappersAreListedByWhatTheyHold) {
     EXPECT_EQ(r.status, 2);
 }
 
-// A walk deeper than the longest path the system takes tells the file it
-// cannot reach, with its error and status 2, and lists the rest.
-TEST(WalkRule, PathsPastTheLongestAreTold) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/a.t64", small_t64());
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int depth = 0; depth < 2200; ++depth) {
-        ASSERT_EQ(mkdirat(fd, "d", 0700), 0);
-        const int inner = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        close(fd);
-        ASSERT_GE(inner, 0);
-        fd = inner;
-    }
-    const int file = openat(fd, "c.t64", O_WRONLY | O_CREAT, 0600);
-    const bytes tape = small_t64();
-    ASSERT_EQ(write(file, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
-    close(file);
-    close(fd);
-    const run_result r = run_lumbo({"--recursive", "--quiet", "."}, dir);
-    EXPECT_NE(r.out.find("Archive: ./a.t64\n"), std::string::npos);
-    EXPECT_NE(r.err.find("/d/d: File name too long\n"), std::string::npos) << r.err.substr(0, 80);
-    EXPECT_EQ(r.status, 2);
-    // rm takes trees of any depth; a path of them does not.
-    EXPECT_EQ(run_shell("rm -rf '" + dir + "/d'"), 0);
-}
-
 // Texts that libarchive would read as an mtree listing of a file system
 // (a first line of one word) are no wrappers: a walk passes them over.
 TEST(WalkRule, TextsAreNoMtreeWrappers) {

@@ -165,10 +165,13 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
 }
 
 // Opens a file a walk found, as it opens a Zipcode part's sibling: without
-// blocking and without a controlling terminal. -1 when it cannot be opened,
-// told; -2 when it is no longer a regular file, which the walk passes over.
-int open_found(const char* arg, listing_output& out, bool last) {
-    const int fd = open(arg, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+// blocking and without a controlling terminal, by its name in its folder
+// when the walk kept that open. -1 when it cannot be opened, told; -2 when
+// it is no longer a regular file, which the walk passes over.
+int open_found(const char* arg, const run_state& state, listing_output& out, bool last) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const bool in_folder = state.folder_fd >= 0 && state.entry_name;
+    const int fd = in_folder ? openat(state.folder_fd, state.entry_name, flags) : open(arg, flags);
     if (fd < 0) {
         open_failed(out, arg, arg, errno, last);
         return -1;
@@ -199,10 +202,12 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         fd = STDIN_FILENO;
     } else {
         // A later part of a set that the walk lists under an earlier one.
-        if (state.pass_over_unknown && is_later_part(arg)) return STATUS_PASSED_OVER;
+        if (state.pass_over_unknown && is_later_part(arg, state.folder_fd)) {
+            return STATUS_PASSED_OVER;
+        }
         if (state.found_by_walk) {
             name = arg;
-            fd = open_found(arg, out, last);
+            fd = open_found(arg, state, out, last);
             if (fd == -2) return STATUS_PASSED_OVER;
             if (fd < 0) return STATUS_READ_FAILED;
         } else {
@@ -247,7 +252,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     // a Commodore file; any other is listed only when it is of a known kind
     // by its content, wraps files of one, or is a damaged wrapper.
     const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
-    const int status = list_input(*in, name.c_str(), last, out, by_content);
+    const int status = list_input(*in, name.c_str(), last, out, by_content, state.folder_fd);
     if (status != STATUS_PASSED_OVER) state.began = true;
     return status;
 }

@@ -23,6 +23,11 @@ struct run_state {
     // Found by a walk: it may have become a FIFO or a device since, and is
     // read only when it is still a regular file.
     bool found_by_walk = false;
+    // Found by a walk: the folder it was found in, open, and its name there,
+    // through which it and its siblings are opened whatever the length of
+    // its path; -1 and null for a file opened by its path.
+    int folder_fd = -1;
+    const char* entry_name = nullptr;
 };
 
 // Lists the file named `arg` ("-" for standard input) to `out` and returns

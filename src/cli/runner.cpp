@@ -33,6 +33,10 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
     }
     run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
     state.found_by_walk = item.found_by_walk;
+    if (item.folder) {
+        state.folder_fd = item.folder->fd;
+        state.entry_name = item.path.c_str() + item.name_at;
+    }
     const int status = list_file(item.path.c_str(), true, out, state);
     return {status, state.began};
 }

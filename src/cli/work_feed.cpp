@@ -6,6 +6,9 @@ namespace {
 // How far the walk may run ahead of the files taken for listing: enough to
 // keep every worker fed, few enough that the names cost little memory.
 const size_t walk_ahead = 1024;
+// Each waiting file keeps its folder open: the walk runs ahead by files of at
+// most this many folders, so that descriptors are left for the listing.
+const size_t folders_ahead = 64;
 
 }  // namespace
 
@@ -32,7 +35,7 @@ void work_feed::walk() {
         {
             std::unique_lock<std::mutex> lock(m_);
             walker_waits_ = true;
-            room_.wait(lock, [this] { return stopped_ || queue_.size() < walk_ahead; });
+            room_.wait(lock, [this] { return stopped_ || has_room(); });
             walker_waits_ = false;
             if (stopped_) break;
         }
@@ -41,6 +44,7 @@ void work_feed::walk() {
         const bool more = list_.next(item);
         std::lock_guard<std::mutex> lock(m_);
         if (!more) break;
+        if (item.folder && (queue_.empty() || queue_.back().folder != item.folder)) ++folder_runs_;
         queue_.push_back(std::move(item));
         ++found_;
         if (takers_waiting_ > 0) items_.notify_one();
@@ -58,11 +62,17 @@ bool work_feed::take(taken_item& taken) {
     if (stopped_ || queue_.empty()) return false;
     taken.item = std::move(queue_.front());
     queue_.pop_front();
+    const auto& folder = taken.item.folder;
+    if (folder && (queue_.empty() || queue_.front().folder != folder)) --folder_runs_;
     taken.index = taken_++;
     taken.stdin_used = stdin_used_;
     if (taken.item.path == "-" && !taken.item.found_by_walk) stdin_used_ = true;
-    if (walker_waits_ && queue_.size() + 1 == walk_ahead) room_.notify_one();
+    if (walker_waits_ && has_room()) room_.notify_one();
     return true;
+}
+
+bool work_feed::has_room() const {
+    return queue_.size() < walk_ahead && folder_runs_ < folders_ahead;
 }
 
 void work_feed::stop() {

@@ -44,12 +44,17 @@ public:
 
 private:
     void walk();
+    // Whether the walk may hand over one more item (the lock held).
+    bool has_room() const;
     work_list list_;
     const bool threaded_;
     std::mutex m_;
     std::condition_variable items_, room_;
     std::deque<work_item> queue_;
     size_t found_ = 0;
+    // Runs of items of one folder in the queue: at least as many as the
+    // folders its items keep open.
+    size_t folder_runs_ = 0;
     size_t taken_ = 0;
     bool complete_ = false;
     bool stopped_ = false;

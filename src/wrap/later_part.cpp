@@ -84,21 +84,21 @@ const part_family families[] = {
     {zipfile_earlier, zipfile_begins},
 };
 
-bool begins_part(const part_family& family, const std::string& path) {
+bool begins_part(const part_family& family, const std::string& path, int folder) {
     uint8_t head[head_size];
     size_t n = 0;
-    return read_sibling_head(path, head, head_size, n) && family.begins_part(path, head, n);
+    return read_sibling_head(path, head, head_size, n, folder) && family.begins_part(path, head, n);
 }
 
 }  // namespace
 
-bool is_later_part(const std::string& path) {
+bool is_later_part(const std::string& path, int folder) {
     for (const part_family& family : families) {
         std::vector<std::string> earlier;
         family.earlier_parts(path, earlier);
-        if (earlier.empty() || !begins_part(family, path)) continue;
+        if (earlier.empty() || !begins_part(family, path, folder)) continue;
         for (const std::string& name : earlier) {
-            if (begins_part(family, name)) return true;
+            if (begins_part(family, name, folder)) return true;
         }
     }
     return false;

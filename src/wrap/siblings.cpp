@@ -16,8 +16,16 @@ namespace {
 struct sibling_file {
     int fd = -1;
     std::string error;
-    explicit sibling_file(const std::string& path) {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    sibling_file(const std::string& path, int folder) {
+        const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        if (folder >= 0) {
+            // A sibling's name differs from its file's only after the last '/'.
+            const size_t slash = path.rfind('/');
+            const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+            fd = openat(folder, name, flags);
+        } else {
+            fd = open(path.c_str(), flags);
+        }
         if (fd < 0) {
             error = strerror(errno);
             return;
@@ -53,8 +61,8 @@ ssize_t read_from_start(int fd, uint8_t* buffer, size_t n) {
 }  // namespace
 
 bool read_sibling(const std::string& path, size_t limit, std::vector<uint8_t>& data,
-                  std::string& error) {
-    const sibling_file file(path);
+                  std::string& error, int folder) {
+    const sibling_file file(path, folder);
     if (file.fd < 0) {
         error = file.error;
         return false;
@@ -69,8 +77,9 @@ bool read_sibling(const std::string& path, size_t limit, std::vector<uint8_t>& d
     return true;
 }
 
-bool read_sibling_head(const std::string& path, uint8_t* head, size_t capacity, size_t& n) {
-    const sibling_file file(path);
+bool read_sibling_head(const std::string& path, uint8_t* head, size_t capacity, size_t& n,
+                       int folder) {
+    const sibling_file file(path, folder);
     n = 0;
     if (file.fd < 0) return false;
     const ssize_t got = read_from_start(file.fd, head, capacity);

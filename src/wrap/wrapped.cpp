@@ -11,9 +11,10 @@
 #include "wrap/zipcode.h"
 
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
-                       int& status, bool quiet) {
+                       int& status, bool quiet, int folder) {
     listing_series series(out, last);
-    if (!list_zipcode_file(in, name, series) && !list_zipfile_file(in, name, series) &&
+    if (!list_zipcode_file(in, name, series, folder) &&
+        !list_zipfile_file(in, name, series, folder) &&
         !list_archive_members(in, name, series, quiet)) {
         return false;
     }
@@ -32,7 +33,8 @@ bool begins_wrapper(const uint8_t* data, size_t n) {
     return open_wrapper(h, source, first, error) == opening::wrapper;
 }
 
-int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content) {
+int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content,
+               int folder) {
     const input_offset start = read_position(in);
     archive_kind kind = probe_kind(in, name);
     if (kind == KIND_D64 && by_content) {
@@ -41,7 +43,8 @@ int list_input(input& in, const char* name, bool last, listing_output& out, bool
     }
     int status = STATUS_LISTED;
     // A file of no Commodore kind may wrap some, each listed on its own.
-    if (kind == KIND_UNKNOWN && list_wrapped_file(in, name, last, out, status, by_content)) {
+    if (kind == KIND_UNKNOWN &&
+        list_wrapped_file(in, name, last, out, status, by_content, folder)) {
         return status;
     }
     if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;

@@ -139,8 +139,8 @@ int zipcode_part_of(const std::string& name, size_t& digit_at) {
 }
 
 bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
-                            std::string& error) {
-    return read_sibling(path, limit, data, error);
+                            std::string& error, int folder) {
+    return read_sibling(path, limit, data, error, folder);
 }
 
 bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,
@@ -230,7 +230,7 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
     series.read(*in, KIND_D64, six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
 }
 
-bool list_zipcode_file(input& in, const std::string& name, listing_series& series) {
+bool list_zipcode_file(input& in, const std::string& name, listing_series& series, int folder) {
     // The name alone rules out most files before any byte is read.
     size_t digit_at = 0;
     if (zipsix_part_of(name, digit_at) == 0 && zipcode_part_of(name, digit_at) == 0) return false;
@@ -248,7 +248,7 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
         if (k + 1 == part) {
             data.swap(given);
         } else if (!read_zipcode_part_file(set.part_names[k], part_limit(packing), data,
-                                           set.missing[k])) {
+                                           set.missing[k], folder)) {
             continue;
         }
         take_part(set, k, data);

@@ -46,9 +46,9 @@ bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std
 enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
 
 // Reads a file whole, up to one byte past `limit`; false with the system's
-// error text when it cannot be read.
+// error text when it cannot be read. `folder`: as for read_sibling.
 bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
-                            std::string& error);
+                            std::string& error, int folder = -1);
 
 // What a part that never came is told as, in a wrapper's set.
 const char zipcode_part_not_found[] = "not among the members";
@@ -71,9 +71,10 @@ struct zipcode_set {
 void list_zipcode_set(const zipcode_set& set, listing_series& series);
 
 // Lists the set of the named file when its name and its first bytes are a
-// Zipcode part's, reading the other parts from the same folder; false (and
-// nothing told) otherwise.
-bool list_zipcode_file(input& in, const std::string& name, listing_series& series);
+// Zipcode part's, reading the other parts from the same folder (`folder`
+// when a walk keeps it open, else -1); false (and nothing told) otherwise.
+bool list_zipcode_file(input& in, const std::string& name, listing_series& series,
+                       int folder = -1);
 
 // Gathers the parts of sets among the members of one wrapper, file-packs
 // too. A set is listed when its last part arrives; the sets still

@@ -58,12 +58,12 @@ zipfile_set empty_set(const listing_origin& origin, const std::string& name, siz
 // Reads a sibling in the case of `name`'s letter, or else in the other; on
 // failure `error` tells why the first could not be read.
 bool read_sibling(const std::string& name, size_t at, size_t limit, std::vector<uint8_t>& data,
-                  std::string& error) {
-    if (read_zipcode_part_file(name, limit, data, error)) return true;
+                  std::string& error, int folder) {
+    if (read_zipcode_part_file(name, limit, data, error, folder)) return true;
     std::string other = name;
     other[at] = static_cast<char>(is_lower(name[at]) ? name[at] - 'a' + 'A' : name[at] - 'A' + 'a');
     std::string ignored;
-    return read_zipcode_part_file(other, limit, data, ignored);
+    return read_zipcode_part_file(other, limit, data, ignored, folder);
 }
 
 void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
@@ -128,7 +128,7 @@ void list_zipfile_set(const zipfile_set& set, listing_series& series) {
         KIND_ZIPCODE_FILE, status);
 }
 
-bool list_zipfile_file(input& in, const std::string& name, listing_series& series) {
+bool list_zipfile_file(input& in, const std::string& name, listing_series& series, int folder) {
     size_t letter_at = 0;
     if (letter_of(name, letter_at) == 0) return false;
     // One part's bytes at a time: the one named, then each sibling in turn.
@@ -147,7 +147,7 @@ bool list_zipfile_file(input& in, const std::string& name, listing_series& serie
         set.part_names[part - 'A'] = name;
         take_part(set, part - 'A', bytes.data(), bytes.size());
         if (read_sibling(set.directory_name, letter_at, zipfile_directory_limit, bytes,
-                         set.directory_fault)) {
+                         set.directory_fault, folder)) {
             take_directory(set, bytes.data(), bytes.size());
         }
     }
@@ -155,7 +155,7 @@ bool list_zipfile_file(input& in, const std::string& name, listing_series& serie
     for (int k = 0; k < parts; ++k) {
         if (k == part - 'A') continue;
         if (read_sibling(set.part_names[k], letter_at, zipfile_part_limit, bytes,
-                         set.faults[k])) {
+                         set.faults[k], folder)) {
             take_part(set, k, bytes.data(), bytes.size());
         }
     }

@@ -38,9 +38,11 @@ struct zipfile_set {
 void list_zipfile_set(const zipfile_set& set, listing_series& series);
 
 // Lists the set of the named file when its name and first bytes are a
-// file-pack's directory or part, reading the rest from the same folder;
-// false (and nothing told) otherwise.
-bool list_zipfile_file(input& in, const std::string& name, listing_series& series);
+// file-pack's directory or part, reading the rest from the same folder
+// (`folder` when a walk keeps it open, else -1); false (and nothing told)
+// otherwise.
+bool list_zipfile_file(input& in, const std::string& name, listing_series& series,
+                       int folder = -1);
 
 // Gathers file-packs among the members of one wrapper. A set is listed when
 // its directory and every part it counts have arrived; those still
