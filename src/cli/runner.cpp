@@ -19,6 +19,7 @@
 #include "cli/progress_line.h"
 #include "cli/work_feed.h"
 #include "io/input.h"
+#include "io/member_budget.h"
 #include "listing/output.h"
 #include "listing/status.h"
 
@@ -111,6 +112,8 @@ int run_in_order(const run_options& options, descriptor_sink& sink, work_feed& f
         return progress_snapshot{done, c.found, c.complete, current};
     });
     const std::unique_ptr<input> scratch(new input);
+    member_budget budget;
+    share_budget(*scratch, &budget);
     taken_item taken;
     while (!w.stopped() && feed.take(taken)) {
         {
@@ -170,6 +173,7 @@ public:
 private:
     void work() {
         const std::unique_ptr<input> scratch(new input);
+        share_budget(*scratch, &budget_);
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_);
@@ -237,6 +241,8 @@ private:
     work_feed& feed_;
     writer writer_;
     descriptor_sink& sink_;
+    // Every worker's wrapped members take their memory from this.
+    member_budget budget_;
     std::mutex m_;
     std::condition_variable ready_, space_;
     std::map<size_t, std::unique_ptr<finished>> done_;
