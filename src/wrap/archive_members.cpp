@@ -3,6 +3,7 @@
 #include "wrap/archive_members.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,35 @@ const size_t free_chunk = spill_chunk;
 
 enum class room { made, over_budget, no_memory };
 
+// A buffer's bytes are mapped rather than taken from malloc: a trimmed
+// buffer's pages go back to the system at once, where malloc would keep
+// the freed block in its thread's arena and every worker would stay as
+// large as the largest member it ever held.
+uint8_t* map_bytes(size_t n) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void unmap_bytes(uint8_t* bytes, size_t n) {
+    if (bytes) munmap(bytes, n);
+}
+
+// The `old` bytes at `bytes` in a mapping of `n`; null when memory runs out,
+// the old mapping kept. Linux moves the pages instead of copying them.
+uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
+    if (!bytes) return map_bytes(n);
+#ifdef MREMAP_MAYMOVE
+    void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+#else
+    uint8_t* grown = map_bytes(n);
+    if (!grown) return nullptr;
+    memcpy(grown, bytes, old);
+    unmap_bytes(bytes, old);
+    return grown;
+#endif
+}
+
 // A member's bytes. The buffer is sized to what the member declares and
 // grows only when more arrives, never past the bound. Its bytes past the
 // free chunk are taken from the run's budget before they are allocated,
@@ -54,27 +84,31 @@ struct member_buffer {
     explicit member_buffer(member_budget& shared) : budget(shared) {}
     member_buffer(const member_buffer&) = delete;
     member_buffer& operator=(const member_buffer&) = delete;
-    ~member_buffer() { trim(); free(bytes); }
+    ~member_buffer() {
+        trim();
+        unmap_bytes(bytes, capacity);
+    }
     // Room for at least `n` bytes.
     room reserve(size_t n) {
         if (n <= capacity) return room::made;
         const size_t beyond = n > free_chunk ? n - free_chunk : 0;
         const size_t more = beyond > charged ? beyond - charged : 0;
         if (more > 0 && !budget.take(more)) return room::over_budget;
-        void* grown = realloc(bytes, n);
+        uint8_t* grown = remap_bytes(bytes, capacity, n);
         if (!grown) {
             budget.give(more);
             return room::no_memory;
         }
-        bytes = static_cast<uint8_t*>(grown);
+        bytes = grown;
         capacity = n;
         charged += more;
         return room::made;
     }
-    // Back within the free chunk, the budget's bytes given back.
-    void trim() {
-        if (capacity <= free_chunk) return;
-        free(bytes);
+    // Back within the free chunk, the budget's bytes given back; a buffer
+    // of at most `kept` bytes stays as it is.
+    void trim(size_t kept = 0) {
+        if (capacity <= free_chunk || capacity <= kept) return;
+        unmap_bytes(bytes, capacity);
         bytes = nullptr;
         capacity = 0;
         budget.give(charged);
@@ -447,11 +481,15 @@ bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origi
     return true;
 }
 
-// Gives the buffer's budget back when a member is done with, so that the
-// run's other listings may have it.
+// A buffer up to this size is kept for the wrapper's next members, which
+// are mostly of one kind and size (a zip of disk images).
+const size_t kept_capacity = size_t{1} << 20;
+
+// Gives a large buffer's budget back when its member is done with, so that
+// the run's other listings may have it.
 struct trimmed_after {
     member_buffer& buffer;
-    ~trimmed_after() { buffer.trim(); }
+    ~trimmed_after() { buffer.trim(kept_capacity); }
 };
 
 // One member whose header has been read; false when the walk must end. Its
