@@ -4,6 +4,7 @@
 // headers and lists its Commodore members as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,14 @@
 #include "wrap/zip_directory.h"
 #include "wrap_fixtures.h"
 #include "zipcode_fixtures.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMBO_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMBO_UNDER_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -113,6 +122,53 @@ TEST(MemberBudget, MemberWithoutRoomIsListedFromAFileAsWithRoom) {
             EXPECT_EQ(tight.left(), size);
         }
     }
+}
+
+// Runs lumbo with `args` in `dir`; `peak_kib` receives its peak resident
+// memory as GNU time measures it, 0 without that tool.
+run_result run_measured(const std::string& args, const std::string& dir, long& peak_kib) {
+    const bool timed = run_shell("test -x /usr/bin/time") == 0;
+    const std::string time = timed ? "/usr/bin/time -f %M -o .peak " : "";
+    run_result r;
+    r.status = run_shell("cd '" + dir + "' && " + time + "'" LUMBO_BINARY "' " + args +
+                         " > .out 2> .err");
+    const bytes out = read_file(dir + "/.out");
+    const bytes err = read_file(dir + "/.err");
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    const bytes peak = read_file(dir + "/.peak");
+    peak_kib = timed ? std::atol(std::string(peak.begin(), peak.end()).c_str()) : 0;
+    return r;
+}
+
+TEST(MemberBudget, WorkersShareOneBudget) {
+    // Twenty-four compressed tapes of 12 MiB each, one worker for each:
+    // held side by side in memory they would take 288 MiB.
+    const std::string dir = scratch_dir();
+    bytes tape = small_t64();
+    tape.resize(12 << 20);
+    const bytes packed = pack(packing::gz, {{"big.t64", tape}});
+    std::string names;
+    for (int k = 0; k < 24; ++k) {
+        const std::string name = "big" + std::to_string(k) + ".t64.gz";
+        write_file(dir + "/" + name, packed);
+        names += " " + name;
+    }
+    long one_peak = 0, many_peak = 0;
+    const run_result one = run_measured("--jobs=1" + names, dir, one_peak);
+    const run_result many = run_measured("--jobs=24" + names, dir, many_peak);
+    EXPECT_EQ(count_of(one.out, "Archive: "), 24u);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(many.status, one.status);
+#ifndef LUMBO_UNDER_SANITIZER
+    // The budget's 64 MiB and what each worker holds beside it, within the
+    // bound of any run.
+    if (many_peak > 0) {
+        EXPECT_LE(many_peak, 96 * 1024);
+    }
+#endif
 }
 
 TEST(MemberBudget, TakesNothingWhenTooLittleIsLeft) {
