@@ -69,7 +69,8 @@ install: build
 # Times lumbo against lhasa, cc1541 and cat on generated inputs and reports
 # peak memory; the inputs are made once in build-bench/. BENCH_ONLY=workers
 # times only the default number of workers against --jobs=1 to 16, idle and
-# loaded, with the collection's memory.
+# loaded, with the collection's memory; BENCH_ONLY=memory only the memory of
+# wrapped members (gzip files of a 16 MiB member, a zip of a million members).
 BENCH_ROUNDS ?= 7
 bench: build
 	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

@@ -16,7 +16,9 @@ a lumbo binary of an earlier version, is timed on the worst standard D64 beside 
 time recorded below stands in for it. The default number of workers is timed beside --jobs=1, 2, 4, 8
 and 16 over the collection, on the idle machine and with a spinning process per core that the bench
 starts itself, then the same on two of the machine's processors; BENCH_ONLY=workers runs only that part
-and the collection's memory figures."""
+and the collection's memory figures. Wrapped members' memory: 100 gzip files of a 16 MiB member
+with --jobs=1, 8, 32 and 1,024 beside gzip -dc, and a zip of a million empty members beside unzip -l;
+BENCH_ONLY=memory runs only that part."""
 import io
 import os
 import random
@@ -532,6 +534,66 @@ def workers_section(lumbo, work, rounds):
             ("the same at most 24 MiB with a reader that stalls 3 s", stalled <= 24 * 1024)]
 
 
+GZ_FILES = 100
+GZ_MEMBER_BYTES = 16 << 20
+GZ_JOBS = (1, 8, 32, 1024)
+EMPTY_ZIP_MEMBERS = 1_000_000
+# Peak resident memory of any run, whatever the input and --jobs.
+MEMORY_BOUND_KB = 96 * 1024
+
+
+def make_big_member_gzs(folder, count):
+    """`count` gzip files, each of one T64 tape padded to 16 MiB: small files whose one member is
+    held whole."""
+    import gzip
+    os.makedirs(folder, exist_ok=True)
+    header = b"C64S tape image file".ljust(32, b"\0")
+    header += struct.pack("<BBHH", 0, 1, 1, 1) + bytes(2) + b"BENCH".ljust(24, b" ")
+    record = bytes([1, 1]) + struct.pack("<HH", 0x0801, 0x0900) + bytes(10) + b"BIG".ljust(16, b" ")
+    data = (header + record).ljust(GZ_MEMBER_BYTES, b"\0")
+    paths = []
+    for i in range(count):
+        path = os.path.join(folder, "big%03d.t64.gz" % i)
+        if not os.path.exists(path):
+            with gzip.open(path, "wb", compresslevel=6) as f:
+                f.write(data)
+        paths.append(path)
+    return paths
+
+
+def make_empty_member_zip(path, count):
+    """A zip of `count` empty stored members, its central directory far larger than any
+    collection's."""
+    if not os.path.exists(path):
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+            for i in range(count):
+                z.writestr("f%07d" % i, b"")
+    return path
+
+
+def wrapper_memory_section(lumbo, work):
+    """Peak resident memory of wrapped members: 100 gzip files of a 16 MiB member with --jobs=1
+    to 1,024 beside `gzip -dc` of the same files, and the zip of a million empty members beside
+    `unzip -l`; returns the targets."""
+    gzs = make_big_member_gzs(os.path.join(work, "gz16"), GZ_FILES)
+    peer = peak_memory(["gzip", "-dc"] + gzs) if shutil.which("gzip") else 0
+    peaks = {}
+    for jobs in GZ_JOBS:
+        peaks[jobs] = max(peak_memory([lumbo, "--jobs=%d" % jobs] + gzs) for _ in range(2))
+        print("peak resident memory, %d gzip files of a 16 MiB member, --jobs=%-4d %6d KB; "
+              "gzip -dc %5d KB" % (GZ_FILES, jobs, peaks[jobs], peer))
+    empty_zip = make_empty_member_zip(os.path.join(work, "empty-1m.zip"), EMPTY_ZIP_MEMBERS)
+    zip_peak = peak_memory([lumbo, empty_zip])
+    zip_time = median_time([lumbo, empty_zip], 1)
+    unzip_peak = peak_memory(["unzip", "-l", empty_zip]) if shutil.which("unzip") else 0
+    print("peak resident memory, zip of %d empty members %6d KB (%.2f s); unzip -l %d KB"
+          % (EMPTY_ZIP_MEMBERS, zip_peak, zip_time, unzip_peak))
+    return [("%d gzip files of a 16 MiB member at most 96 MiB, any --jobs" % GZ_FILES,
+             max(peaks.values()) <= MEMORY_BOUND_KB),
+            ("zip of %d empty members at most 96 MiB" % EMPTY_ZIP_MEMBERS,
+             zip_peak <= MEMORY_BOUND_KB)]
+
+
 def examples_folder():
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
@@ -548,6 +610,10 @@ def main():
         print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
               % (os.uname().machine, os.cpu_count(), rounds))
         for text, held in workers_section(lumbo, work, rounds):
+            print("%-58s %s" % (text, "holds" if held else "MISSED"))
+        return 0
+    if os.environ.get("BENCH_ONLY") == "memory":
+        for text, held in wrapper_memory_section(lumbo, work):
             print("%-58s %s" % (text, "holds" if held else "MISSED"))
         return 0
 
@@ -710,6 +776,8 @@ def main():
     targets.append(("tree with --jobs=8 under 16 MiB peak memory", tree_peak < 16 * 1024))
     print()
     targets += held_output_section(lumbo, work, big_lha, one_t64, tree)
+    print()
+    targets += wrapper_memory_section(lumbo, work)
     print()
     targets += workers_section(lumbo, work, rounds)
     for text, held in targets:

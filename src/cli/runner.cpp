@@ -17,6 +17,7 @@
 #include "cli/progress_line.h"
 #include "cli/work_feed.h"
 #include "io/input.h"
+#include "io/member_budget.h"
 #include "listing/output.h"
 #include "listing/status.h"
 
@@ -113,6 +114,7 @@ public:
 private:
     void work() {
         const std::unique_ptr<input> scratch(new input);
+        share_budget(*scratch, &budget_);
         while (turns_.wait_for_room()) {
             taken_item taken;
             if (!feed_.take(taken)) return;
@@ -133,6 +135,8 @@ private:
     writer writer_;
     descriptor_sink& sink_;
     listing_turns turns_;
+    // Every worker's wrapped members take their memory from this.
+    member_budget budget_;
 };
 
 }  // namespace

@@ -30,3 +30,8 @@ inline uint32_t be32(const uint8_t* p) {
 inline uint32_t be24(const uint8_t* p) {
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[2]};
 }
+
+// A zip64 record's.
+inline uint64_t le64(const uint8_t* p) {
+    return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32;
+}

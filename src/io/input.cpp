@@ -157,3 +157,7 @@ int input_descriptor(const input& in) { return in.fd_; }
 const uint8_t* input_memory(const input& in) { return in.memory_; }
 
 void set_read_map(input& in, uint8_t* map) { in.read_map_ = map; }
+
+void share_budget(input& in, member_budget* budget) { in.budget_ = budget; }
+
+member_budget* input_budget(const input& in) { return in.budget_; }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+class member_budget;
+
 // Aligned windows of a file. Four of 64 KB hold a whole 1541 disk image in
 // three reads, and a sequential walk reads each window once; memory does
 // not grow with the file.
@@ -46,6 +48,7 @@ private:
     uint64_t clock_ = 0;
     uint8_t* read_map_ = nullptr;
     std::unique_ptr<input_window[]> windows_;  // a file's only
+    member_budget* budget_ = nullptr;           // kept when the input is reused
 
     friend void input_from_fd(input&, int);
     friend void input_from_memory(input&, const uint8_t*, size_t);
@@ -61,6 +64,8 @@ private:
     friend int input_descriptor(const input&);
     friend const uint8_t* input_memory(const input&);
     friend void set_read_map(input&, uint8_t*);
+    friend void share_budget(input&, member_budget*);
+    friend member_budget* input_budget(const input&);
     friend input_window& window_at(input&, input_offset);
     friend void fill_window(input&, input_window&, input_offset);
 };
@@ -122,3 +127,10 @@ const uint8_t* input_memory(const input& in);
 // read took or looked at. A test that changes bytes one at a time needs to
 // change only these, since the others cannot change the listing.
 void set_read_map(input& in, uint8_t* map);
+
+// The run's budget for the members of the wrappers this input may hold
+// (io/member_budget.h), or null: a listing without one has a budget of its
+// own. It stays with the input when the input is pointed at other bytes,
+// as a worker's input is from file to file.
+void share_budget(input& in, member_budget* budget);
+member_budget* input_budget(const input& in);

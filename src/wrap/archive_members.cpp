@@ -3,6 +3,7 @@
 #include "wrap/archive_members.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "detect/detect.h"
+#include "io/member_budget.h"
 #include "listing/status.h"
 #include "wrap/archive_open.h"
 #include "wrap/cmd_listings.h"
@@ -23,36 +26,95 @@ namespace {
 // What one named file's wrappers share.
 struct walk_state {
     listing_series& series;
+    member_budget& budget;  // the run's, for every member buffer
+    const zip_directory_bound& zip_bound;
     uint64_t bound;     // of everything unpacked
     uint64_t unpacked;  // bytes unpacked so far, by every wrapper
     bool stopped;       // the bound was met: nothing more is read
-};
-
-// A member's bytes. The buffer is sized to what the member declares and
-// grows only when more arrives, never past the bound; it is kept for the
-// wrapper's next members.
-struct member_buffer {
-    uint8_t* bytes = nullptr;
-    size_t capacity = 0;
-    member_buffer() = default;
-    member_buffer(const member_buffer&) = delete;
-    member_buffer& operator=(const member_buffer&) = delete;
-    ~member_buffer() { free(bytes); }
-    // Room for at least `n` bytes; false when memory runs out.
-    bool reserve(size_t n) {
-        if (n <= capacity) return true;
-        void* grown = realloc(bytes, n);
-        if (!grown) return false;
-        bytes = static_cast<uint8_t*>(grown);
-        capacity = n;
-        return true;
-    }
 };
 
 const size_t first_capacity = 65536;
 const size_t large_member_head = 65536;
 // What a member too large for memory is copied through.
 const size_t spill_chunk = 65536;
+// What a member buffer holds without the budget: the copying chunk, and so
+// every member small enough to be a part of a Zipcode set.
+const size_t free_chunk = spill_chunk;
+
+enum class room { made, over_budget, no_memory };
+
+// A buffer's bytes are mapped rather than taken from malloc: a trimmed
+// buffer's pages go back to the system at once, where malloc would keep
+// the freed block in its thread's arena and every worker would stay as
+// large as the largest member it ever held.
+uint8_t* map_bytes(size_t n) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void unmap_bytes(uint8_t* bytes, size_t n) {
+    if (bytes) munmap(bytes, n);
+}
+
+// The `old` bytes at `bytes` in a mapping of `n`; null when memory runs out,
+// the old mapping kept. Linux moves the pages instead of copying them.
+uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
+    if (!bytes) return map_bytes(n);
+#ifdef MREMAP_MAYMOVE
+    void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+#else
+    uint8_t* grown = map_bytes(n);
+    if (!grown) return nullptr;
+    memcpy(grown, bytes, old);
+    unmap_bytes(bytes, old);
+    return grown;
+#endif
+}
+
+// A member's bytes. The buffer is sized to what the member declares and
+// grows only when more arrives, never past the bound. Its bytes past the
+// free chunk are taken from the run's budget before they are allocated,
+// and given back once the member is done.
+struct member_buffer {
+    member_budget& budget;
+    uint8_t* bytes = nullptr;
+    size_t capacity = 0;
+    size_t charged = 0;  // taken from the budget
+    explicit member_buffer(member_budget& shared) : budget(shared) {}
+    member_buffer(const member_buffer&) = delete;
+    member_buffer& operator=(const member_buffer&) = delete;
+    ~member_buffer() {
+        trim();
+        unmap_bytes(bytes, capacity);
+    }
+    // Room for at least `n` bytes.
+    room reserve(size_t n) {
+        if (n <= capacity) return room::made;
+        const size_t beyond = n > free_chunk ? n - free_chunk : 0;
+        const size_t more = beyond > charged ? beyond - charged : 0;
+        if (more > 0 && !budget.take(more)) return room::over_budget;
+        uint8_t* grown = remap_bytes(bytes, capacity, n);
+        if (!grown) {
+            budget.give(more);
+            return room::no_memory;
+        }
+        bytes = grown;
+        capacity = n;
+        charged += more;
+        return room::made;
+    }
+    // Back within the free chunk, the budget's bytes given back; a buffer
+    // of at most `kept` bytes stays as it is.
+    void trim(size_t kept = 0) {
+        if (capacity <= free_chunk || capacity <= kept) return;
+        unmap_bytes(bytes, capacity);
+        bytes = nullptr;
+        capacity = 0;
+        budget.give(charged);
+        charged = 0;
+    }
+};
 
 // A member too large for memory, in an unlinked temporary file that closes
 // with it.
@@ -129,7 +191,15 @@ bool charge(walk_state& walk, wrapper_level& level) {
     return false;
 }
 
-enum class member_read { ended, more, too_large, over_bound, failed, fatal, no_memory, no_space };
+// over_budget is never told: the member goes on into a temporary file.
+enum class member_read {
+    ended, more, too_large, over_bound, failed, fatal, no_memory, no_space, over_budget
+};
+
+member_read read_of(room r) {
+    return r == room::made ? member_read::more
+           : r == room::over_budget ? member_read::over_budget : member_read::no_memory;
+}
 
 // One read of member data, charged; `got` receives libarchive's result.
 member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, size_t n,
@@ -146,12 +216,14 @@ member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, siz
 member_read read_into_buffer(walk_state& walk, wrapper_level& level, size_t& n, size_t cap,
                              size_t hint) {
     const size_t most = cap + 1;
-    if (!level.buffer.reserve(hint < most ? hint : most)) return member_read::no_memory;
+    const member_read first = read_of(level.buffer.reserve(hint < most ? hint : most));
+    if (first != member_read::more) return first;
     while (n < most) {
         if (n == level.buffer.capacity) {
             size_t grown = level.buffer.capacity < most / 2 ? 2 * level.buffer.capacity : most;
             if (grown < first_capacity) grown = first_capacity < most ? first_capacity : most;
-            if (!level.buffer.reserve(grown)) return member_read::no_memory;
+            const member_read r = read_of(level.buffer.reserve(grown));
+            if (r != member_read::more) return r;
         }
         const size_t space = (level.buffer.capacity < most ? level.buffer.capacity : most) - n;
         la_ssize_t got = 0;
@@ -173,31 +245,61 @@ bool write_all(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-// Copies the member to a temporary file: the `n` bytes held, then the rest,
-// up to spill_limit.
-member_read spill(walk_state& walk, wrapper_level& level, size_t n, spilled_member& file) {
+// Where a member's bytes are as they are read: in the level's buffer, or,
+// once the budget has no room for them or they pass member_limit, in a
+// temporary file.
+struct held_member {
+    size_t n = 0;  // in the buffer, while nothing is in the file
+    spilled_member file;
+    bool spilled() const { return file.fd >= 0; }
+    uint64_t size() const { return spilled() ? file.size : n; }
+};
+
+// Moves the bytes held in the buffer to a temporary file.
+member_read move_to_file(wrapper_level& level, held_member& held) {
     FILE* temporary = tmpfile();
     if (!temporary) return member_read::no_space;
-    file.fd = dup(fileno(temporary));
+    held.file.fd = dup(fileno(temporary));
     fclose(temporary);
-    if (file.fd < 0 || !write_all(file.fd, level.buffer.bytes, n)) return member_read::no_space;
-    file.size = n;
-    if (!level.buffer.reserve(spill_chunk)) return member_read::no_memory;
-    for (;;) {
+    if (held.file.fd < 0 || !write_all(held.file.fd, level.buffer.bytes, held.n)) {
+        return member_read::no_space;
+    }
+    held.file.size = held.n;
+    held.n = 0;
+    level.buffer.trim();
+    return read_of(level.buffer.reserve(spill_chunk));
+}
+
+// Reads on into the file until the member ends (`ended`) or the file holds
+// `cap` bytes and one more (`more`), as the buffer would.
+member_read read_into_file(walk_state& walk, wrapper_level& level, spilled_member& file,
+                           uint64_t cap) {
+    const uint64_t most = cap + 1;
+    while (file.size < most) {
+        const uint64_t left = most - file.size;
+        const size_t space = left < spill_chunk ? static_cast<size_t>(left) : spill_chunk;
         la_ssize_t got = 0;
-        const member_read r = read_step(walk, level, level.buffer.bytes, spill_chunk, got);
-        if (r != member_read::more) {
-            if (r == member_read::ended && lseek(file.fd, 0, SEEK_SET) != 0) {
-                return member_read::no_space;
-            }
-            return r;
-        }
-        file.size += static_cast<uint64_t>(got);
-        if (file.size > spill_limit) return member_read::too_large;
+        const member_read r = read_step(walk, level, level.buffer.bytes, space, got);
+        if (r != member_read::more) return r;
         if (!write_all(file.fd, level.buffer.bytes, static_cast<size_t>(got))) {
             return member_read::no_space;
         }
+        file.size += static_cast<uint64_t>(got);
     }
+    return member_read::more;
+}
+
+// Reads on until the member ends or `cap` bytes and one more are held: in
+// the buffer while the budget gives it room, else in the file.
+member_read read_held(walk_state& walk, wrapper_level& level, held_member& held, uint64_t cap,
+                      size_t hint) {
+    if (!held.spilled()) {
+        const member_read r = read_into_buffer(walk, level, held.n, static_cast<size_t>(cap), hint);
+        if (r != member_read::over_budget) return r;
+        const member_read moved = move_to_file(level, held);
+        if (moved != member_read::more) return moved;
+    }
+    return read_into_file(walk, level, held.file, cap);
 }
 
 // Passes over what is left of a member. Formats that find the next member
@@ -206,7 +308,7 @@ member_read spill(walk_state& walk, wrapper_level& level, size_t n, spilled_memb
 bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t taken) {
     if (level.raw) return false;  // nothing follows the one stream
     if (!archive_entry_size_is_set(entry)) {
-        if (!level.buffer.reserve(spill_chunk)) return false;
+        if (level.buffer.reserve(spill_chunk) != room::made) return false;
         for (;;) {
             la_ssize_t got = 0;
             const member_read r = read_step(walk, level, level.buffer.bytes, spill_chunk, got);
@@ -250,22 +352,43 @@ const char* member_name(archive_entry* entry) {
 // Whether a member that goes on past its first bytes may be listed: its
 // first bytes begin a Commodore file or a wrapper (also one that they are
 // too few to open soundly). Any other member is passed over unheld.
-bool worth_holding(const uint8_t* head, size_t n, const std::string& detect_name) {
+bool worth_holding(const walk_state& walk, const wrapper_level& level, const held_member& held,
+                   const std::string& detect_name) {
     std::unique_ptr<input> in(new input);
-    input_from_memory(*in, head, n);
+    if (held.spilled()) {
+        input_from_fd(*in, held.file.fd);
+        seek_to(*in, 0);
+    } else {
+        input_from_memory(*in, level.buffer.bytes, held.n);
+    }
     if (probe_kind(*in, detect_name.c_str()) != KIND_UNKNOWN) return true;
     archive_handle h;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(h, *in, first, error);
+    const opening opened = open_wrapper(h, *in, first, error, walk.zip_bound);
     return opened == opening::wrapper || opened == opening::broken;
 }
 
-// Where a member's bytes are: in the level's buffer, or in a file.
-struct member_bytes {
-    size_t n;  // in the buffer
-    const spilled_member* file;
-};
+// What of a member in a file is offered to the gatherers of sets: all of
+// it up to this, else its first bytes as if it ended there. Their parts are
+// smaller, and each of them decides a larger member from its first bytes
+// alone, so the answer is the one the whole member in memory would get.
+const size_t offered_head = size_t{128} << 10;
+
+// Offers the member to the gatherers of sets; true when one took it.
+bool offer_to_sets(walk_state& walk, wrapper_level& level, const std::string& member,
+                   const held_member& held) {
+    if (!held.spilled()) {
+        return level.sets.offer(level.self.name, member, level.buffer.bytes, held.n, walk.series);
+    }
+    const size_t n = held.file.size < offered_head ? static_cast<size_t>(held.file.size)
+                                                   : offered_head;
+    std::vector<uint8_t> head(n);
+    std::unique_ptr<input> in(new input);
+    input_from_fd(*in, held.file.fd);
+    if (!read_at(*in, 0, head.data(), n)) return false;
+    return level.sets.offer(level.self.name, member, head.data(), n, walk.series);
+}
 
 void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
 
@@ -273,13 +396,13 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
 // wrapper of its own; a member of none of these is passed over.
 void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& origin,
                 const std::string& member, const std::string& detect_name,
-                const member_bytes& held) {
-    const uint8_t* data = held.file ? nullptr : level.buffer.bytes;
-    const uint64_t size = held.file ? held.file->size : held.n;
+                const held_member& held) {
+    const uint8_t* data = held.spilled() ? nullptr : level.buffer.bytes;
+    const uint64_t size = held.size();
     if (!level.in) level.in.reset(new input);
     input& in = *level.in;
-    if (held.file) {
-        input_from_fd(in, held.file->fd);
+    if (held.spilled()) {
+        input_from_fd(in, held.file.fd);
     } else {
         input_from_memory(in, data, held.n);
     }
@@ -293,24 +416,22 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
         walk.series.read(in, kind, kind, 0);
         return;
     }
-    // A part is far smaller than the bound of memory.
-    if (!level.raw && data &&
-        level.sets.offer(level.self.name, member, data, held.n, walk.series)) {
-        return;
-    }
+    // A part is far smaller than the bound of memory; a member past
+    // member_limit is none.
+    if (!level.raw && size <= member_limit && offer_to_sets(walk, level, member, held)) return;
     if (size == 0) return;
 
     // A nested wrapper reads the member as a file would be read.
     std::unique_ptr<input> source(new input);
-    if (held.file) {
-        input_from_fd(*source, held.file->fd);
+    if (held.spilled()) {
+        input_from_fd(*source, held.file.fd);
     } else {
         input_from_memory(*source, data, size);
     }
     archive_handle inner;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(inner, *source, first, error);
+    const opening opened = open_wrapper(inner, *source, first, error, walk.zip_bound);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
         const std::string text =
@@ -323,7 +444,7 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
         return;
     }
     wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
-                        member_buffer(), nullptr, zipcode_gatherer()};
+                        member_buffer(walk.budget), nullptr, zipcode_gatherer()};
     walk_members(walk, child, first);
 }
 
@@ -354,15 +475,28 @@ bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origi
         }
         case member_read::ended:
         case member_read::more:
+        case member_read::over_budget:  // read_held goes on into a file
             break;
     }
     return true;
 }
 
+// A buffer up to this size is kept for the wrapper's next members, which
+// are mostly of one kind and size (a zip of disk images).
+const size_t kept_capacity = size_t{1} << 20;
+
+// Gives a large buffer's budget back when its member is done with, so that
+// the run's other listings may have it.
+struct trimmed_after {
+    member_buffer& buffer;
+    ~trimmed_after() { buffer.trim(kept_capacity); }
+};
+
 // One member whose header has been read; false when the walk must end. Its
 // first bytes are read; when it goes on past them, what they begin decides
-// whether it is held (in memory, or past member_limit in a temporary file)
-// or passed over.
+// whether it is held (in memory, or in a temporary file past member_limit
+// or when the budget has no room) or passed over. Where it is held changes
+// nothing in its listing.
 bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const mode_t type = archive_entry_filetype(entry);
     if (type != AE_IFREG && type != 0) return true;
@@ -385,24 +519,28 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const size_t hint = !size_known || declared > head ? first_capacity
                                                        : static_cast<size_t>(declared);
     const uint64_t start = level.read;
-    size_t n = 0;
-    member_read r = read_into_buffer(walk, level, n, head, hint);
-    spilled_member file;
+    const trimmed_after trimmed{level.buffer};
+    held_member held;
+    member_read r = read_held(walk, level, held, head, hint);
     if (r == member_read::more) {
-        if (!worth_holding(level.buffer.bytes, n, detect_name)) {
+        if (!worth_holding(walk, level, held, detect_name)) {
             return pass_over(walk, level, entry, level.read - start);
         }
         if (size_known && declared > spill_limit) r = member_read::too_large;
         if (r == member_read::more && !(size_known && declared > member_limit)) {
-            r = read_into_buffer(walk, level, n, member_limit, size_known ? declared : n);
+            r = read_held(walk, level, held, member_limit, size_known ? declared : held.n);
         }
-        if (r == member_read::more) r = spill(walk, level, n, file);
+        if (r == member_read::more && !held.spilled()) r = move_to_file(level, held);
+        if (r == member_read::more) r = read_into_file(walk, level, held.file, spill_limit);
+        if (r == member_read::more) r = member_read::too_large;
+    }
+    if (r == member_read::ended && held.spilled() && lseek(held.file.fd, 0, SEEK_SET) != 0) {
+        r = member_read::no_space;
     }
     if (r != member_read::ended) {
         return tell_read_fault(walk, level, origin, entry, level.read - start, r);
     }
-    list_bytes(walk, level, origin, member, detect_name,
-               member_bytes{n, file.fd >= 0 ? &file : nullptr});
+    list_bytes(walk, level, origin, member, detect_name, held);
     return !walk.stopped;
 }
 
@@ -436,7 +574,7 @@ uint64_t unpack_bound(uint64_t size) {
 }
 
 bool list_archive_members(input& in, const std::string& name, listing_series& series,
-                          bool quiet) {
+                          bool quiet, const zip_directory_bound& bound) {
     // Before the wrapper is opened: libarchive keeps the character set it
     // first converts a name to.
     const utf8_names names;
@@ -446,7 +584,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     const listing_origin self = plain_origin(name);
     const unsigned before = series.listings();
     const int64_t size = input_size(in);
-    switch (open_wrapper(top, in, first, error)) {
+    switch (open_wrapper(top, in, first, error, bound)) {
         case opening::not_wrapper:
             return false;
         case opening::broken:
@@ -455,10 +593,13 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::empty:
             break;
         case opening::wrapper: {
-            walk_state walk{series, unpack_bound(size >= 0 ? static_cast<uint64_t>(size) : 0), 0,
-                            false};
+            // A listing that the run gave no budget has one of its own.
+            member_budget own;
+            member_budget* const shared = input_budget(in);
+            walk_state walk{series, shared ? *shared : own, bound,
+                            unpack_bound(size >= 0 ? static_cast<uint64_t>(size) : 0), 0, false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
-                                member_buffer(), nullptr, zipcode_gatherer()};
+                                member_buffer(walk.budget), nullptr, zipcode_gatherer()};
             walk_members(walk, level, first);
             break;
         }

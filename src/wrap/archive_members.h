@@ -12,12 +12,14 @@
 #include "formats/cbm.h"
 
 #include "io/input.h"
+#include "wrap/archive_open.h"
 #include "wrap/series.h"
 
 // What one named file's wrappers may make lumbo unpack. A member is held
-// in memory up to the first bound; a larger one of a Commodore kind, or a
-// wrapper, goes to a temporary file up to the second, and past that is told
-// and passed over; a member of neither kind is passed over unheld, whatever
+// in memory up to the first bound, as far as the run's budget gives room
+// (io/member_budget.h); a larger one of a Commodore kind, or a wrapper, or
+// one the budget has no room for, goes to a temporary file up to the
+// second, and past that is told and passed over; a member of neither kind is passed over unheld, whatever
 // its size. All the wrappers of a named file together unpack at most the
 // base plus the factor times the file's own size: real collections never
 // reach it, bombs stop there.
@@ -42,5 +44,7 @@ uint64_t unpack_bound(uint64_t size);
 // `in` is no wrapper: no compression filter and no archive format of
 // libarchive's takes it. With `quiet`, false (and nothing told) also for a
 // wrapper that holds nothing lumbo lists; a damaged one is still told.
+// `bound` is where a zip's central directory is too large to read whole.
 bool list_archive_members(input& in, const std::string& name, listing_series& series,
-                          bool quiet = false);
+                          bool quiet = false,
+                          const zip_directory_bound& bound = zip_directory_limit);

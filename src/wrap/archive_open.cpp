@@ -7,6 +7,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/zip_directory.h"
 
 namespace {
 
@@ -79,8 +80,26 @@ const format_support formats[] = {
     archive_read_support_format_empty,   archive_read_support_format_iso9660,
     archive_read_support_format_rar,     archive_read_support_format_rar5,
     archive_read_support_format_tar,     archive_read_support_format_warc,
-    archive_read_support_format_xar,     archive_read_support_format_zip,
+    archive_read_support_format_xar,
 };
+
+// The smallest central directory entry: its 46 bytes without a name.
+const uint64_t smallest_directory_entry = 46;
+
+// Whether `source` is a zip whose central directory passes the bound. A
+// file too small to hold a directory that large is not looked at.
+bool directory_too_large(input& source, const zip_directory_bound& bound) {
+    const int64_t size = input_size(source);
+    const uint64_t fewest = bound.entries < UINT64_MAX / smallest_directory_entry
+                                ? bound.entries * smallest_directory_entry
+                                : UINT64_MAX;
+    if (size < 0 || static_cast<uint64_t>(size) < (fewest < bound.bytes ? fewest : bound.bytes)) {
+        return false;
+    }
+    zip_directory_size directory{0, 0};
+    if (!read_zip_directory_size(source, directory)) return false;
+    return directory.entries > bound.entries || directory.bytes > bound.bytes;
+}
 
 // Opens `source` with the compression filters and, unless `raw_only`,
 // every archive format, and reads the first member's header. Returns the
@@ -88,7 +107,7 @@ const format_support formats[] = {
 const int failed_open = ARCHIVE_FATAL - 1;
 
 int open_as(archive_handle& h, input& source, archive_entry*& entry, bool raw_only,
-            bool& packed) {
+            bool& packed, const zip_directory_bound& bound) {
     packed = false;
     h.reset(archive_read_new());
     archive* a = h.a;
@@ -96,6 +115,11 @@ int open_as(archive_handle& h, input& source, archive_entry*& entry, bool raw_on
     add_filters(a);
     if (!raw_only) {
         for (format_support add : formats) add(a);
+        if (directory_too_large(source, bound)) {
+            archive_read_support_format_zip_streamable(a);
+        } else {
+            archive_read_support_format_zip(a);
+        }
     }
     archive_read_support_format_raw(a);
     seek_to(source, 0);
@@ -114,7 +138,7 @@ bool stream_is_commodore(input& source) {
     archive_handle h;
     archive_entry* entry = nullptr;
     bool packed = false;
-    const int r = open_as(h, source, entry, true, packed);
+    const int r = open_as(h, source, entry, true, packed, zip_directory_limit);
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
     uint8_t head[32];
     size_t n = 0;
@@ -149,9 +173,9 @@ std::string error_text(archive* a) {
 // Opens `source` and reads the first member's header. Only a format of
 // libarchive's or a compression filter makes a wrapper.
 opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
-                     std::string& error) {
+                     std::string& error, const zip_directory_bound& bound) {
     bool packed = false;
-    int r = open_as(h, source, entry, false, packed);
+    int r = open_as(h, source, entry, false, packed, bound);
     if (r == failed_open) {
         error = h.a ? error_text(h.a) : strerror(ENOMEM);
         return packed ? opening::broken : opening::not_wrapper;
@@ -161,7 +185,7 @@ opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
     // format of libarchive's takes it: tar takes the zero blocks that many
     // disk images begin with for an empty archive.
     if (packed && !stream_family(family) && (r == ARCHIVE_EOF || stream_is_commodore(source))) {
-        r = open_as(h, source, entry, true, packed);
+        r = open_as(h, source, entry, true, packed, bound);
         if (r == failed_open) {
             error = h.a ? error_text(h.a) : strerror(ENOMEM);
             return opening::broken;

@@ -31,11 +31,22 @@ struct archive_handle {
 // was read, a wrapper without members, or a wrapper damaged at its start.
 enum class opening { not_wrapper, wrapper, empty, broken };
 
+// libarchive's seeking zip reader keeps a zip's whole central directory in
+// memory, some 160 bytes for each entry: past either bound the zip is read
+// by its streaming reader instead, member by member from the local headers.
+// Every zip a collection holds is far below them, and is read as before.
+struct zip_directory_bound {
+    uint64_t entries;
+    uint64_t bytes;
+};
+const zip_directory_bound zip_directory_limit{65536, uint64_t{8} << 20};
+
 // Opens `source` (from its start, whatever its read position) and reads the
 // first member's header into `entry`; `error` receives libarchive's text for
 // a broken wrapper. The input serves libarchive for as long as `h` reads.
 opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
-                     std::string& error);
+                     std::string& error,
+                     const zip_directory_bound& bound = zip_directory_limit);
 
 // The format of what libarchive opened, without its variant.
 int format_family(archive* a);
