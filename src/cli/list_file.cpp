@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "detect/detect.h"
 #include "formats/cbm.h"
 #include "io/input.h"
+#include "io/member_budget.h"
 #include "listing/messages.h"
 #include "listing/status.h"
 #include "wrap/archive_members.h"
@@ -68,16 +70,20 @@ bool write_full(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-// Where the bytes of a streamed file ended up; the copy is closed with it.
+// Where the bytes of a streamed file ended up; the copy is closed with it,
+// and the head's memory goes back to the run's budget.
 struct streamed_file {
     std::vector<uint8_t> head;  // the whole file when `copy` is -1
     int copy = -1;              // a temporary copy of a longer file
     bool too_large = false;
+    member_budget* budget = nullptr;
+    uint64_t taken = 0;  // of the budget, for the head
     streamed_file() = default;
     streamed_file(const streamed_file&) = delete;
     streamed_file& operator=(const streamed_file&) = delete;
     ~streamed_file() {
         if (copy >= 0) close(copy);
+        if (budget) budget->give(taken);
     }
 };
 
@@ -91,45 +97,91 @@ struct owned_descriptor {
     }
 };
 
-// Takes a stream in: a file that ends within its head is kept in memory; a
-// longer one whose head is of a known kind is copied to a temporary file, up
-// to the bound; a longer one of no known kind is not copied at all.
-bool take_stream(int fd, streamed_file& file) {
-    file.head.resize(stream_head_size);
-    const ssize_t got = read_full(fd, file.head.data(), file.head.size());
-    if (got < 0) return false;
-    file.head.resize(static_cast<size_t>(got));
-    if (file.head.size() < stream_head_size) return true;
+// A stream is read in pieces of this size; the first stays out of the
+// run's budget, as a member buffer's does.
+const size_t stream_chunk = 65536;
 
-    std::unique_ptr<input> probe(new input);
-    input_from_memory(*probe, file.head.data(), file.head.size());
-    if (probe_kind(*probe, nullptr) == KIND_UNKNOWN &&
-        !begins_wrapper(file.head.data(), file.head.size())) {
-        return true;
-    }
-
+// Moves what the head holds to a fresh temporary copy, which takes the
+// rest of the stream.
+bool start_copy(streamed_file& file) {
     FILE* temporary = tmpfile();
     if (!temporary) return false;
     file.copy = dup(fileno(temporary));
     fclose(temporary);
     if (file.copy < 0) return false;
     if (!write_full(file.copy, file.head.data(), file.head.size())) return false;
-    uint64_t total = file.head.size();
-    std::vector<uint8_t> chunk(1u << 16);
-    for (;;) {
-        const ssize_t n = read_full(fd, chunk.data(), chunk.size());
-        if (n < 0) return false;
-        if (n == 0) break;
-        total += static_cast<uint64_t>(n);
-        if (total > stream_limit) {
-            file.too_large = true;
-            return true;
-        }
-        if (!write_full(file.copy, chunk.data(), static_cast<size_t>(n))) return false;
-    }
     file.head.clear();
     file.head.shrink_to_fit();
-    return lseek(file.copy, 0, SEEK_SET) == 0;
+    if (file.budget) file.budget->give(file.taken);
+    file.taken = 0;
+    return true;
+}
+
+// Reads the stream's head: into memory as far as the run's budget gives
+// room, the rest into a temporary copy. Returns the bytes read, -1 on
+// failure.
+ssize_t take_head(int fd, streamed_file& file) {
+    std::vector<uint8_t> chunk(stream_chunk);
+    size_t total = 0;
+    while (total < stream_head_size) {
+        const size_t want = std::min(stream_chunk, stream_head_size - total);
+        const ssize_t n = read_full(fd, chunk.data(), want);
+        if (n < 0) return -1;
+        const size_t got = static_cast<size_t>(n);
+        if (file.copy < 0 && file.head.size() + got > stream_chunk && file.budget) {
+            if (file.budget->take(got)) {
+                file.taken += got;
+            } else if (!start_copy(file)) {
+                return -1;
+            }
+        }
+        if (file.copy >= 0) {
+            if (!write_full(file.copy, chunk.data(), got)) return -1;
+        } else {
+            file.head.insert(file.head.end(), chunk.data(), chunk.data() + got);
+        }
+        total += got;
+        // read_full stops short only at the end.
+        if (got < want) break;
+    }
+    return static_cast<ssize_t>(total);
+}
+
+// Takes a stream in: a file that ends within its head is kept in memory; a
+// longer one whose head is of a known kind is copied to a temporary file, up
+// to the bound; a longer one of no known kind is not copied at all. When
+// the run's budget has no room for the head, it is read into the copy.
+bool take_stream(int fd, streamed_file& file) {
+    const ssize_t got = take_head(fd, file);
+    if (got < 0) return false;
+    if (static_cast<size_t>(got) == stream_head_size) {
+        std::unique_ptr<input> probe(new input);
+        if (file.copy >= 0) {
+            // From the copy's start; the rest of the stream is appended.
+            input_from_fd(*probe, file.copy);
+            seek_to(*probe, 0);
+        } else {
+            input_from_memory(*probe, file.head.data(), file.head.size());
+        }
+        const bool listable = probe_kind(*probe, nullptr) != KIND_UNKNOWN || begins_wrapper(*probe);
+        if (listable && file.copy < 0 && !start_copy(file)) return false;
+        if (listable) {
+            uint64_t total = static_cast<uint64_t>(got);
+            std::vector<uint8_t> chunk(stream_chunk);
+            for (;;) {
+                const ssize_t n = read_full(fd, chunk.data(), chunk.size());
+                if (n < 0) return false;
+                if (n == 0) break;
+                total += static_cast<uint64_t>(n);
+                if (total > stream_limit) {
+                    file.too_large = true;
+                    return true;
+                }
+                if (!write_full(file.copy, chunk.data(), static_cast<size_t>(n))) return false;
+            }
+        }
+    }
+    return file.copy < 0 || lseek(file.copy, 0, SEEK_SET) == 0;
 }
 
 int open_failed(listing_output& out, const char* arg, const char* prefix, int error,
@@ -222,6 +274,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     std::unique_ptr<input> owned_input(state.scratch ? nullptr : new input);
     input* const in = state.scratch ? state.scratch : owned_input.get();
     streamed_file streamed;
+    streamed.budget = input_budget(*in);
     if (readable_by_offsets(fd)) {
         input_from_fd(*in, fd);
     } else {

@@ -36,3 +36,5 @@ int list_input(input& in, const char* name, bool last, listing_output& out,
 // Whether the first n bytes of a file begin a wrapper: for a file read from
 // a pipe, which is copied only when it could be listed.
 bool begins_wrapper(const uint8_t* data, size_t n);
+// The same of the bytes `source` holds, from their start.
+bool begins_wrapper(input& source);
