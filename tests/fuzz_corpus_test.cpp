@@ -184,12 +184,34 @@ TEST(FuzzCorpus, WrapWrappings) {
     }
 }
 
+// The structure-aware target patches an image of every disk-like kind, the
+// D1M and D4M it makes included.
+TEST(FuzzCorpus, DiskImagesOfEveryKind) {
+    const std::vector<std::vector<uint8_t>> images = disk_fuzz_images(examples_dir());
+    const archive_kind kinds[] = {KIND_D64, KIND_X64, KIND_D71, KIND_D81, KIND_D80,
+                                  KIND_D82, KIND_G64, KIND_DNP, KIND_D2M, KIND_NIB,
+                                  KIND_NBZ, KIND_D1M, KIND_D4M};
+    ASSERT_EQ(images.size(), std::size(kinds));
+    for (size_t k = 0; k < images.size(); ++k) {
+        input in;
+        input_from_memory(in, images[k].data(), images[k].size());
+        EXPECT_EQ(probe_kind(in, "x"), kinds[k]) << k;
+        const uint8_t choice = static_cast<uint8_t>(k);
+        EXPECT_EQ(disk_fuzz_image(images, &choice, 1), images[k]);
+    }
+    // The D2M's partitions all lie within a D1M's: the three CMD images list
+    // cleanly, each partition a listing.
+    for (size_t k : {8u, 11u, 12u}) {
+        EXPECT_EQ(list_in_memory(images[k].data(), images[k].size(), "x", STYLE_TABLE), 0) << k;
+    }
+}
+
 TEST(FuzzCorpus, DiskInputs) {
     const std::vector<fs::path> files = corpus("disk_fuzz");
     ASSERT_FALSE(files.empty());
     const std::vector<std::vector<uint8_t>> images =
         disk_fuzz_images(examples_dir());
-    ASSERT_EQ(images.size(), 11u);
+    ASSERT_EQ(images.size(), 13u);
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());
