@@ -69,9 +69,10 @@ fuzz:
 	  [ $$status -eq 0 ] || exit $$status; \
 	done
 
-# Line coverage of the sources by each fuzz target's committed corpus.
+# Line coverage of the sources by each fuzz target's committed corpus, and
+# by all of them together.
 fuzz-coverage:
-	tools/fuzz_coverage.sh $(FUZZ_TARGETS)
+	JOBS=$(JOBS) tools/fuzz_coverage.sh $(FUZZ_TARGETS)
 
 # Installs the binary and the man page under PREFIX.
 PREFIX ?= /usr/local

@@ -14,10 +14,12 @@
 #include "driver_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // One folder for the process, emptied after each run, removed at exit.
+    static char pattern[] = "/tmp/lumbo-driver-fuzz-XXXXXX";
     static const std::string folder = [] {
-        char pattern[] = "/tmp/lumbo-driver-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "");
+        if (!mkdtemp(pattern)) return std::string();
+        atexit([] { rmdir(pattern); });
+        return std::string(pattern);
     }();
     static const int null = open("/dev/null", O_WRONLY);
     if (folder.empty() || null < 0) return 0;
