@@ -10,6 +10,9 @@
 //        5 a zip of `size` empty members (at most wrap_fuzz_most_members)
 //          and then the body as the member
 //        6 gzip of a gzip of the member
+//        7 Zipcode sets as members: the body framed as zipcode_input.h
+//          tells, each part a member under every packing's name, in a tar
+//          (a zip when the name byte's bit 0 is set)
 //   1  the member's name (or the file's, for no wrapping)
 //   4  `size`, little-endian: the member's length (at most
 //      wrap_fuzz_longest_member), the body repeated to fill it
@@ -26,8 +29,9 @@
 #include <vector>
 
 #include "io/bytes.h"
+#include "zipcode_input.h"
 
-const unsigned wrap_fuzz_wrappings = 7;
+const unsigned wrap_fuzz_wrappings = 8;
 // Past the 16 MiB a member may take, yet quick to make.
 const uint32_t wrap_fuzz_longest_member = 24u << 20;
 const uint32_t wrap_fuzz_most_members = 30000;
@@ -153,6 +157,23 @@ inline std::vector<uint8_t> wrap_fuzz_file(const uint8_t* data, size_t size, std
     if (wrapping == 4) {
         name = "x.tar";
         return wrap_fuzz_tar_lie(member_name, (data[1] & 0x80) != 0, uint64_t{count} * 4096, body, n);
+    }
+    if (wrapping == 7) {
+        const bool upper = n > 0 && (body[0] & 0x08);
+        std::vector<std::vector<uint8_t>> parts;
+        for (const zipcode_fuzz_part& part : zipcode_fuzz_parts(body, n)) {
+            parts.emplace_back(part.data, part.data + part.size);
+        }
+        std::vector<wrap_fuzz_entry> entries;
+        size_t payload = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            for (const std::string& part_name : zipcode_fuzz_names(k, upper)) {
+                entries.push_back({part_name, &parts[k]});
+                payload += parts[k].size();
+            }
+        }
+        name = data[1] & 1 ? "x.zip" : "x.tar";
+        return wrap_fuzz_write(data[1] & 1 ? "zip" : "ustar", false, entries, payload);
     }
     const std::vector<uint8_t> member =
         wrapping == 5 ? std::vector<uint8_t>(body, body + n)

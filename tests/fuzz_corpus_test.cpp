@@ -100,6 +100,22 @@ TEST(FuzzCorpus, DriverWays) {
     close(null);
 }
 
+const std::vector<std::string> four = {"1!zipdemo", "2!zipdemo", "3!zipdemo", "4!zipdemo"};
+const std::vector<std::string> six = {"1!!sixdemo", "2!!sixdemo", "3!!sixdemo",
+                                      "4!!sixdemo", "5!!sixdemo", "6!!sixdemo"};
+const std::vector<std::string> files = {"x!filedemo", "a!filedemo", "b!filedemo"};
+
+// The first `kept` of the example files framed as the Zipcode target reads them.
+bytes framed_set(uint8_t choice, const std::vector<std::string>& parts, size_t kept) {
+    bytes input = {choice};
+    for (size_t k = 0; k < kept; ++k) {
+        const bytes part = read_file(examples_dir() + "/" + parts[k]);
+        put_le(input, static_cast<uint32_t>(part.size()), 2);
+        input.insert(input.end(), part.begin(), part.end());
+    }
+    return input;
+}
+
 TEST(FuzzCorpus, ZipcodeInputs) {
     const std::vector<fs::path> files = corpus("zipcode_fuzz");
     ASSERT_FALSE(files.empty());
@@ -116,26 +132,45 @@ TEST(FuzzCorpus, ZipcodeInputs) {
 // cleanly by whichever part is named; without their last part they do not.
 TEST(FuzzCorpus, ZipcodeFramesTheExampleSets) {
     const std::string dir = scratch_dir();
-    const std::vector<std::string> four = {"1!zipdemo", "2!zipdemo", "3!zipdemo", "4!zipdemo"};
-    const std::vector<std::string> six = {"1!!sixdemo", "2!!sixdemo", "3!!sixdemo",
-                                          "4!!sixdemo", "5!!sixdemo", "6!!sixdemo"};
-    const std::vector<std::string> files = {"x!filedemo", "a!filedemo", "b!filedemo"};
     struct set_case {
         uint8_t choice;
         const std::vector<std::string>* parts;
     } cases[] = {{0x00, &four}, {0x05, &six}, {0x02, &files}, {0x0B, &files}, {0x13, &files}};
     for (const set_case& c : cases) {
         for (size_t kept : {c.parts->size(), c.parts->size() - 1}) {
-            bytes input = {c.choice};
-            for (size_t k = 0; k < kept; ++k) {
-                const bytes part = read_file(examples_dir() + "/" + (*c.parts)[k]);
-                put_le(input, static_cast<uint32_t>(part.size()), 2);
-                input.insert(input.end(), part.begin(), part.end());
-            }
+            const bytes input = framed_set(c.choice, *c.parts, kept);
             EXPECT_EQ(zipcode_fuzz_run(input.data(), input.size(), dir),
                       kept == c.parts->size() ? 0 : 2)
                 << (*c.parts)[0] << " choice " << int(c.choice) << ", parts " << kept;
             EXPECT_TRUE(fs::is_empty(dir));
+        }
+    }
+}
+
+// Zipcode sets as a wrapper's members: each part under every packing's
+// name, in a tar and in a zip. The four-pack's parts are also a four-pack
+// "!x" under the six-pack's names; the file-pack's directory and parts list
+// it whole. Without its last part each set is told damaged.
+TEST(FuzzCorpus, WrapHoldsZipcodeSets) {
+    struct set_case {
+        uint8_t choice;
+        const std::vector<std::string>* parts;
+    } cases[] = {{0x00, &four}, {0x02, &files}};
+    for (const set_case& c : cases) {
+        for (uint8_t container : {0, 1}) {
+            for (size_t kept : {c.parts->size(), c.parts->size() - 1}) {
+                bytes input = {7, container};
+                put_le(input, 0, 4);
+                const bytes set = framed_set(c.choice, *c.parts, kept);
+                input.insert(input.end(), set.begin(), set.end());
+                std::string name;
+                const std::vector<uint8_t> file = wrap_fuzz_file(input.data(), input.size(), name);
+                ASSERT_FALSE(file.empty());
+                EXPECT_EQ(name, container ? "x.zip" : "x.tar");
+                EXPECT_EQ(fuzz_list_once(file.data(), file.size(), name.c_str(), STYLE_TABLE),
+                          kept == c.parts->size() ? 0 : 2)
+                    << (*c.parts)[0] << " in " << name << ", parts " << kept;
+            }
         }
     }
 }

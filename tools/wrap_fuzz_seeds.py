@@ -4,10 +4,14 @@ seeds, framed as fuzz/wrap_input.h reads them: the wrapping, the member's
 name, the member's length (4 bytes, little-endian) and the body. The
 examples that are wrappers are seeds as they are; the disk, tape and archive
 examples are members of every wrapping, once at their own length and once
-repeated past the 16 MiB a member may take."""
+repeated past the 16 MiB a member may take; the Zipcode example sets are
+members of a tar and a zip, framed by zipcode_fuzz_seeds.py."""
 import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zipcode_fuzz_seeds  # noqa: E402
 
 # The member names of wrap_input.h, by the example's extension.
 NAMES = {".d64": 0, ".t64": 1, ".lnx": 2, ".gz": 5, ".zip": 6, ".tap": 7}
@@ -42,6 +46,11 @@ def main():
         seeds[f"wrap-4-{example}"] = seed(4, name, 1 << 20, body)
         seeds[f"wrap-4-sparse-{example}"] = seed(4, name | 0x80, 1 << 20, body)
         seeds[f"wrap-5-{example}"] = seed(5, name, 2000, body)
+    for named, files in zipcode_fuzz_seeds.SETS[:3]:
+        parts = [read(name) for name in files]
+        for container in (0, 1):
+            seeds[f"wrap-7-{container}-{files[0]}"] = seed(
+                7, container, 0, zipcode_fuzz_seeds.frame(named, parts))
     for file, data in seeds.items():
         with open(os.path.join(outdir, file), "wb") as f:
             f.write(data)
