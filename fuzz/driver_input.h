@@ -1,8 +1,9 @@
 // How a driver fuzz input reads: byte 0 chooses the options, byte 1 the
 // file's name (modulo 12) and the way it comes in ((byte 1 / 12) modulo 4):
 //   0  the file named on the command line
-//   1  a walk (--recursive) of a folder that holds the file, a subfolder with its second
-//      half and with it as a Zipcode part 1!x, and a FIFO
+//   1  a walk (--recursive) of a folder that holds the file and a FIFO,
+//      and a subfolder with the file's second half, and with the file as
+//      the Zipcode parts 1!x, 1!!x, 2!!x, a!x and b!x, its second half as 2!x
 //   2  standard input, a pipe that holds the file (cut to what the pipe
 //      holds)
 //   3  the file as the first part of each Zipcode packing, 1!x, 1!!x and
@@ -106,8 +107,14 @@ inline int driver_input_run(const uint8_t* data, size_t size, const std::string&
             ok = mkdir(named.c_str(), 0700) == 0 && mkdir(sub.c_str(), 0700) == 0 &&
                  driver_input_write(named + "/" + name, file, n) &&
                  driver_input_write(sub + "/" + name, file + n / 2, n - n / 2) &&
-                 driver_input_write(sub + "/1!x", file, n) &&
                  mkfifo((named + "/fifo.d64").c_str(), 0600) == 0;
+            // A walk lists a set by its first part and passes over the
+            // later ones: a six-pack's and a file-pack's parts may begin
+            // alike, a four-pack's second part is the file's second half.
+            for (const char* part : {"1!x", "1!!x", "2!!x", "a!x", "b!x"}) {
+                ok = ok && driver_input_write(sub + "/" + part, file, n);
+            }
+            ok = ok && driver_input_write(sub + "/2!x", file + n / 2, n - n / 2);
             break;
         }
         case DRIVER_STDIN:
