@@ -37,6 +37,8 @@ sanitize:
 # seeds their tools frame out of the examples, and whatever new coverage it
 # finds (and the framed seeds that reach code) is merged back into that
 # corpus; crashes land there too, and `make test` replays every file of it.
+# The wrapper target's corpus is merged by the edges its inputs reach, not
+# by how often: each of its inputs may expand to 24 MiB when replayed.
 # A wrapper's members are read into buffers of up to 16 MiB: the sanitizer's
 # quarantine of freed memory is kept small so that the memory limit still
 # tells a blow-up.
@@ -55,14 +57,14 @@ fuzz:
 	python3 tools/wrap_fuzz_seeds.py examples build-fuzz/wrap_fuzz.seeds
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
-	  len=$(FUZZ_MAX_LEN); seeds=examples; framed=; \
-	  [ $$t != wrap_fuzz ] || len=$(FUZZ_WRAP_MAX_LEN); \
+	  len=$(FUZZ_MAX_LEN); seeds=examples; framed=; merge=; \
+	  [ $$t != wrap_fuzz ] || { len=$(FUZZ_WRAP_MAX_LEN); merge=-use_counters=0; }; \
 	  [ ! -d build-fuzz/$$t.seeds ] || { seeds=build-fuzz/$$t.seeds; framed=$$seeds; }; \
 	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$len \
 	    -fork=$(FUZZ_FORK) -timeout=2 -rss_limit_mb=2560 -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t $$seeds \
 	    || status=$$?; \
-	  ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -merge=1 -max_len=$$len -rss_limit_mb=2560 \
+	  ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -merge=1 $$merge -max_len=$$len -rss_limit_mb=2560 \
 	    tests/data/fuzz/$$t build-fuzz/$$t.new $$framed \
 	    > /dev/null 2>&1 || true; \
 	  cp build-fuzz/$$t.findings/* tests/data/fuzz/$$t/ 2>/dev/null || true; \
