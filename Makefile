@@ -31,35 +31,50 @@ sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# Coverage-guided fuzzing: each target runs FUZZ_SECONDS from the committed
-# corpus in tests/data/fuzz (seeded from the examples) and the examples, and
-# whatever new coverage it finds is merged back into that corpus; crashes
-# land there too, and `make test` replays every file of it.
+# Coverage-guided fuzzing: each target runs FUZZ_SECONDS over FUZZ_FORK
+# workers from the committed corpus in tests/data/fuzz (seeded from the
+# examples) and the examples, or for the Zipcode and wrapper targets the
+# seeds their tools frame out of the examples, and whatever new coverage it
+# finds (and the framed seeds that reach code) is merged back into that
+# corpus; crashes land there too, and `make test` replays every file of it.
+# The wrapper target's corpus is merged by the edges its inputs reach, not
+# by how often: each of its inputs may expand to 24 MiB when replayed.
 # A wrapper's members are read into buffers of up to 16 MiB: the sanitizer's
 # quarantine of freed memory is kept small so that the memory limit still
 # tells a blow-up.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
-FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz disk_fuzz
+# The wrapper target's inputs expand, and some are bigger than the bounds.
+FUZZ_WRAP_MAX_LEN ?= 1048576
+# Workers of one campaign (libFuzzer's -fork); 0 runs the target in-process.
+FUZZ_FORK ?= 8
+FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz disk_fuzz zipcode_fuzz wrap_fuzz
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	python3 tools/zipcode_fuzz_seeds.py examples build-fuzz/zipcode_fuzz.seeds
+	python3 tools/wrap_fuzz_seeds.py examples build-fuzz/wrap_fuzz.seeds
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
-	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
-	    -timeout=2 -rss_limit_mb=2560 -close_fd_mask=3 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t examples \
+	  len=$(FUZZ_MAX_LEN); seeds=examples; framed=; merge=; \
+	  [ $$t != wrap_fuzz ] || { len=$(FUZZ_WRAP_MAX_LEN); merge=-use_counters=0; }; \
+	  [ ! -d build-fuzz/$$t.seeds ] || { seeds=build-fuzz/$$t.seeds; framed=$$seeds; }; \
+	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$len \
+	    -fork=$(FUZZ_FORK) -timeout=2 -rss_limit_mb=2560 -close_fd_mask=3 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t $$seeds \
 	    || status=$$?; \
-	  build-fuzz/$$t -merge=1 -max_len=$(FUZZ_MAX_LEN) tests/data/fuzz/$$t build-fuzz/$$t.new \
+	  ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -merge=1 $$merge -max_len=$$len -rss_limit_mb=2560 \
+	    tests/data/fuzz/$$t build-fuzz/$$t.new $$framed \
 	    > /dev/null 2>&1 || true; \
 	  cp build-fuzz/$$t.findings/* tests/data/fuzz/$$t/ 2>/dev/null || true; \
 	  [ $$status -eq 0 ] || exit $$status; \
 	done
 
-# Line coverage of the sources by each fuzz target's committed corpus.
+# Line coverage of the sources by each fuzz target's committed corpus, and
+# by all of them together.
 fuzz-coverage:
-	tools/fuzz_coverage.sh $(FUZZ_TARGETS)
+	JOBS=$(JOBS) tools/fuzz_coverage.sh $(FUZZ_TARGETS)
 
 # Installs the binary and the man page under PREFIX.
 PREFIX ?= /usr/local

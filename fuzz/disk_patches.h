@@ -1,5 +1,5 @@
 // How a disk fuzz input reads: byte 0 chooses one of the example images of
-// every drive; then patches of
+// every drive (and a D1M and a D4M made of the D2M); then patches of
 //   2  block number, little-endian (taken modulo the image's 256-byte blocks)
 //   1  offset in the block
 //   1  length n (at most 32)
@@ -7,6 +7,7 @@
 // Shared by the fuzz target and the test that replays its corpus.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,6 +29,26 @@ inline std::vector<std::vector<uint8_t>> disk_fuzz_images(const std::string& exa
             fclose(f);
         }
         if (!data.empty()) images.push_back(std::move(data));
+    }
+    // No example is a D1M or a D4M: both are made of the D2M's partitions
+    // laid from block 0 and its system area moved to their last cylinder
+    // (a D1M's cuts the D2M's partitions short).
+    const size_t d2m_size = 1658880, d2m_system = 0x190000;
+    for (const std::vector<uint8_t>& d2m : std::vector<std::vector<uint8_t>>(images)) {
+        if (d2m.size() != d2m_size) continue;
+        const struct {
+            size_t size, system;
+        } shapes[] = {{829440, 0xC8000}, {3317760, 0x320000}};
+        for (const auto& shape : shapes) {
+            std::vector<uint8_t> image(shape.size, 0);
+            const size_t area = shape.size - shape.system;
+            const size_t kept = shape.system < d2m_system ? shape.system : d2m_system;
+            std::copy(d2m.begin(), d2m.begin() + kept, image.begin());
+            std::copy(d2m.begin() + d2m_system,
+                      d2m.begin() + d2m_system + (area < d2m_size - d2m_system ? area : d2m_size - d2m_system),
+                      image.begin() + shape.system);
+            images.push_back(std::move(image));
+        }
     }
     return images;
 }

@@ -1,16 +1,41 @@
 // How a driver fuzz input reads: byte 0 chooses the options, byte 1 the
-// file's name, the rest is the file. Shared by the fuzz target and the test
-// that replays its corpus.
+// file's name (modulo 12) and the way it comes in ((byte 1 / 12) modulo 4):
+//   0  the file named on the command line
+//   1  a walk (--recursive) of a folder that holds the file and a FIFO,
+//      and a subfolder with the file's second half, and with the file as
+//      the Zipcode parts 1!x, 1!!x, 2!!x, a!x and b!x, its second half as 2!x
+//   2  standard input, a pipe that holds the file (cut to what the pipe
+//      holds)
+//   3  the file as the first part of each Zipcode packing, 1!x, 1!!x and
+//      x!x, beside FIFOs named as their second parts; one of them named
+// the rest is the file. No FIFO has a writer: opening one that is not
+// named, as a sibling or in a walk, must not block. Shared by the fuzz
+// target and the test that replays its corpus.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "cli/driver.h"
+#include "listing/sink.h"
 
 inline const char* driver_input_name(uint8_t choice) {
     static const char* const names[] = {"x.p00", "x.s00", "x.u00", "x.r00", "x.d00", "x",
                                         "x.d64", "x.lnx", "x.t64", "x.arc", "x.lha", "x.zip"};
     return names[choice % (sizeof names / sizeof names[0])];
+}
+
+enum driver_way { DRIVER_NAMED, DRIVER_WALK, DRIVER_STDIN, DRIVER_FIFO_SIBLINGS };
+
+inline driver_way driver_input_way(uint8_t choice) {
+    return static_cast<driver_way>(choice / 12 % 4);
 }
 
 // The arguments, program name first, for the file at `path`.
@@ -25,4 +50,104 @@ inline std::vector<std::string> driver_input_args(uint8_t flags, const std::stri
     args.push_back(path);
     if (flags & 0x20) args.push_back(path);
     return args;
+}
+
+inline bool driver_input_write(const std::string& path, const uint8_t* data, size_t n) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    if (n > 0) fwrite(data, 1, n, f);
+    return fclose(f) == 0;
+}
+
+// Standard input becomes a pipe that holds as much of the bytes as it
+// takes; returns the descriptor that was standard input, -1 on failure.
+inline int driver_input_pipe_stdin(const uint8_t* data, size_t n) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(n > 4096 ? n : 4096));
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    while (n > 0) {
+        const ssize_t put = write(ends[1], data, n);
+        if (put <= 0) break;
+        data += put;
+        n -= static_cast<size_t>(put);
+    }
+    close(ends[1]);
+    const int saved = dup(STDIN_FILENO);
+    if (saved < 0 || dup2(ends[0], STDIN_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        close(ends[0]);
+        return -1;
+    }
+    close(ends[0]);
+    return saved;
+}
+
+// Lays the input out in `folder` (empty, private), runs the whole driver on
+// it with output to `null` as on a terminal, empties the folder again and
+// returns the status (-1 when the input could not be laid out).
+inline int driver_input_run(const uint8_t* data, size_t size, const std::string& folder, int null) {
+    namespace fs = std::filesystem;
+    if (size < 2) return 0;
+    // A walk always walks: a folder named without --recursive is told alone.
+    const uint8_t flags = driver_input_way(data[1]) == DRIVER_WALK ? data[0] | 0x40 : data[0];
+    const std::string name = driver_input_name(data[1]);
+    const uint8_t* file = data + 2;
+    const size_t n = size - 2;
+    std::string named = folder + "/" + name;
+    int saved_stdin = -1;
+    bool ok = true;
+    switch (driver_input_way(data[1])) {
+        case DRIVER_NAMED:
+            ok = driver_input_write(named, file, n);
+            break;
+        case DRIVER_WALK: {
+            named = folder + "/walk";
+            const std::string sub = named + "/sub";
+            ok = mkdir(named.c_str(), 0700) == 0 && mkdir(sub.c_str(), 0700) == 0 &&
+                 driver_input_write(named + "/" + name, file, n) &&
+                 driver_input_write(sub + "/" + name, file + n / 2, n - n / 2) &&
+                 mkfifo((named + "/fifo.d64").c_str(), 0600) == 0;
+            // A walk lists a set by its first part and passes over the
+            // later ones: a six-pack's and a file-pack's parts may begin
+            // alike, a four-pack's second part is the file's second half.
+            for (const char* part : {"1!x", "1!!x", "2!!x", "a!x", "b!x"}) {
+                ok = ok && driver_input_write(sub + "/" + part, file, n);
+            }
+            ok = ok && driver_input_write(sub + "/2!x", file + n / 2, n - n / 2);
+            break;
+        }
+        case DRIVER_STDIN:
+            named = "-";
+            saved_stdin = driver_input_pipe_stdin(file, n);
+            ok = saved_stdin >= 0;
+            break;
+        case DRIVER_FIFO_SIBLINGS: {
+            static const char* const firsts[] = {"1!x", "1!!x", "x!x"};
+            for (const char* first : firsts) ok = ok && driver_input_write(folder + "/" + first, file, n);
+            for (const char* second : {"2!x", "2!!x", "a!x"}) {
+                ok = ok && mkfifo((folder + "/" + second).c_str(), 0600) == 0;
+            }
+            named = folder + "/" + firsts[data[1] % 3];
+            break;
+        }
+    }
+    int status = -1;
+    if (ok) {
+        std::vector<std::string> args = driver_input_args(flags, named);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        descriptor_sink sink(null, null, true);
+        status = run_command_line(static_cast<int>(args.size()), argv.data(), sink, true, true);
+    }
+    if (saved_stdin >= 0) {
+        dup2(saved_stdin, STDIN_FILENO);
+        close(saved_stdin);
+    }
+    std::error_code ignored;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ignored)) {
+        fs::remove_all(e.path(), ignored);
+    }
+    return status;
 }

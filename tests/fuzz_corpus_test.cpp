@@ -1,7 +1,8 @@
 // The fuzzers' corpora and findings, replayed: every input of the reader
 // target in every style under every PC64 name (and the Zipcode names), every input of the driver
-// target through the whole driver, and every patched disk image of the
-// disk target. Each must end with one of lumbo's own statuses.
+// target through the whole driver in the way it chooses, every patched disk
+// image of the disk target, every framed Zipcode set and every wrapper the
+// wrapper target makes. Each must end with one of lumbo's own statuses.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include "disk_patches.h"
 #include "driver_input.h"
 #include "reader_input.h"
+#include "wrap_input.h"
+#include "zipcode_input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
 #include "support.h"
@@ -22,6 +25,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string examples_dir() {
+    return (fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples").string();
+}
 
 std::vector<fs::path> corpus(const char* target) {
     std::vector<fs::path> files;
@@ -58,28 +65,188 @@ TEST(FuzzCorpus, DriverInputs) {
     ASSERT_GE(null, 0);
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
-        if (data.size() < 2) continue;
-        const std::string file = dir + "/" + driver_input_name(data[1]);
-        write_file(file, bytes(data.begin() + 2, data.end()));
-        std::vector<std::string> args = driver_input_args(data[0], file);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        descriptor_sink sink(null, null, true);
-        const int status =
-            run_command_line(static_cast<int>(args.size()), argv.data(), sink, true, true);
+        const int status = driver_input_run(data.data(), data.size(), dir, null);
         EXPECT_TRUE(status >= 0 && status <= 3) << path << ": " << status;
-        fs::remove(file);
     }
     close(null);
+}
+
+// Each way the driver target brings a file in reaches the listing: the
+// example disk named, walked, piped in; the example four-pack's first part
+// beside FIFOs, which must be told as parts that cannot be read, not block.
+TEST(FuzzCorpus, DriverWays) {
+    const std::string dir = scratch_dir();
+    const int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    const bytes disk = read_file(examples_dir() + "/disk.d64");
+    const bytes part = read_file(examples_dir() + "/1!zipdemo");
+    struct way_case {
+        uint8_t name_and_way;
+        const bytes* file;
+        int status;
+    } cases[] = {
+        {6, &disk, 0},            // x.d64, named
+        {12 + 6, &disk, 3},       // walked: its half in sub/x.d64 is of no kind
+        {24 + 6, &disk, 0},       // standard input
+        {36 + 0, &part, 2},       // 1!x beside the FIFO 2!x: a part unread
+    };
+    for (const way_case& c : cases) {
+        bytes input = {0x00, c.name_and_way};
+        input.insert(input.end(), c.file->begin(), c.file->end());
+        EXPECT_EQ(driver_input_run(input.data(), input.size(), dir, null), c.status)
+            << int(c.name_and_way);
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+    close(null);
+}
+
+const std::vector<std::string> four = {"1!zipdemo", "2!zipdemo", "3!zipdemo", "4!zipdemo"};
+const std::vector<std::string> six = {"1!!sixdemo", "2!!sixdemo", "3!!sixdemo",
+                                      "4!!sixdemo", "5!!sixdemo", "6!!sixdemo"};
+const std::vector<std::string> files = {"x!filedemo", "a!filedemo", "b!filedemo"};
+
+// The first `kept` of the example files framed as the Zipcode target reads them.
+bytes framed_set(uint8_t choice, const std::vector<std::string>& parts, size_t kept) {
+    bytes input = {choice};
+    for (size_t k = 0; k < kept; ++k) {
+        const bytes part = read_file(examples_dir() + "/" + parts[k]);
+        put_le(input, static_cast<uint32_t>(part.size()), 2);
+        input.insert(input.end(), part.begin(), part.end());
+    }
+    return input;
+}
+
+TEST(FuzzCorpus, ZipcodeInputs) {
+    const std::vector<fs::path> files = corpus("zipcode_fuzz");
+    ASSERT_FALSE(files.empty());
+    const std::string dir = scratch_dir();
+    for (const fs::path& path : files) {
+        const bytes data = read_file(path.string());
+        const int status = zipcode_fuzz_run(data.data(), data.size(), dir);
+        EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+        EXPECT_TRUE(fs::is_empty(dir)) << path;
+    }
+}
+
+// The framing reaches every packing: the example sets framed whole list
+// cleanly by whichever part is named; without their last part they do not.
+TEST(FuzzCorpus, ZipcodeFramesTheExampleSets) {
+    const std::string dir = scratch_dir();
+    struct set_case {
+        uint8_t choice;
+        const std::vector<std::string>* parts;
+    } cases[] = {{0x00, &four}, {0x05, &six}, {0x02, &files}, {0x0B, &files}, {0x13, &files}};
+    for (const set_case& c : cases) {
+        for (size_t kept : {c.parts->size(), c.parts->size() - 1}) {
+            const bytes input = framed_set(c.choice, *c.parts, kept);
+            EXPECT_EQ(zipcode_fuzz_run(input.data(), input.size(), dir),
+                      kept == c.parts->size() ? 0 : 2)
+                << (*c.parts)[0] << " choice " << int(c.choice) << ", parts " << kept;
+            EXPECT_TRUE(fs::is_empty(dir));
+        }
+    }
+}
+
+// Zipcode sets as a wrapper's members: each part under every packing's
+// name, in a tar and in a zip. The four-pack's parts are also a four-pack
+// "!x" under the six-pack's names; the file-pack's directory and parts list
+// it whole. Without its last part each set is told damaged.
+TEST(FuzzCorpus, WrapHoldsZipcodeSets) {
+    struct set_case {
+        uint8_t choice;
+        const std::vector<std::string>* parts;
+    } cases[] = {{0x00, &four}, {0x02, &files}};
+    for (const set_case& c : cases) {
+        for (uint8_t container : {0, 1}) {
+            for (size_t kept : {c.parts->size(), c.parts->size() - 1}) {
+                bytes input = {7, container};
+                put_le(input, 0, 4);
+                const bytes set = framed_set(c.choice, *c.parts, kept);
+                input.insert(input.end(), set.begin(), set.end());
+                std::string name;
+                const std::vector<uint8_t> file = wrap_fuzz_file(input.data(), input.size(), name);
+                ASSERT_FALSE(file.empty());
+                EXPECT_EQ(name, container ? "x.zip" : "x.tar");
+                EXPECT_EQ(fuzz_list_once(file.data(), file.size(), name.c_str(), STYLE_TABLE),
+                          kept == c.parts->size() ? 0 : 2)
+                    << (*c.parts)[0] << " in " << name << ", parts " << kept;
+            }
+        }
+    }
+}
+
+TEST(FuzzCorpus, WrapInputs) {
+    const std::vector<fs::path> files = corpus("wrap_fuzz");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& path : files) {
+        const bytes data = read_file(path.string());
+        std::string name;
+        const std::vector<uint8_t> file = wrap_fuzz_file(data.data(), data.size(), name);
+        if (file.empty()) continue;
+        const int status = fuzz_list_once(file.data(), file.size(), name.c_str(), STYLE_JSON);
+        EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+    }
+}
+
+// The wrappings make what they say: the example disk as a member of each,
+// at its own length (behind 100 empty members in the zip), lists as the
+// disk; repeated past what a member may take it is no disk, and declared
+// longer than the tar holds it is cut short.
+TEST(FuzzCorpus, WrapWrappings) {
+    const bytes disk = read_file(examples_dir() + "/disk.d64");
+    struct wrap_case {
+        uint8_t wrapping;
+        uint8_t name;
+        uint32_t size;
+        const char* file_name;
+        int status;
+    } cases[] = {
+        {1, 0, 174848, "x.d64.gz", 0},  {2, 0, 174848, "x.tar.gz", 0},
+        {3, 0, 174848, "x.zip", 0},      {5, 0, 100, "x.zip", 0},
+        {6, 0, 174848, "x.d64.gz.gz", 0}, {1, 0, 20u << 20, "x.d64.gz", 3},
+        {4, 0, 1u << 20, "x.tar", 2},
+    };
+    for (const wrap_case& c : cases) {
+        bytes input = {c.wrapping, c.name};
+        put_le(input, c.size, 4);
+        input.insert(input.end(), disk.begin(), disk.end());
+        std::string name;
+        const std::vector<uint8_t> file = wrap_fuzz_file(input.data(), input.size(), name);
+        ASSERT_FALSE(file.empty()) << int(c.wrapping);
+        EXPECT_EQ(name, c.file_name);
+        EXPECT_EQ(fuzz_list_once(file.data(), file.size(), name.c_str(), STYLE_TABLE), c.status)
+            << int(c.wrapping) << " " << c.size;
+    }
+}
+
+// The structure-aware target patches an image of every disk-like kind, the
+// D1M and D4M it makes included.
+TEST(FuzzCorpus, DiskImagesOfEveryKind) {
+    const std::vector<std::vector<uint8_t>> images = disk_fuzz_images(examples_dir());
+    const archive_kind kinds[] = {KIND_D64, KIND_X64, KIND_D71, KIND_D81, KIND_D80,
+                                  KIND_D82, KIND_G64, KIND_DNP, KIND_D2M, KIND_NIB,
+                                  KIND_NBZ, KIND_D1M, KIND_D4M};
+    ASSERT_EQ(images.size(), std::size(kinds));
+    for (size_t k = 0; k < images.size(); ++k) {
+        input in;
+        input_from_memory(in, images[k].data(), images[k].size());
+        EXPECT_EQ(probe_kind(in, "x"), kinds[k]) << k;
+        const uint8_t choice = static_cast<uint8_t>(k);
+        EXPECT_EQ(disk_fuzz_image(images, &choice, 1), images[k]);
+    }
+    // The D2M's partitions all lie within a D1M's: the three CMD images list
+    // cleanly, each partition a listing.
+    for (size_t k : {8u, 11u, 12u}) {
+        EXPECT_EQ(list_in_memory(images[k].data(), images[k].size(), "x", STYLE_TABLE), 0) << k;
+    }
 }
 
 TEST(FuzzCorpus, DiskInputs) {
     const std::vector<fs::path> files = corpus("disk_fuzz");
     ASSERT_FALSE(files.empty());
     const std::vector<std::vector<uint8_t>> images =
-        disk_fuzz_images((fs::path(LUMBO_TEST_DATA) / ".." / ".." / "examples").string());
-    ASSERT_EQ(images.size(), 11u);
+        disk_fuzz_images(examples_dir());
+    ASSERT_EQ(images.size(), 13u);
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());
