@@ -30,7 +30,7 @@ struct held_output_caps {
     size_t per_listing;
     size_t in_all;
 };
-const held_output_caps default_held_output_caps = {size_t{1} << 20, size_t{8} << 20};
+const held_output_caps default_held_output_caps = {size_t{1} << 20, size_t{4} << 20};
 
 class listing_turns {
 public:
