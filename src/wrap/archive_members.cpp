@@ -43,46 +43,33 @@ const size_t free_chunk = spill_chunk;
 
 enum class room { made, over_budget, no_memory };
 
-// A large buffer's bytes are mapped rather than taken from malloc: a
-// trimmed buffer's pages go back to the system at once, where malloc would
-// keep the freed block in its thread's arena and every worker would stay as
-// large as the largest member it ever held. A small one (a disk image) comes
-// from malloc, whose freed blocks serve the next file's members without
-// fresh pages.
-const size_t mapped_from = size_t{1} << 20;
-
+// A buffer's bytes are mapped rather than taken from malloc: a trimmed
+// buffer's pages go back to the system at once, where malloc would keep
+// the freed block in its thread's arena and every worker would stay as
+// large as the largest member it ever held.
 uint8_t* map_bytes(size_t n) {
-    if (n <= mapped_from) return static_cast<uint8_t*>(malloc(n));
     void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
 void unmap_bytes(uint8_t* bytes, size_t n) {
-    if (!bytes) return;
-    if (n <= mapped_from) {
-        free(bytes);
-    } else {
-        munmap(bytes, n);
-    }
+    if (bytes) munmap(bytes, n);
 }
 
-// The `old` bytes at `bytes` in a buffer of `n` (more than `old`); null when
-// memory runs out, the old buffer kept. Linux moves a mapping's pages instead
-// of copying them.
+// The `old` bytes at `bytes` in a mapping of `n`; null when memory runs out,
+// the old mapping kept. Linux moves the pages instead of copying them.
 uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
     if (!bytes) return map_bytes(n);
-    if (n <= mapped_from) return static_cast<uint8_t*>(realloc(bytes, n));
 #ifdef MREMAP_MAYMOVE
-    if (old > mapped_from) {
-        void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
-        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-    }
-#endif
+    void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+#else
     uint8_t* grown = map_bytes(n);
     if (!grown) return nullptr;
     memcpy(grown, bytes, old);
     unmap_bytes(bytes, old);
     return grown;
+#endif
 }
 
 // A member's bytes. The buffer is sized to what the member declares and
