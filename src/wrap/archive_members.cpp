@@ -43,23 +43,24 @@ const size_t free_chunk = spill_chunk;
 
 enum class room { made, over_budget, no_memory };
 
-// A buffer's bytes are mapped rather than taken from malloc: a trimmed
-// buffer's pages go back to the system at once, where malloc would keep
-// the freed block in its thread's arena and every worker would stay as
-// large as the largest member it ever held.
+// A buffer that grows is mapped rather than taken from malloc: a trimmed
+// buffer's pages go back to the system at once, where malloc would keep the
+// freed blocks of its growth in its thread's arena and every worker would
+// stay as large as the largest member it ever held. One sized at once to
+// its member, up to this, comes from malloc (the first chunk it read may
+// come first): a zip's disk images are of a few sizes, and the block freed
+// after one file serves the next file's member without fresh pages.
+const size_t malloc_most = size_t{1} << 20;
+
 uint8_t* map_bytes(size_t n) {
     void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
-void unmap_bytes(uint8_t* bytes, size_t n) {
-    if (bytes) munmap(bytes, n);
-}
-
-// The `old` bytes at `bytes` in a mapping of `n`; null when memory runs out,
-// the old mapping kept. Linux moves the pages instead of copying them.
+// The `old` bytes at `bytes` (mapped) in a mapping of `n`; null when memory
+// runs out, the old mapping kept. Linux moves the pages instead of copying
+// them.
 uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
-    if (!bytes) return map_bytes(n);
 #ifdef MREMAP_MAYMOVE
     void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
     return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
@@ -67,7 +68,7 @@ uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
     uint8_t* grown = map_bytes(n);
     if (!grown) return nullptr;
     memcpy(grown, bytes, old);
-    unmap_bytes(bytes, old);
+    munmap(bytes, old);
     return grown;
 #endif
 }
@@ -80,21 +81,23 @@ struct member_buffer {
     member_budget& budget;
     uint8_t* bytes = nullptr;
     size_t capacity = 0;
-    size_t charged = 0;  // taken from the budget
+    size_t charged = 0;   // taken from the budget
+    bool mapped = false;  // else from malloc
     explicit member_buffer(member_budget& shared) : budget(shared) {}
     member_buffer(const member_buffer&) = delete;
     member_buffer& operator=(const member_buffer&) = delete;
     ~member_buffer() {
         trim();
-        unmap_bytes(bytes, capacity);
+        release();
     }
-    // Room for at least `n` bytes.
-    room reserve(size_t n) {
+    // Room for at least `n` bytes; `declared` when n is what the member
+    // declares, the buffer sized at once.
+    room reserve(size_t n, bool declared = false) {
         if (n <= capacity) return room::made;
         const size_t beyond = n > free_chunk ? n - free_chunk : 0;
         const size_t more = beyond > charged ? beyond - charged : 0;
         if (more > 0 && !budget.take(more)) return room::over_budget;
-        uint8_t* grown = remap_bytes(bytes, capacity, n);
+        uint8_t* grown = grow(n, declared);
         if (!grown) {
             budget.give(more);
             return room::no_memory;
@@ -108,11 +111,37 @@ struct member_buffer {
     // of at most `kept` bytes stays as it is.
     void trim(size_t kept = 0) {
         if (capacity <= free_chunk || capacity <= kept) return;
-        unmap_bytes(bytes, capacity);
-        bytes = nullptr;
-        capacity = 0;
+        release();
         budget.give(charged);
         charged = 0;
+    }
+
+private:
+    // The bytes moved into room for `n`; null, the old bytes kept, when
+    // memory runs out.
+    uint8_t* grow(size_t n, bool declared) {
+        if (!mapped && n <= malloc_most && (declared || !bytes)) {
+            return static_cast<uint8_t*>(realloc(bytes, n));
+        }
+        if (mapped) return remap_bytes(bytes, capacity, n);
+        uint8_t* fresh = map_bytes(n);
+        if (!fresh) return nullptr;
+        if (bytes) {
+            memcpy(fresh, bytes, capacity);
+            free(bytes);
+        }
+        mapped = true;
+        return fresh;
+    }
+    void release() {
+        if (mapped) {
+            munmap(bytes, capacity);
+        } else {
+            free(bytes);
+        }
+        bytes = nullptr;
+        capacity = 0;
+        mapped = false;
     }
 };
 
@@ -216,7 +245,9 @@ member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, siz
 member_read read_into_buffer(walk_state& walk, wrapper_level& level, size_t& n, size_t cap,
                              size_t hint) {
     const size_t most = cap + 1;
-    const member_read first = read_of(level.buffer.reserve(hint < most ? hint : most));
+    // A byte past what the member declares, so that its end is seen without
+    // the buffer growing.
+    const member_read first = read_of(level.buffer.reserve(hint < most ? hint + 1 : most, true));
     if (first != member_read::more) return first;
     while (n < most) {
         if (n == level.buffer.capacity) {
