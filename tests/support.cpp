@@ -73,6 +73,24 @@ int run_shell(const std::string& command) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+run_result run_lumbo_measured(const std::string& args, const std::string& dir, long* peak_kib,
+                              const std::string& before) {
+    const bool timed = peak_kib && run_shell("test -x /usr/bin/time") == 0;
+    const std::string time = timed ? "/usr/bin/time -f %M -o .peak " : "";
+    run_result r;
+    r.status = run_shell("cd " + quote(dir) + " && " + before + time + quote(LUMBO_BINARY) + " " +
+                         args + " > .out 2> .err");
+    const bytes out = read_file(dir + "/.out");
+    const bytes err = read_file(dir + "/.err");
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    if (peak_kib) {
+        const bytes peak = timed ? read_file(dir + "/.peak") : bytes();
+        *peak_kib = std::atol(std::string(peak.begin(), peak.end()).c_str());
+    }
+    return r;
+}
+
 run_result run_lumbo(const std::vector<std::string>& args, const std::string& dir,
                      input_mode mode, const std::string& input) {
     const std::string out_path = dir + "/.stdout";

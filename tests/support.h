@@ -33,5 +33,21 @@ run_result run_lumbo(const std::vector<std::string>& args, const std::string& di
                      input_mode mode = input_mode::none,
                      const std::string& input = "");
 
+// Runs lumbo with the shell words `args` inside `dir`, after the shell
+// command `before` (a limit, say); with `peak_kib`, its peak resident memory
+// as /usr/bin/time tells it (0 when there is no such tool).
+run_result run_lumbo_measured(const std::string& args, const std::string& dir, long* peak_kib,
+                              const std::string& before = "");
+
+// Set when the tests run under AddressSanitizer, whose memory is no measure
+// of lumbo's.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMBO_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMBO_UNDER_SANITIZER 1
+#endif
+#endif
+
 // Runs a shell command and returns its exit status (-1 when it did not exit).
 int run_shell(const std::string& command);

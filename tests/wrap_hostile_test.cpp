@@ -15,14 +15,6 @@
 #include "wrap_fixtures.h"
 #include "unit_io.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMBO_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMBO_UNDER_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Lists `data` in process as the named file `name` would be; status 3 when
@@ -50,21 +42,7 @@ run_result run_bounded(const std::string& file, const std::string& dir,
 #else
     const std::string limit = "ulimit -v 131072 && ";
 #endif
-    const bool timed = peak_kib && run_shell("test -x /usr/bin/time") == 0;
-    const std::string time = timed ? "/usr/bin/time -f %M -o .peak " : "";
-    const std::string command = "cd '" + dir + "' && " + limit + time + "'" LUMBO_BINARY "' '" +
-                                file + "' > .out 2> .err";
-    run_result r;
-    r.status = run_shell(command);
-    const bytes out = read_file(dir + "/.out");
-    const bytes err = read_file(dir + "/.err");
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    if (peak_kib) {
-        const bytes peak = read_file(dir + "/.peak");
-        *peak_kib = timed ? std::atol(std::string(peak.begin(), peak.end()).c_str()) : 0;
-    }
-    return r;
+    return run_lumbo_measured("'" + file + "'", dir, peak_kib, limit);
 }
 
 bytes text_bytes(const char* text) {

@@ -20,14 +20,6 @@
 #include "wrap_fixtures.h"
 #include "zipcode_fixtures.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMBO_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMBO_UNDER_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 struct listed {
@@ -124,23 +116,6 @@ TEST(MemberBudget, MemberWithoutRoomIsListedFromAFileAsWithRoom) {
     }
 }
 
-// Runs lumbo with `args` in `dir`; `peak_kib` receives its peak resident
-// memory as GNU time measures it, 0 without that tool.
-run_result run_measured(const std::string& args, const std::string& dir, long& peak_kib) {
-    const bool timed = run_shell("test -x /usr/bin/time") == 0;
-    const std::string time = timed ? "/usr/bin/time -f %M -o .peak " : "";
-    run_result r;
-    r.status = run_shell("cd '" + dir + "' && " + time + "'" LUMBO_BINARY "' " + args +
-                         " > .out 2> .err");
-    const bytes out = read_file(dir + "/.out");
-    const bytes err = read_file(dir + "/.err");
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    const bytes peak = read_file(dir + "/.peak");
-    peak_kib = timed ? std::atol(std::string(peak.begin(), peak.end()).c_str()) : 0;
-    return r;
-}
-
 TEST(MemberBudget, WorkersShareOneBudget) {
     // Twenty-four compressed tapes of 12 MiB each, one worker for each:
     // held side by side in memory they would take 288 MiB.
@@ -155,8 +130,8 @@ TEST(MemberBudget, WorkersShareOneBudget) {
         names += " " + name;
     }
     long one_peak = 0, many_peak = 0;
-    const run_result one = run_measured("--jobs=1" + names, dir, one_peak);
-    const run_result many = run_measured("--jobs=24" + names, dir, many_peak);
+    const run_result one = run_lumbo_measured("--jobs=1" + names, dir, &one_peak);
+    const run_result many = run_lumbo_measured("--jobs=24" + names, dir, &many_peak);
     EXPECT_EQ(count_of(one.out, "Archive: "), 24u);
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(many.out, one.out);
