@@ -145,7 +145,7 @@ void listing_turns::end(size_t index, const outcome& result) {
         current->counted_ = 0;
         lock.unlock();
         if (!current->live_) current->held_.replay(sink_);
-        go_on = after_(current->result_) && go_on;
+        go_on = after_(current->result_);
         lock.lock();
         last_path_ = current->path_;
         current.reset();
@@ -166,13 +166,6 @@ bool listing_turns::wait_for_room() {
     std::unique_lock<std::mutex> lock(m_);
     room_.wait(lock, [this] { return stopped_ || interrupted_ || held_bytes_ <= caps_.in_all; });
     return !stopped_ && !interrupted_;
-}
-
-void listing_turns::stop() {
-    std::lock_guard<std::mutex> lock(m_);
-    stopped_ = true;
-    turn_changed_.notify_all();
-    room_.notify_all();
 }
 
 void listing_turns::interrupt() {

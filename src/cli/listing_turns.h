@@ -52,8 +52,6 @@ public:
     // Waits, before a worker takes another file, until the output held has
     // room again; false once the run stops.
     bool wait_for_room();
-    // The run stops: nothing more is written, and nobody waits.
-    void stop();
     // A signal ends the run: the listings that are complete, in order, are
     // written (within a bound, should standard output be held up), and the
     // one under way is not written further.
