@@ -7,11 +7,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# `make` and `make demo` build lumbo alone; `make test` builds the tests too.
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target lumbo
 
 test: build
+	@test -f $(BUILD)/tests/CTestTestfile.cmake || { echo "make test needs GoogleTest (libgtest-dev)"; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # A Zipcode set is listed once, by its first part or its directory.

@@ -288,8 +288,10 @@ TEST_F(Crt, HeaderFactsInTheJsonSummary) {
         h.game = c.game;
         char keys[200];
         snprintf(keys, sizeof keys,
-                 ", \"sector_errors\": null, \"cartridge_name\": \"%s\", \"hardware_type\": %u, "
-                 "\"hardware\": %s, \"exrom\": %u, \"game\": %u}\n",
+                 ", \"sector_errors\": null, \"machine\": null, \"video\": null, "
+                 "\"cartridge_name\": \"%s\", \"hardware_type\": %u, "
+                 "\"hardware\": %s, \"exrom\": %u, \"game\": %u, \"wrapper\": null, "
+                 "\"member\": null}\n",
                  c.name, unsigned{c.hardware}, c.hardware_json, unsigned{c.exrom},
                  unsigned{c.game});
         const std::string summary = summary_of(make_crt(h, {{0, 0, 0x8000, 0x2000}}));
@@ -327,15 +329,16 @@ TEST_F(Crt, OnlyCartridgesHaveHeaderFacts) {
     write_file(dir + "/x.t64", make_t64({{"F", 1, 0x0801, 0x0900}}));
     const run_result r = run_lumbo({"--json", "x.t64"}, dir);
     EXPECT_NE(r.out.find("\"format\": \"t64\""), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("cartridge_name"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("hardware"), std::string::npos) << r.out;
+    const char nulls[] = "\"cartridge_name\": null, \"hardware_type\": null, \"hardware\": null, "
+                         "\"exrom\": null, \"game\": null";
+    EXPECT_NE(r.out.find(nulls), std::string::npos) << r.out;
 
     // A cartridge whose header cannot be read has no facts to give.
     bytes cut = make_crt({}, {});
     cut.resize(0x30);
     const std::string summary = summary_of(cut);
     EXPECT_NE(summary.find("\"format\": \"crt\""), std::string::npos) << summary;
-    EXPECT_EQ(summary.find("cartridge_name"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(nulls), std::string::npos) << summary;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(DiskAll, Json) {
               std::string::npos)
         << plain.out;
     EXPECT_NE(plain.out.find("\"check\": null, \"closed\": true, \"locked\": true, \"geos\": null, "
-                             "\"vlir\": null}"),
+                             "\"vlir\": null, \"start\": null"),
               std::string::npos)
         << plain.out;
     EXPECT_NE(plain.out.find("\"raw_name\": \"434f4e464947555245a02c383aa0a0a0\""),
@@ -111,7 +111,7 @@ TEST_F(DiskAll, Json) {
     EXPECT_NE(plain.out.find("\"messages\": [], \"disk_name\": \"PARTY DISK\", "
                              "\"disk_raw_name\": \"5041525459204449534ba0a0a0a0a0a0\", "
                              "\"disk_id\": \"PD\", \"dos_type\": \"2A\", \"format_byte\": \"A\", "
-                             "\"blocks_free\": 600, \"sector_errors\": []}\n"),
+                             "\"blocks_free\": 600, \"sector_errors\": [], \"machine\": null"),
               std::string::npos)
         << plain.out;
 
@@ -130,7 +130,7 @@ TEST_F(DiskAll, Json) {
         << tape.out;
     EXPECT_NE(tape.out.find("\"disk_name\": null, \"disk_raw_name\": null, \"disk_id\": null, "
                             "\"dos_type\": null, \"format_byte\": null, \"blocks_free\": null, "
-                            "\"sector_errors\": null}"),
+                            "\"sector_errors\": null, \"machine\": null"),
               std::string::npos)
         << tape.out;
 }
@@ -144,12 +144,12 @@ TEST_F(DiskAll, JsonSectorErrors) {
     write_file(dir + "/errors.d64", d);
     // The unclosed file's chain is read with --all only.
     const run_result plain = run_lumbo({"--json", "errors.d64"}, dir);
-    EXPECT_NE(plain.out.find("\"sector_errors\": [{\"track\": 18, \"sector\": 1, \"error\": 74}]}"),
+    EXPECT_NE(plain.out.find("\"sector_errors\": [{\"track\": 18, \"sector\": 1, \"error\": 74}], "),
               std::string::npos)
         << plain.out;
     const run_result all = run_lumbo({"--json", "--all", "errors.d64"}, dir);
     EXPECT_NE(all.out.find("\"sector_errors\": [{\"track\": 2, \"sector\": 1, \"error\": 23}, "
-                           "{\"track\": 18, \"sector\": 1, \"error\": 74}]}"),
+                           "{\"track\": 18, \"sector\": 1, \"error\": 74}], "),
               std::string::npos)
         << all.out;
     // The text listings stay as they were.

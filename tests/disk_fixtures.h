@@ -68,6 +68,10 @@ struct disk_fixture {
 // block and its gap run over the ring's end to its start. Without a turn,
 // sector n's data block begins at bit n * (2 * sync_bits + 2816) +
 // 2 * sync_bits + 152.
+// A 1541 disk whose files lie on the first and last tracks and next to the
+// directory, with `tracks` tracks; beyond 35 a file reaching the last one.
+bytes spread_disk(int tracks = 35);
+
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits = 40, size_t wrap = 0,
                 size_t size = 0, const std::vector<int>& numbers = {});
 

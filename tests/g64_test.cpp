@@ -144,23 +144,6 @@ TEST(GcrTrack, HostileTracksGiveNoSectors) {
     }
 }
 
-bytes three_file_disk(int tracks = 35) {
-    disk_fixture f(drive_1541, tracks);
-    f.link({18, 1}, {18, 4});
-    f.link({18, 4}, {0, 0xFF});
-    f.chain({{1, 0}, {1, 10}, {2, 3}}, 77);
-    f.chain({{17, 20}, {19, 0}, {35, 16}}, 255);
-    f.chain({{18, 2}}, 5);
-    f.entry({18, 1}, 0, 0x82, {1, 0}, "FRONT", 3);
-    f.entry({18, 1}, 1, 0x81, {17, 20}, "ACROSS", 3);
-    f.entry({18, 4}, 7, 0x83, {18, 2}, "DIRECTORY", 1);
-    if (tracks > 35) {
-        f.chain({{tracks, 16}}, 30);
-        f.entry({18, 4}, 0, 0x82, {tracks, 16}, "TOP", 1);
-    }
-    return f.data;
-}
-
 TEST(G64Listing, ListsAsTheD64ItsSectorsForm) {
     struct variant {
         const char* what;
@@ -175,7 +158,7 @@ TEST(G64Listing, ListsAsTheD64ItsSectorsForm) {
         {"40 tracks", 40, 40, 0, 84},     {"42 tracks", 42, 13, 2000, 84},
     };
     for (const variant& v : variants) {
-        const bytes d64 = three_file_disk(v.tracks);
+        const bytes d64 = spread_disk(v.tracks);
         const recorded_listing disk = list_bytes(d64, KIND_D64);
         const recorded_listing gcr = list_bytes(g64_of_d64(d64, v.tracks, v.sync, v.wrap, v.slots));
         EXPECT_EQ(gcr.kind, KIND_G64) << v.what;
@@ -190,7 +173,7 @@ TEST(G64Listing, ListsAsTheD64ItsSectorsForm) {
 
 // The tracks of the three-file disk, for damaging.
 std::vector<bytes> three_file_tracks() {
-    const bytes d64 = three_file_disk();
+    const bytes d64 = spread_disk();
     std::vector<bytes> tracks;
     for (int t = 1; t <= 35; ++t) {
         std::vector<bytes> sectors;
@@ -242,7 +225,7 @@ TEST(G64Listing, HostileImagesEndCleanly) {
     const bytes table_cut(sound.begin(), sound.begin() + 40);
 
     const std::vector<recorded_entry> all = list_bytes(sound).entries;
-    const std::vector<recorded_entry> first_lost = {{"FRONT", "PRG", 0, 3}, all[1], all[2]};
+    const std::vector<recorded_entry> first_lost = {{"FIRST", "PRG", 0, 3}, all[1], all[2]};
     const std::string unreadable_18 = "lumbo: Unreadable sector (18,0)\n";
     const struct {
         const char* what;
@@ -265,7 +248,7 @@ TEST(G64Listing, HostileImagesEndCleanly) {
         {"a bad data checksum in the first block", bad_first_block, 2,
          "lumbo: Unreadable sector (1,0)\n", first_lost},
         {"the last track cut", cut_18, 2, "lumbo: Unreadable sector (35,16)\n",
-         {all[0], {"ACROSS", "SEQ", 0, 3}, all[2]}},
+         {all[0], {"MIDDLE", "SEQ", 0, 3}, all[2]}},
         {"track table cut", table_cut, 2, "lumbo: Unexpected end of file\n", {}},
     };
     for (const auto& c : cases) {

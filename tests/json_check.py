@@ -140,7 +140,27 @@ def check_file(lumbo, folder, name, failures, options=()):
     for e, g in groups:
         if g["format"] is None and e:
             failures.append("%r: entries for an unlisted file" % where)
+        check_key_order(where, e, g, failures)
         check_cartridge_keys(where, g, failures)
+
+
+# Every entry line and every summary line carries the same keys in the same
+# order, null where the kind has no such fact.
+ENTRY_KEYS = ["archive", "entry", "name", "raw_name", "type", "length", "blocks", "method", "sf", "now",
+              "check", "closed", "locked", "geos", "vlir", "start", "end", "offset", "wrapper", "member"]
+SUMMARY_KEYS = ["archive", "format", "kind", "version", "files", "blocks", "length", "sf", "now",
+                "stub_blocks", "status", "messages", "disk_name", "disk_raw_name", "disk_id", "dos_type",
+                "format_byte", "blocks_free", "sector_errors", "machine", "video", "cartridge_name",
+                "hardware_type", "hardware", "exrom", "game", "wrapper", "member"]
+
+
+def check_key_order(where, entries, summary, failures):
+    for e in entries:
+        if list(e) != ENTRY_KEYS:
+            failures.append("%r: entry keys %r" % (where, list(e)))
+            return
+    if list(summary) != SUMMARY_KEYS:
+        failures.append("%r: summary keys %r" % (where, list(summary)))
 
 
 CARTRIDGE_KEYS = {"cartridge_name": (str,), "hardware_type": (int,), "hardware": (str, type(None)),
@@ -148,21 +168,15 @@ CARTRIDGE_KEYS = {"cartridge_name": (str,), "hardware_type": (int,), "hardware":
 
 
 def check_cartridge_keys(where, summary, failures):
-    """A cartridge image's summary ends with its header's keys; no other summary has them."""
-    present = [k for k in CARTRIDGE_KEYS if k in summary]
+    """A cartridge image's summary gives its header's keys; every other summary, and a cartridge's
+    whose header could not be read, gives them as null."""
     if summary["format"] != "crt" or summary["status"] != 0:
-        # A cartridge whose header could not be read has none of them.
-        if summary["format"] != "crt" and present:
-            failures.append("%r: cartridge keys in a %r summary" % (where, summary["format"]))
-        if present and len(present) != len(CARTRIDGE_KEYS):
-            failures.append("%r: only some cartridge keys: %r" % (where, present))
-        return
-    if list(summary)[-len(CARTRIDGE_KEYS):] != list(CARTRIDGE_KEYS):
-        failures.append("%r: cartridge keys missing or out of order: %r" % (where, list(summary)))
+        if summary["format"] != "crt" and any(summary.get(k) is not None for k in CARTRIDGE_KEYS):
+            failures.append("%r: cartridge facts in a %r summary" % (where, summary["format"]))
         return
     for key, types in CARTRIDGE_KEYS.items():
-        if not isinstance(summary[key], types):
-            failures.append("%r: %s is %r" % (where, key, summary[key]))
+        if not isinstance(summary.get(key), types):
+            failures.append("%r: %s is %r" % (where, key, summary.get(key)))
 
 
 def t64_with_every_name_byte():

@@ -170,25 +170,6 @@ TEST(GcrRead, HostileReadsGiveNoSectors) {
     }
 }
 
-// A disk whose files lie on the first and last tracks and next to the
-// directory, with `tracks` tracks; beyond 35 a file on the last one.
-bytes spread_disk(int tracks = 35) {
-    disk_fixture f(drive_1541, tracks);
-    f.link({18, 1}, {18, 4});
-    f.link({18, 4}, {0, 0xFF});
-    f.chain({{1, 0}, {1, 10}, {2, 3}}, 77);
-    f.chain({{17, 20}, {19, 0}, {35, 16}}, 255);
-    f.chain({{18, 2}}, 5);
-    f.entry({18, 1}, 0, 0x82, {1, 0}, "FIRST", 3);
-    f.entry({18, 1}, 1, 0x81, {17, 20}, "MIDDLE", 3);
-    f.entry({18, 4}, 7, 0x83, {18, 2}, "NEAR DIR", 1);
-    if (tracks > 35) {
-        f.chain({{36, 4}, {tracks, 16}}, 30);
-        f.entry({18, 4}, 0, 0x82, {36, 4}, "FAR", 2);
-    }
-    return f.data;
-}
-
 TEST(NibListing, ListsAsTheD64ItsSectorsForm) {
     struct variant {
         const char* what;

@@ -40,7 +40,7 @@ TEST_F(Options, HelpAndVersion) {
     // the bounds on what it unpacks.
     for (const char* kind : {"ARC", "SDA", "LHA", "Lynx", "Arkive", "T64", "TAP", "CRT", "D64",
                              "D71", "D81", "D80", "D82", "G64", "X64", "NIB", "NBZ", "D1M", "D2M",
-                             "D4M", "DNP", "P00", "four-packs", "six-packs", "file-packs", "zip",
+                             "D4M", "DNP", "PC64 (.p00 .s00 .u00 .r00 .d00)", "four-packs", "six-packs", "file-packs", "zip",
                              "gzip", "16 MiB for a member held in memory",
                              "256 MiB plus 64 times the named file's\n  size"}) {
         EXPECT_NE(r.out.find(kind), std::string::npos) << kind;

@@ -174,15 +174,15 @@ TEST_F(T64, JsonAddressesAndDataOffsets) {
                          "\"type\": \"PRG\", \"length\": 257, \"blocks\": 2, \"method\": \"Stored\", "
                          "\"sf\": 0, \"now\": 2, \"check\": null, \"closed\": null, "
                          "\"locked\": null, \"geos\": null, \"vlir\": null, \"start\": 2049, "
-                         "\"end\": 2304, \"offset\": 1024}\n"),
+                         "\"end\": 2304, \"offset\": 1024, \"wrapper\": null"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"vlir\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896}\n"),
+    EXPECT_NE(r.out.find("\"vlir\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896, "),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("4294967295"), std::string::npos) << r.out;
     // The summary of a T64 has no tape machine.
-    EXPECT_EQ(r.out.find("\"machine\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"machine\": null, \"video\": null"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
 }
 

@@ -28,6 +28,11 @@ struct scan_case {
     int next;             // the first character left unread, EOF at the end
 };
 
+// A case shows as what it tries and the pattern it reads with.
+void PrintTo(const scan_case& c, std::ostream* os) {
+    *os << c.what << " (pattern \"" << c.pattern << "\")";
+}
+
 const scan_case scan_cases[] = {
     // Blanks.
     {"every blank skipped", " \t\n\v\f\r7", " %d", "n", 1, 7, unset_text, EOF},

@@ -112,8 +112,8 @@ TEST_F(Wrapped, JsonLinesOfMembersNameTheWrapperAndTheMember) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        // Each line is the bare file's, its archive renamed and the two keys
-        // added after all others.
+        // Each line is the bare file's, its archive renamed and the two keys,
+        // the last of all, given.
         std::string expected;
         size_t at = 0;
         while (at < plain.out.size()) {
@@ -122,7 +122,9 @@ TEST_F(Wrapped, JsonLinesOfMembersNameTheWrapperAndTheMember) {
             const std::string from = "{\"archive\": \"a.d64\"";
             ASSERT_EQ(line.rfind(from, 0), 0u) << line;
             line = "{\"archive\": \"" + c.archive + "\"" + line.substr(from.size());
-            line = line.substr(0, line.size() - 1) + c.keys;
+            const std::string bare = ", \"wrapper\": null, \"member\": null}";
+            ASSERT_EQ(line.substr(line.size() - bare.size()), bare) << line;
+            line = line.substr(0, line.size() - bare.size()) + c.keys;
             expected += line + "\n";
             at = end + 1;
         }
@@ -166,7 +168,9 @@ TEST_F(Wrapped, EncryptedMemberIsToldAndPassedOver) {
               "\"now\": 0, \"stub_blocks\": 0, \"status\": 2, \"messages\": [\"e.zip:secret.d64: "
               "encrypted, not read\"], \"disk_name\": null, \"disk_raw_name\": null, "
               "\"disk_id\": null, \"dos_type\": null, \"format_byte\": null, "
-              "\"blocks_free\": null, \"sector_errors\": null, \"wrapper\": \"e.zip\", \"member\": "
+              "\"blocks_free\": null, \"sector_errors\": null, \"machine\": null, \"video\": null, "
+              "\"cartridge_name\": null, \"hardware_type\": null, \"hardware\": null, "
+              "\"exrom\": null, \"game\": null, \"wrapper\": \"e.zip\", \"member\": "
               "\"secret.d64\"}\n");
     EXPECT_EQ(r.err, "lumbo: e.zip:secret.d64: encrypted, not read\n");
     EXPECT_EQ(r.status, 2);

@@ -4,9 +4,11 @@
 // abbreviations, so that a later option never changes an old command line.
 #include "cli/options.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "listing/kind.h"
 #include "wrap/archive_members.h"
 
 #ifndef LUMBO_VERSION
@@ -22,20 +24,69 @@ std::string usage_text() {
            "Supports ARC230, Lynx, LHA (SFX), T64, D64, X64 and PC64 archive types.\n";
 }
 
-// What --help adds to the usage: every kind lumbo reads, the bounds on
-// what a wrapper may make it unpack, and every option.
-const char kind_list[] =
-    "\nKinds read:\n"
-    "  archives      ARC, self-dissolving ARC (SDA, C64 and C128), LHA levels 0 and 1\n"
-    "                and the C64 LHA self-extractor, Lynx, Arkive\n"
-    "  tape images   T64, TAP\n"
-    "  cartridges    CRT\n"
-    "  disk images   D64, D71, D81, D80, D82, G64, X64, NIB, NBZ,\n"
-    "                D1M, D2M, D4M and DNP (CMD), 1581 partitions\n"
-    "  containers    PC64 (P00, S00, U00, R00, D00)\n"
-    "  Zipcode       four-packs (1!NAME to 4!NAME), six-packs and file-packs\n"
+// What --help adds to the usage: every kind lumbo reads, from the kinds'
+// rows, with the extensions that make a walk take a file for one; the
+// bounds on what a wrapper may make it unpack, and every option.
+const char wrapper_kinds[] =
     "  wrappers      zip, 7z, tar, rar, cpio, ar, ISO 9660; gzip, bzip2, xz, lzma,\n"
     "                lzip, zstd, lz4, compress, uuencode\n";
+
+const size_t help_width = 80;
+const char help_indent[] = "                ";
+
+// "NAME (.ext .ext)" for the rows of one name, '#' shown as '0'; the
+// extensions are left out when they are the name's alone.
+std::string kind_name_with_extensions(const char* name, kind_group group) {
+    std::string extensions;
+    for (const kind_info& row : kind_infos) {
+        if (row.group != group || strcmp(row.name, name) != 0) continue;
+        for (const char* p = row.extensions; *p;) {
+            const size_t n = strcspn(p, " ");
+            std::string ext = "." + std::string(p, n);
+            for (char& c : ext) c = c == '#' ? '0' : c;
+            if (n > 0 && (" " + extensions + " ").find(" " + ext + " ") == std::string::npos) {
+                extensions += (extensions.empty() ? "" : " ") + ext;
+            }
+            p += n;
+            while (*p == ' ') ++p;
+        }
+    }
+    std::string own = "." + std::string(name);
+    for (char& c : own) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (extensions.empty() || extensions == own) return name;
+    return std::string(name) + " (" + extensions + ")";
+}
+
+std::string kind_list_text() {
+    std::string text = "\nKinds read (a walk lists files named for them: .d64, or as shown):\n";
+    for (int g = 0; g < GROUP_COUNT; ++g) {
+        const kind_group group = static_cast<kind_group>(g);
+        std::string line = "  " + std::string(kind_group_names[g]);
+        line.resize(sizeof help_indent - 1, ' ');
+        bool first = true;
+        for (size_t k = 0; k < KIND_UNKNOWN; ++k) {
+            const kind_info& row = kind_infos[k];
+            if (row.group != group) continue;
+            // A name is shown once, at its first row.
+            bool seen = false;
+            for (size_t j = 0; j < k && !seen; ++j) {
+                seen = kind_infos[j].group == group && strcmp(kind_infos[j].name, row.name) == 0;
+            }
+            if (seen) continue;
+            const std::string item = kind_name_with_extensions(row.name, group);
+            if (!first && line.size() + 2 + item.size() >= help_width) {
+                text += line + ",\n";
+                line = help_indent;
+            } else if (!first) {
+                line += ", ";
+            }
+            line += item;
+            first = false;
+        }
+        text += line + "\n";
+    }
+    return text + wrapper_kinds;
+}
 
 // The bounds follow the kinds; the options come last.
 const char option_list[] =
@@ -53,7 +104,6 @@ const char option_list[] =
     "                           files, the disk header; a walk passes over nothing)\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
-    "  --all                    also unclosed files, the disk's header and blocks free\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n";
@@ -199,7 +249,7 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
     switch (action) {
         case ACTION_HELP:
             put(sink, sink_out, usage_text());
-            put(sink, sink_out, kind_list);
+            put(sink, sink_out, kind_list_text());
             put(sink, sink_out, bounds_text());
             put(sink, sink_out, option_list);
             return 0;

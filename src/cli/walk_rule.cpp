@@ -1,21 +1,35 @@
-// The extensions that make a file found by a walk a Commodore file by name.
+// The extensions that make a file found by a walk a Commodore file by name:
+// those of the kinds' rows.
 #include "cli/walk_rule.h"
-
-#include <strings.h>
 
 #include <cctype>
 #include <cstring>
 
+#include "listing/kind.h"
+
 namespace {
 
-const char* const extensions[] = {
-    "d64", "d71", "d81", "d80", "d82", "g64", "x64", "t64", "tap", "crt", "nib", "nbz",
-    "lnx", "arc", "sda", "sfx", "lha", "lzh", "ark", "d1m", "d2m", "d4m", "dnp",
-};
+// Whether `ending` is the pattern `known`, `n` characters long, in any case;
+// '#' stands for a digit.
+bool ending_is(const std::string& ending, const char* known, size_t n) {
+    if (ending.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(ending[i]);
+        const bool same = known[i] == '#' ? isdigit(c) != 0 : tolower(c) == known[i];
+        if (!same) return false;
+    }
+    return true;
+}
 
-// The letters of the PC64 containers and of numbered disk images, each
-// followed by two digits: .P00, .S01, .U12, .R00, .D00.
-const char numbered_letters[] = "psurd";
+bool row_names(const char* extensions, const std::string& ending) {
+    for (const char* p = extensions; *p;) {
+        const size_t n = strcspn(p, " ");
+        if (n > 0 && ending_is(ending, p, n)) return true;
+        p += n;
+        while (*p == ' ') ++p;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -25,11 +39,8 @@ bool has_commodore_extension(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < base) return false;
     const std::string ending = path.substr(dot + 1);
-    for (const char* known : extensions) {
-        if (strcasecmp(ending.c_str(), known) == 0) return true;
+    for (const kind_info& row : kind_infos) {
+        if (row_names(row.extensions, ending)) return true;
     }
-    const auto digit = [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; };
-    return ending.size() == 3 &&
-           strchr(numbered_letters, tolower(static_cast<unsigned char>(ending[0]))) != nullptr &&
-           digit(ending[1]) && digit(ending[2]);
+    return false;
 }

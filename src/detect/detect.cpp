@@ -8,14 +8,15 @@
 
 namespace {
 
-// `by_size_alone` lets the rule that takes a file of a D64's size for one,
-// whatever its header, have its say, so that the reader names the fault.
-archive_kind probe_with(input& in, const char* name, bool by_size_alone) {
+// `named` lets the rules that take a file for a kind by less than its
+// content (a D64's size, whatever its header) have their say, so that the
+// reader names the fault.
+archive_kind probe_with(input& in, const char* name, bool named) {
     uint8_t probe[probe_size];
     if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
     for (size_t i = 0; i < kind_rule_count; ++i) {
         const kind_rule& rule = kind_rules[i];
-        if (!by_size_alone && rule.test == is_d64_size) continue;
+        if (!named && rule.named_only) continue;
         verdict v = VERDICT_NO;
         if (rule.test) {
             v = rule.test(probe_view{probe, in, name, rule.kind}, rule);

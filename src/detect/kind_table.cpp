@@ -104,14 +104,16 @@ bool probe_matches(const uint8_t* probe, const kind_rule& rule) {
            memcmp(probe + rule.offset, rule.bytes, rule.length) == 0;
 }
 
-#define RULE_SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0
-#define RULE_SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0
-#define RULE_TEST(test) test, 0, nullptr, 0, 0
-#define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter
-#define RULE_NONE nullptr, 0, nullptr, 0, 0
-#define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule) {KIND_##id, rule},
+#define RULE_SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0, false
+#define RULE_SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0, false
+#define RULE_TEST(test) test, 0, nullptr, 0, 0, false
+#define RULE_NAMED_ONLY(test) test, 0, nullptr, 0, 0, true
+#define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter, false
+#define RULE_NONE nullptr, 0, nullptr, 0, 0, false
+#define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule, shape, group, name, extensions) \
+    {KIND_##id, rule},
 #define LUMBO_RULE_ROW(id, rule) {KIND_##id, rule},
-#define LUMBO_KIND_READER(id, total, format, reader, rule) reader,
+#define LUMBO_KIND_READER(id, total, format, reader, rule, shape, group, name, extensions) reader,
 #define LUMBO_NO_READER(id, rule)
 
 const kind_rule kind_rules[] = {LUMBO_KINDS(LUMBO_KIND_RULE_ROW, LUMBO_RULE_ROW)};

@@ -37,6 +37,9 @@ struct kind_rule {
     const char* bytes;
     size_t length;
     char letter;  // PC64: the type letter of the name, 0 for any
+    // Tried only for a file that was named, or whose name says it is a
+    // Commodore file: a file of a disk's size is no disk by that alone.
+    bool named_only;
 };
 
 // Whether the probe holds the rule's signature.

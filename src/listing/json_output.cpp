@@ -23,8 +23,13 @@ std::string number(long long value) {
     return std::to_string(value);
 }
 
-// The keys of a cartridge image's header, each with its leading comma.
+// The keys of a cartridge image's header, each with its leading comma;
+// nulls for other kinds.
 std::string cartridge_keys(const cartridge_facts& c) {
+    if (!c.present) {
+        return ", \"cartridge_name\": null, \"hardware_type\": null, \"hardware\": null, "
+               "\"exrom\": null, \"game\": null";
+    }
     const char* name = reinterpret_cast<const char*>(c.name);
     return ", \"cartridge_name\": " + json_string(name, c.name_length) +
            ", \"hardware_type\": " + number(c.hardware_type) + ", \"hardware\": " +
@@ -117,7 +122,7 @@ std::string json_string(const char* text) {
 void json_output::begin_file(const char* name) {
     name_ = name;
     archive_ = json_string(name);
-    origin_.clear();
+    origin_ = ", \"wrapper\": null, \"member\": null";
     entries_ = 0;
     summary_ = listing_summary{};
     messages_.clear();
@@ -146,6 +151,8 @@ void json_output::entry(const listing_entry& e) {
     if (e.tape) {
         line += ", \"start\": " + number(e.tape->start) + ", \"end\": " + number(e.tape->end) +
                 ", \"offset\": " + number(e.tape->offset);
+    } else {
+        line += ", \"start\": null, \"end\": null, \"offset\": null";
     }
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
@@ -192,13 +199,11 @@ void json_output::summary_line(archive_kind kind, int status) {
         line += json_string(messages_[i].data(), messages_[i].size());
     }
     line += "]" + disk_keys();
-    if (summary_.tape) {
-        const tape_summary_facts& tape = *summary_.tape;
-        line += std::string(", \"machine\": ") +
-                (tape.machine ? json_string(tape.machine) : std::string("null")) +
-                ", \"video\": " + (tape.video ? json_string(tape.video) : std::string("null"));
-    }
-    if (summary_.cartridge.present) line += cartridge_keys(summary_.cartridge);
+    const tape_summary_facts* tape = summary_.tape;
+    line += std::string(", \"machine\": ") +
+            (tape && tape->machine ? json_string(tape->machine) : std::string("null")) +
+            ", \"video\": " + (tape && tape->video ? json_string(tape->video) : std::string("null"));
+    line += cartridge_keys(summary_.cartridge);
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }

@@ -33,7 +33,7 @@ private:
     text_sink& sink_;
     std::string name_;     // as given, for the messages that name it
     std::string archive_;  // already a JSON string, quotes included
-    std::string origin_;   // the wrapper and member keys of a member, or empty
+    std::string origin_;   // the wrapper and member keys, null for a file of its own
     unsigned entries_ = 0;
     listing_summary summary_{};
     std::vector<std::string> messages_;

@@ -1,8 +1,18 @@
-// Names of the kinds in the outputs, from the one list of kinds.
+// The rows of the kinds for the outputs, --help, the walk and the wrappers,
+// from the one list of kinds.
 #include "listing/kind.h"
 
-#define LUMBO_KIND_INFO(id, total, format, reader, rule) {total, format},
+#define LUMBO_KIND_INFO(id, total, format, reader, rule, shape, group, name, extensions) \
+    {total, format, LISTS_##shape, GROUP_##group, name, extensions},
 #define LUMBO_KIND_NO_INFO(id, rule)
 
 const kind_info kind_infos[] = {LUMBO_KINDS(LUMBO_KIND_INFO, LUMBO_KIND_NO_INFO)};
 
+const char* const kind_group_names[GROUP_COUNT] = {
+    "archives", "tape images", "cartridges", "disk images", "containers", "Zipcode",
+};
+
+bool lists_as_partitions(archive_kind kind) {
+    return kind < KIND_UNKNOWN &&
+           (kind_infos[kind].shape == LISTS_PARTITIONS || kind_infos[kind].shape == LISTS_DIRECTORIES);
+}

@@ -1,11 +1,13 @@
 // The kinds of file that lumbo recognises, built from the one list of
 // kinds: detection returns one, dispatch runs its reader, every reader
-// receives it and the outputs name it.
+// receives it, and the outputs, --help, the walk and the wrappers read its
+// row.
 #pragma once
 
 #include "listing/kind_list.h"
 
-#define LUMBO_KIND_ENUMERATOR(id, total, format, reader, rule) KIND_##id,
+#define LUMBO_KIND_ENUMERATOR(id, total, format, reader, rule, shape, group, name, extensions) \
+    KIND_##id,
 #define LUMBO_KIND_NO_ENUMERATOR(id, rule)
 
 enum archive_kind {
@@ -16,11 +18,40 @@ enum archive_kind {
 #undef LUMBO_KIND_ENUMERATOR
 #undef LUMBO_KIND_NO_ENUMERATOR
 
-// How the outputs name a kind: the four characters of the totals line, and
-// the stable lower-case format name of JSON.
+// How a file of the kind lists: as one listing, or through the wrappers as
+// a listing per partition (a CMD FD image), per directory (a DNP) or a set
+// of parts rebuilt into one (the Zipcode packings).
+enum listing_shape { LISTS_ONE, LISTS_PARTITIONS, LISTS_DIRECTORIES, LISTS_PARTS };
+
+// The groups of --help's list of kinds, in the order it shows them.
+enum kind_group {
+    GROUP_ARCHIVES,
+    GROUP_TAPES,
+    GROUP_CARTRIDGES,
+    GROUP_DISKS,
+    GROUP_CONTAINERS,
+    GROUP_ZIPCODE,
+    GROUP_COUNT
+};
+
+// A kind's row: the four characters of the totals line, the stable
+// lower-case format name of JSON, how it lists, where --help puts it, the
+// name the documentation gives it, and the extensions (space apart, '#' a
+// digit) of its files.
 struct kind_info {
     const char* total_name;
     const char* format;
+    listing_shape shape;
+    kind_group group;
+    const char* name;
+    const char* extensions;
 };
 
 extern const kind_info kind_infos[KIND_UNKNOWN];
+
+// The heading of each group in --help.
+extern const char* const kind_group_names[GROUP_COUNT];
+
+// Whether a file of the kind is listed by the wrappers as several listings
+// (its partitions or directories).
+bool lists_as_partitions(archive_kind kind);

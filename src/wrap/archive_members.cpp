@@ -17,7 +17,7 @@
 #include "io/member_budget.h"
 #include "listing/status.h"
 #include "wrap/archive_open.h"
-#include "wrap/cmd_listings.h"
+#include "wrap/kind_listing.h"
 #include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
 
@@ -438,13 +438,8 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
         input_from_memory(in, data, held.n);
     }
     const archive_kind kind = probe_kind(in, detect_name.c_str());
-    if (lists_as_partitions(kind)) {
-        list_partitioned_file(in, kind, origin, walk.series);
-        return;
-    }
     if (kind != KIND_UNKNOWN) {
-        walk.series.begin(origin);
-        walk.series.read(in, kind, kind, 0);
+        list_kind(in, kind, origin, walk.series);
         return;
     }
     // A part is far smaller than the bound of memory; a member past

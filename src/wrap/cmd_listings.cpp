@@ -117,13 +117,9 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
 
 }  // namespace
 
-bool lists_as_partitions(archive_kind kind) {
-    return kind == KIND_D1M || kind == KIND_D2M || kind == KIND_D4M || kind == KIND_DNP;
-}
-
 void list_partitioned_file(input& in, archive_kind kind, const listing_origin& origin,
                            listing_series& series) {
-    if (kind == KIND_DNP) {
+    if (kind_infos[kind].shape == LISTS_DIRECTORIES) {
         const long size = input_size(in);
         list_native(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0, origin, std::string(),
                     series);

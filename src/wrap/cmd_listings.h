@@ -10,8 +10,6 @@
 #include "listing/kind.h"
 #include "wrap/series.h"
 
-// Whether files of the kind list through list_partitioned_file.
-bool lists_as_partitions(archive_kind kind);
 
 // Lists the partitions of a CMD FD image, or the directories of a DNP,
 // that comes from `origin`: a listing of the file itself (the image without

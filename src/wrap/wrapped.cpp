@@ -6,7 +6,7 @@
 #include "listing/status.h"
 #include "wrap/archive_members.h"
 #include "wrap/archive_open.h"
-#include "wrap/cmd_listings.h"
+#include "wrap/kind_listing.h"
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
 
@@ -39,12 +39,7 @@ bool begins_wrapper(input& source) {
 
 int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content,
                int folder) {
-    const input_offset start = read_position(in);
-    archive_kind kind = probe_kind(in, name);
-    if (kind == KIND_D64 && by_content) {
-        seek_to(in, start);
-        kind = probe_kind_by_content(in, name);
-    }
+    const archive_kind kind = by_content ? probe_kind_by_content(in, name) : probe_kind(in, name);
     int status = STATUS_LISTED;
     // A file of no Commodore kind may wrap some, each listed on its own.
     if (kind == KIND_UNKNOWN &&
@@ -58,13 +53,10 @@ int list_input(input& in, const char* name, bool last, listing_output& out, bool
 int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
                     listing_output& out) {
     listing_series series(out, last);
-    if (lists_as_partitions(kind)) {
-        list_partitioned_file(in, kind, plain_origin(name), series);
-    } else if (kind == KIND_UNKNOWN) {
+    if (kind == KIND_UNKNOWN) {
         series.unknown(plain_origin(name));
     } else {
-        series.begin(plain_origin(name));
-        series.read(in, kind, kind, STATUS_LISTED);
+        list_kind(in, kind, plain_origin(name), series);
     }
     return series.finish();
 }

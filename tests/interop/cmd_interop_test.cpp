@@ -14,36 +14,12 @@
 #include <vector>
 
 #include "cmd_fixtures.h"
+#include "peer_listing.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool have_cc1541() { return run_shell("command -v cc1541 >/dev/null 2>&1") == 0; }
-
-struct shown_entry {
-    std::string name;
-    std::string type;
-    unsigned blocks;
-    bool operator==(const shown_entry& o) const {
-        return name == o.name && type == o.type && blocks == o.blocks;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const shown_entry& e) {
-    return os << '"' << e.name << "\" " << e.type << " " << e.blocks;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trim_right(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 // lumbo's listings by their names, each the text after its "Archive:" line.
 std::map<std::string, std::string> listings_of(const std::string& out) {
@@ -67,45 +43,6 @@ std::map<std::string, std::string> listings_of(const std::string& out) {
     return listings;
 }
 
-// The entries of one listing of the full table, between its two rules.
-std::vector<shown_entry> table_entries(const std::string& text) {
-    std::vector<shown_entry> entries;
-    std::istringstream lines(text);
-    std::string line;
-    int rules = 0;
-    while (std::getline(lines, line)) {
-        if (line.compare(0, 4, "====") == 0) {
-            ++rules;
-            continue;
-        }
-        if (rules != 1 || line.size() < 36) continue;
-        entries.push_back({upper(trim_right(line.substr(0, 16))), line.substr(18, 3),
-                           static_cast<unsigned>(std::stoul(line.substr(32, 4)))});
-    }
-    return entries;
-}
-
-// cc1541's listing of an image file (it opens the file for writing).
-std::vector<shown_entry> cc1541_entries(const std::string& image) {
-    const std::string listing = image + ".listing";
-    EXPECT_EQ(run_shell("cc1541 -m '" + image + "' > '" + listing + "' 2>/dev/null"), 0) << image;
-    const bytes text = read_file(listing);
-    std::istringstream lines(std::string(text.begin(), text.end()));
-    const std::regex entry_line("^([0-9]+) +\"(.*)\" +([*]?[a-z?]+[<]?) *$");
-    std::vector<shown_entry> entries;
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, entry_line)) continue;
-        std::string type = upper(m[3]);
-        type.erase(std::remove_if(type.begin(), type.end(),
-                                  [](char c) { return c == '*' || c == '<'; }),
-                   type.end());
-        entries.push_back({upper(trim_right(m[2])), type, static_cast<unsigned>(std::stoul(m[1]))});
-    }
-    return entries;
-}
-
 // The partition cut out of the image as a disk image of its drive, listed
 // by cc1541 and by lumbo, against lumbo's listing of the partition.
 void expect_as_cut_out(const std::string& dir, const bytes& image, size_t start, size_t size,
@@ -113,8 +50,7 @@ void expect_as_cut_out(const std::string& dir, const bytes& image, size_t start,
     const std::string cut = dir + "/cut." + suffix;
     write_file(cut, bytes(image.begin() + static_cast<long>(start),
                           image.begin() + static_cast<long>(start + size)));
-    const std::vector<shown_entry> ours = table_entries(listed);
-    EXPECT_EQ(ours, cc1541_entries(cut));
+    expect_as_cc1541(table_entries(listed), cc1541_entries(dir, cut), cut);
     // The cut-out lists as the partition did, but for its name.
     const run_result alone = run_lumbo({"cut." + suffix}, dir);
     EXPECT_EQ(alone.out, "Archive: cut." + suffix + "\n" + listed);
@@ -151,7 +87,7 @@ bytes cc1541_image(const std::string& dir, const std::string& suffix, size_t big
 }
 
 TEST(CmdInterop, EveryDiskPartitionListsAsCc1541ListsItCutOut) {
-    if (!have_cc1541()) GTEST_SKIP() << "cc1541 is not installed";
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
     const std::string dir = scratch_dir();
     const bytes d64 = cc1541_image(dir, "d64", 0);
     const bytes d71 = cc1541_image(dir, "d71", 200000);
@@ -192,7 +128,7 @@ TEST(CmdInterop, EveryDiskPartitionListsAsCc1541ListsItCutOut) {
 TEST(CmdInterop, RealFd2000PartitionsListAsCc1541ListsThemCutOut) {
     const fs::path folder = fs::path(LUMBO_CORPUS).string() + "-new/d2m";
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no sample files at " << folder;
-    if (!have_cc1541()) GTEST_SKIP() << "cc1541 is not installed";
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
     size_t disks = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         SCOPED_TRACE(e.path().filename().string());

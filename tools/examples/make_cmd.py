@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """make_cmd.py OUTDIR: writes cmd.d2m, a CMD FD2000 image holding a 1541 partition, a native
-partition with nested subdirectories and a 1581 partition, each listed as a listing of its own, and
-disk.dnp, a native partition of one track alone, with a subdirectory. Deterministic."""
+partition with nested subdirectories and a 1581 partition, each listed as a listing of its own;
+cmd.d1m and cmd.d4m, FD images of the other two sizes with a partition each; and disk.dnp, a native
+partition of one track alone, with a subdirectory. Deterministic."""
 import os
 import sys
 
@@ -9,8 +10,10 @@ from cbm_disk import D1581, PAD, SECTOR, TYPES, Disk, d1541, petscii_name
 from make_disk import noise, program, text
 
 TRACK_SECTORS = 256
-D2M_SIZE = 1658880
-D2M_SYSTEM = 0x190000
+# Each FD image's size and the offset of its system area.
+D1M = (829440, 0xC8000)
+D2M = (1658880, 0x190000)
+D4M = (3317760, 0x320000)
 BLOCK = 512
 DIR_TYPE = 0x86
 NATIVE, P1541, P1581 = 1, 2, 4
@@ -143,12 +146,13 @@ DNP_FILES = [
 ]
 
 
-def d2m(partitions):
-    """The partitions (type, name, bytes) one after the other from block 0, their table in the
-    system area."""
-    image = bytearray(D2M_SIZE)
-    image[D2M_SYSTEM + 0x5F0:D2M_SYSTEM + 0x600] = b"CMD FD SERIES   "
-    table = D2M_SYSTEM + 0x800
+def fd_image(geometry, partitions):
+    """An FD image of `geometry` (size, system area): the partitions (type, name, bytes) one after
+    the other from block 0, their table in the system area."""
+    size, system = geometry
+    image = bytearray(size)
+    image[system + 0x5F0:system + 0x600] = b"CMD FD SERIES   "
+    table = system + 0x800
     image[table:table + 3] = bytes([1, 1, 0xFF])
     image[table + 5:table + 21] = petscii_name("SYSTEM")
     block = 0
@@ -168,11 +172,13 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
     images = [
-        ("cmd.d2m", d2m([
+        ("cmd.d2m", fd_image(D2M, [
             (P1541, "GAMES", Disk(d1541()).format("GAMES", "G1", GAMES)),
             (NATIVE, "WORK", Native(2, "WORK", "W1").finish(WORK)),
             (P1581, "TOOLS", Disk(D1581).format("TOOLS", "T8", TOOLS)),
         ])),
+        ("cmd.d1m", fd_image(D1M, [(P1541, "GAMES", Disk(d1541()).format("GAMES", "G1", GAMES))])),
+        ("cmd.d4m", fd_image(D4M, [(NATIVE, "DNP", Native(1, "DNP", "N1").finish(DNP_FILES))])),
         ("disk.dnp", Native(1, "DNP EXAMPLE", "DN").finish(DNP_FILES)),
     ]
     for name, data in images:

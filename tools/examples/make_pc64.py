@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes one small PC64 container of each type letter into the folder argv[1]."""
+"""Writes one small PC64 container of each type letter into the folder argv[1], and one under a
+name of no type letter."""
 import os
 import sys
 
@@ -16,6 +17,7 @@ def main():
         "user.u00": container("USER FILE", 0, bytes(254)),
         "records.r00": container("RECORDS", 32, bytes(32 * 20)),
         "scratched.d00": container("SCRATCHED", 0, b"\x01\x08" + bytes(10)),
+        "renamed.bin": container("RENAMED", 0, b"\x01\x08" + bytes(20)),
     }
     for file_name, data in files.items():
         with open(os.path.join(out, file_name), "wb") as f:

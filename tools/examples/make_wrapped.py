@@ -23,7 +23,7 @@ def main():
         sys.exit(__doc__)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    disk = make_disk.Disk().format("EXAMPLE DISK", "EX", make_disk.D64_FILES)
+    disk = make_disk.Disk(make_disk.d1541()).format("EXAMPLE DISK", "EX", make_disk.D64_FILES)
     tape = make_t64.tape()
 
     with zipfile.ZipFile(os.path.join(out, "games.zip"), "w") as z:
