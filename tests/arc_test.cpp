@@ -135,7 +135,7 @@ struct unit_result {
 unit_result read_stream(FILE* f, archive_kind kind) {
     unit_result r;
     // Garbage in every field shows that the reader zeroes the record itself.
-    r.summary = listing_summary{7, 7, 7, 7, 7, 7};
+    r.summary = listing_summary{7, 7, 7, 7, 7, plain_version(7)};
     recording_output out;
     r.status = read_arc_dir(*input_of(f), kind, r.summary, out);
     r.err = out.messages;
@@ -222,7 +222,7 @@ TEST_F(Arc, PlainArchiveHasNoVersionOrStub) {
 
     const unit_result u = read_bytes(file, KIND_ARC);
     EXPECT_EQ(u.summary.stub_blocks, 0);
-    EXPECT_EQ(u.summary.version, 0);
+    EXPECT_EQ(u.summary.version, format_version{});
     EXPECT_EQ(u.summary.files, 1);
     EXPECT_EQ(u.summary.length, 500u);
 }
@@ -375,7 +375,7 @@ TEST_F(Arc, SelfDissolvingStubs) {
     const unit_result u = read_bytes(with_data(sda_a(0x0801, 15, 0x0A3C), 573, data),
                                      KIND_SDA_C64_A);
     EXPECT_EQ(u.summary.stub_blocks, 3);
-    EXPECT_EQ(u.summary.version, -15);
+    EXPECT_EQ(u.summary.version, major_minor_version(1, 5));
 }
 
 TEST_F(Arc, JumpCodeCutShortCountsAsZero) {
@@ -409,7 +409,7 @@ TEST_F(Arc, StartPastTheEndKeepsTheStubValues) {
     EXPECT_EQ(u.status, 0);
     EXPECT_EQ(u.err, "");
     EXPECT_EQ(u.summary.stub_blocks, 3);
-    EXPECT_EQ(u.summary.version, -15);
+    EXPECT_EQ(u.summary.version, major_minor_version(1, 5));
     EXPECT_EQ(u.summary.files, 0);
     EXPECT_TRUE(u.seen.empty());
 
@@ -435,7 +435,7 @@ TEST_F(Arc, UnseekableStreamFailsAtTheProbe) {
     EXPECT_EQ(u.summary.blocks, 0);
     EXPECT_EQ(u.summary.blocks_now, 0);
     EXPECT_EQ(u.summary.stub_blocks, 0);
-    EXPECT_EQ(u.summary.version, 0);
+    EXPECT_EQ(u.summary.version, format_version{});
     EXPECT_TRUE(u.seen.empty());
 }
 
@@ -447,7 +447,7 @@ TEST_F(Arc, ShortProbe) {
         EXPECT_EQ(u.status, 2) << kind;
         EXPECT_EQ(u.err, "lumbo: Unexpected end of file\n") << kind;
         EXPECT_EQ(u.summary.stub_blocks, 0) << kind;
-        EXPECT_EQ(u.summary.version, 0) << kind;
+        EXPECT_EQ(u.summary.version, format_version{}) << kind;
         EXPECT_EQ(u.summary.files, 0) << kind;
     }
 }

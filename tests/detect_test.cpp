@@ -181,7 +181,7 @@ TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {
 }
 
 TEST(Dispatch, UnknownKindReturnsThreeSilently) {
-    listing_summary s{7, 7, 7, 7, 7, 7};
+    listing_summary s{7, 7, 7, 7, 7, plain_version(7)};
     recording_output out;
     input in;
     input_from_memory(in, nullptr, 0);

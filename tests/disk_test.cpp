@@ -233,7 +233,7 @@ struct read_case {
     std::string err;
     std::vector<listed> entries;
     uint16_t blocks_now;
-    int16_t version;
+    format_version version;
 };
 
 void check_read(const std::string& path, const read_case& c) {
@@ -268,25 +268,27 @@ TEST(DiskRead, ListingsAndHeaders) {
     set_link(format_44_link_18_4, {18, 0}, {18, 4});
 
     const read_case cases[] = {
-        {"three files", three_files(), KIND_D64, 0, "", three_listed, 668, 0},
-        {"x64 three files", as_x64(three_files()), KIND_X64, 0, "", three_listed, 668, -12},
-        {"empty directory", no_dir, KIND_D64, 0, "", {}, 0, 0},
-        {"x64 empty directory", as_x64(no_dir, 2, 5), KIND_X64, 0, "", {}, 0, -25},
-        {"empty directory sector", blank_disk(), KIND_D64, 0, "", {}, 0, 0},
+        {"three files", three_files(), KIND_D64, 0, "", three_listed, 668, {}},
+        {"x64 three files", as_x64(three_files()), KIND_X64, 0, "", three_listed, 668,
+         major_minor_version(1, 2)},
+        {"empty directory", no_dir, KIND_D64, 0, "", {}, 0, {}},
+        {"x64 empty directory", as_x64(no_dir, 2, 5), KIND_X64, 0, "", {}, 0,
+         major_minor_version(2, 5)},
+        {"empty directory sector", blank_disk(), KIND_D64, 0, "", {}, 0, {}},
         {"x64 device type 1", as_x64(three_files(), 1, 2, 1), KIND_X64, 0, "", three_listed,
-         668, -12},
+         668, major_minor_version(1, 2)},
         {"x64 device type 3", as_x64(three_files(), 1, 2, 3), KIND_X64, 0, "", three_listed,
-         668, -12},
+         668, major_minor_version(1, 2)},
         {"x64 device type 4", device_4, KIND_X64, 3,
-         "lumbo: Unsupported disk image type (4)\n", {}, 0, 0},
+         "lumbo: Unsupported disk image type (4)\n", {}, 0, {}},
         {"x64 device type 255", as_x64(three_files(), 1, 2, 255), KIND_X64, 3,
-         "lumbo: Unsupported disk image type (255)\n", {}, 0, 0},
-        {"format byte 0x44, link 18/1", format_44, KIND_D64, 0, "", three_listed, 668, 0},
+         "lumbo: Unsupported disk image type (255)\n", {}, 0, {}},
+        {"format byte 0x44, link 18/1", format_44, KIND_D64, 0, "", three_listed, 668, {}},
         {"format byte 0x44, link 18/4", format_44_link_18_4, KIND_D64, 3,
-         "lumbo: Unsupported disk image format (D)\n", {}, 0, 0},
+         "lumbo: Unsupported disk image format (D)\n", {}, 0, {}},
         // The version is stored before the format byte is refused.
         {"x64 format byte 0x44, link 18/4", as_x64(format_44_link_18_4, 1, 9), KIND_X64, 3,
-         "lumbo: Unsupported disk image format (D)\n", {}, 0, -19},
+         "lumbo: Unsupported disk image format (D)\n", {}, 0, major_minor_version(1, 9)},
     };
     for (const read_case& c : cases) check_read(path, c);
 }
@@ -295,16 +297,28 @@ TEST(DiskRead, X64Versions) {
     const std::string path = scratch_dir() + "/image.x64";
     struct {
         uint8_t major, minor;
-        int16_t version;
+        format_version version;  // a minor number of 10 and above by its tens
+        const char* shown;
     } cases[] = {
-        {1, 2, -12}, {1, 20, -12}, {1, 9, -19}, {1, 10, -11}, {1, 0, -10},
-        {0, 0, 0},   {0, 7, -7},   {0, 255, -25}, {3, 0, -30}, {255, 255, -2575},
+        {1, 2, major_minor_version(1, 2), "1.2"},
+        {1, 20, major_minor_version(1, 2), "1.2"},
+        {1, 9, major_minor_version(1, 9), "1.9"},
+        {1, 10, major_minor_version(1, 1), "1.1"},
+        {1, 0, major_minor_version(1, 0), "1.0"},
+        {0, 0, major_minor_version(0, 0), ""},
+        {0, 7, major_minor_version(0, 7), "0.7"},
+        {0, 255, major_minor_version(0, 25), "2.5"},
+        {3, 0, major_minor_version(3, 0), "3.0"},
+        {255, 255, major_minor_version(255, 25), "257.5"},
     };
     bytes d = blank_disk();
     d[at(18, 0)] = 0;
     for (const auto& c : cases) {
         const read_result r = read_image(path, as_x64(d, c.major, c.minor), KIND_X64);
         EXPECT_EQ(r.summary.version, c.version) << int{c.major} << '.' << int{c.minor};
+        char shown[16];
+        format_version_text(r.summary.version, VERSION_BARE, shown, sizeof shown);
+        EXPECT_STREQ(shown, c.shown) << int{c.major} << '.' << int{c.minor};
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -351,7 +365,7 @@ TEST(DiskRead, TypesAndNames) {
     }
     uint16_t blocks = 0;
     for (const listed& e : expected) blocks = static_cast<uint16_t>(blocks + e.blocks);
-    check_read(path, {"types and names", d, KIND_D64, 0, "", expected, blocks, 0});
+    check_read(path, {"types and names", d, KIND_D64, 0, "", expected, blocks, {}});
 }
 
 TEST(DiskRead, DamagedChainsAndDirectories) {
@@ -409,41 +423,41 @@ TEST(DiskRead, DamagedChainsAndDirectories) {
 
     const read_case cases[] = {
         {"40 tracks", tracks_40, KIND_D64, 0, "",
-         {{"HIGH", "PRG", 517, 3}, {"AFTER", "SEQ", 4, 1}}, 4, 0},
+         {{"HIGH", "PRG", 517, 3}, {"AFTER", "SEQ", 4, 1}}, 4, {}},
         {"x64 40 tracks", as_x64(tracks_40), KIND_X64, 0, "",
-         {{"HIGH", "PRG", 517, 3}, {"AFTER", "SEQ", 4, 1}}, 4, -12},
-        {"42 tracks", tracks_42, KIND_D64, 0, "", {{"TOP", "PRG", 508, 2}}, 2, 0},
+         {{"HIGH", "PRG", 517, 3}, {"AFTER", "SEQ", 4, 1}}, 4, major_minor_version(1, 2)},
+        {"42 tracks", tracks_42, KIND_D64, 0, "", {{"TOP", "PRG", 508, 2}}, 2, {}},
         // The file chain fails and the listing goes on, then the directory
         // link to track 40 fails too.
         {"40 tracks cut to 35", cut_40, KIND_D64, 2,
          "lumbo: Unexpected end of file\nlumbo: Unexpected end of file\n",
-         {{"HIGH", "PRG", 0, 3}}, 0, 0},
+         {{"HIGH", "PRG", 0, 3}}, 0, {}},
         {"file past the end", with_broken_file({40, 0}), KIND_D64, 2,
-         "lumbo: Unexpected end of file\n", broken_listed, 10, 0},
+         "lumbo: Unexpected end of file\n", broken_listed, 10, {}},
         {"x64 file past the end", as_x64(with_broken_file({40, 0})), KIND_X64, 2,
-         "lumbo: Unexpected end of file\n", broken_listed, 10, -12},
+         "lumbo: Unexpected end of file\n", broken_listed, 10, major_minor_version(1, 2)},
         {"file with an illegal track", with_broken_file({43, 2}), KIND_D64, 2,
-         "lumbo: Illegal track or sector (43,2)\n", broken_listed, 10, 0},
+         "lumbo: Illegal track or sector (43,2)\n", broken_listed, 10, {}},
         {"looping file", with_broken_file({2, 0}), KIND_D64, 2,
-         "lumbo: Sector chain loops (2,0)\n", broken_listed, 10, 0},
+         "lumbo: Sector chain loops (2,0)\n", broken_listed, 10, {}},
         {"looping directory", with_dir_link({18, 1}), KIND_D64, 2,
-         "lumbo: Sector chain loops (18,1)\n", dir_listed, 0, 0},
+         "lumbo: Sector chain loops (18,1)\n", dir_listed, 0, {}},
         {"directory back to its header", with_dir_link({18, 0}), KIND_D64, 2,
-         "lumbo: Sector chain loops (18,0)\n", dir_listed, 0, 0},
+         "lumbo: Sector chain loops (18,0)\n", dir_listed, 0, {}},
         {"directory self loop", with_dir_link({18, 4}), KIND_D64, 2,
-         "lumbo: Sector chain loops (18,4)\n", dir_listed, 0, 0},
+         "lumbo: Sector chain loops (18,4)\n", dir_listed, 0, {}},
         {"directory illegal track", with_dir_link({43, 1}), KIND_D64, 2,
-         "lumbo: Illegal track or sector (43,1)\n", dir_listed, 0, 0},
+         "lumbo: Illegal track or sector (43,1)\n", dir_listed, 0, {}},
         // Like the drive, the reader then starts at 18/1: here empty.
-        {"header link to track 43", header_43, KIND_D64, 0, "", {}, 0, 0},
+        {"header link to track 43", header_43, KIND_D64, 0, "", {}, 0, {}},
         // The last sector of the file cannot give the 258 bytes of a
         // directory sector.
         {"directory sector cut by the end", with_dir_link({35, 16}), KIND_D64, 2,
-         "lumbo: Unexpected end of file\n", dir_listed, 0, 0},
+         "lumbo: Unexpected end of file\n", dir_listed, 0, {}},
         {"x64 directory sector cut by the end", as_x64(with_dir_link({35, 16})), KIND_X64, 2,
-         "lumbo: Unexpected end of file\n", dir_listed, 0, -12},
+         "lumbo: Unexpected end of file\n", dir_listed, 0, major_minor_version(1, 2)},
         {"directory sector last of 40 tracks", with_dir_link({40, 16}, 40), KIND_D64, 2,
-         "lumbo: Unexpected end of file\n", dir_listed, 0, 0},
+         "lumbo: Unexpected end of file\n", dir_listed, 0, {}},
     };
     for (const read_case& c : cases) check_read(path, c);
 }

@@ -14,6 +14,7 @@
 
 #include "disk_fixtures.h"
 #include "fixtures.h"
+#include "detect/kind_table.h"
 #include "formats/disk_geometry.h"
 #include "recording_output.h"
 #include "support.h"
@@ -74,6 +75,35 @@ TEST(DriveGeometry, TableMatchesEveryDrive) {
     EXPECT_EQ(disk_geometry_of(KIND_X64), disk_geometry_of(KIND_D64));
     EXPECT_EQ(disk_geometry_of(KIND_G64), disk_geometry_of(KIND_D64));
     EXPECT_EQ(disk_geometry_of(KIND_T64), nullptr);
+}
+
+// Rows are found by the kind they name: every kind the disk reader lists
+// is named by exactly one row, which is the row disk_geometry_of gives, and
+// every kind a row names is one the disk reader lists.
+TEST(DriveGeometry, EachDiskKindNamedByOneRow) {
+    std::set<archive_kind> named;
+    for (size_t i = 0; i < disk_geometry_count; ++i) {
+        const disk_geometry& g = disk_geometries[i];
+        std::vector<archive_kind> kinds = {g.image_kind};
+        for (archive_kind k : g.other_kinds) {
+            if (k != KIND_UNKNOWN) kinds.push_back(k);
+        }
+        for (archive_kind k : kinds) {
+            EXPECT_TRUE(named.insert(k).second) << g.drive << " " << kind_infos[k].format;
+            EXPECT_EQ(kind_readers[k], &read_disk_dir) << g.drive << " " << kind_infos[k].format;
+            EXPECT_EQ(disk_geometry_of(k), &g) << g.drive << " " << kind_infos[k].format;
+        }
+    }
+    for (int k = 0; k < KIND_UNKNOWN; ++k) {
+        const archive_kind kind = static_cast<archive_kind>(k);
+        EXPECT_EQ(named.count(kind), kind_readers[k] == &read_disk_dir ? 1u : 0u)
+            << kind_infos[k].format;
+        if (kind_readers[k] != &read_disk_dir) {
+            EXPECT_EQ(disk_geometry_of(kind), nullptr) << kind_infos[k].format;
+        }
+    }
+    EXPECT_EQ(disk_geometry_of(KIND_UNKNOWN), nullptr);
+    EXPECT_GE(named.size(), disk_geometry_count);
 }
 
 // Three files on each drive: one block on track 1, two on the last track, and

@@ -76,14 +76,16 @@ TEST(ListingFull, TotalsLine) {
     style_guard full(1);
     const totals_case cases[] = {
         // files, blocks, blocks_now, length, stub_blocks, version
-        {{0, 0, 0, 0, 0, 0}, KIND_ARC, " ARC        0%     0\n"},
-        {{2, 10, 7, 2540, 0, 7}, KIND_LYNX, "Lynx  7    30%     7\n"},
-        {{3, 160, 95, 40000, 0, -25}, KIND_SDA_C64_A, " C64 2.5   41%    95\n"},
-        {{1, 4, 9, 1000, 3, -100}, KIND_SDA_C128, "C12810.0 -125%     9+3\n"},
-        {{1, 4, 4, 1000, 15, 0}, KIND_LHA_SFX, " LHA        0%     4+15\n"},
-        {{1, 4, 4, 1000, -2, 0}, KIND_PC64_OTHER, "P00?        0%     4\n"},
+        {{0, 0, 0, 0, 0, {}}, KIND_ARC, " ARC        0%     0\n"},
+        {{2, 10, 7, 2540, 0, plain_version(7)}, KIND_LYNX, "Lynx  7    30%     7\n"},
+        {{3, 160, 95, 40000, 0, major_minor_version(2, 5)}, KIND_SDA_C64_A,
+         " C64 2.5   41%    95\n"},
+        {{1, 4, 9, 1000, 3, major_minor_version(10, 0)}, KIND_SDA_C128,
+         "C12810.0 -125%     9+3\n"},
+        {{1, 4, 4, 1000, 15, {}}, KIND_LHA_SFX, " LHA        0%     4+15\n"},
+        {{1, 4, 4, 1000, -2, {}}, KIND_PC64_OTHER, "P00?        0%     4\n"},
         // blocks and blocks_now are signed 16-bit in the saving factor.
-        {{1, 0xFFFF, 1, 0, 0, 0}, KIND_T64, " T64      200%     1\n"},
+        {{1, 0xFFFF, 1, 0, 0, {}}, KIND_T64, " T64      200%     1\n"},
     };
     for (const totals_case& c : cases) {
         char head[80];
@@ -94,10 +96,40 @@ TEST(ListingFull, TotalsLine) {
     }
 }
 
+// One text for both outputs: a major and a minor number through the code
+// -(major * 10 + minor) in 16 bits, shown as its tens and last digit.
+TEST(FormatVersion, TextsOfBothWidths) {
+    const struct {
+        format_version version;
+        const char* bare;
+        const char* column;
+    } cases[] = {
+        {{}, "", "    "},
+        {plain_version(0), "", "    "},
+        {plain_version(7), "7", "  7 "},
+        {plain_version(1234), "1234", "1234 "},
+        {major_minor_version(1, 0), "1.0", " 1.0"},
+        {major_minor_version(0, 0), "", "    "},
+        {major_minor_version(10, 0), "10.0", "10.0"},
+        {major_minor_version(1, 15), "2.5", " 2.5"},
+        {major_minor_version(255, 255), "280.5", "280.5"},
+        // Line 40000 of an SDA's stub: -40000 wraps to 25536.
+        {major_minor_version(4000, 0), "25536", "25536 "},
+        {major_minor_version(3276, 8), "3276.8", "3276.8"},
+    };
+    for (const auto& c : cases) {
+        char text[16];
+        format_version_text(c.version, VERSION_BARE, text, sizeof text);
+        EXPECT_STREQ(text, c.bare) << c.column;
+        format_version_text(c.version, VERSION_COLUMN, text, sizeof text);
+        EXPECT_STREQ(text, c.column) << c.bare;
+    }
+}
+
 TEST(ListingFull, SavingFactorSubtractsIn16Bits) {
     style_guard full(1);
     // 100 - 32767 * 100 / 1 = -3276600, which is 200 modulo 65536.
-    const std::string line = totals_line(KIND_T64, {1, 1, 32767, 0, 0, 0});
+    const std::string line = totals_line(KIND_T64, {1, 1, 32767, 0, 0, {}});
     EXPECT_NE(line.find(" T64      200%  32767\n"), std::string::npos) << line;
 }
 
@@ -108,7 +140,8 @@ TEST(ListingC64, EntryAndTotals) {
     // A longer name widens its field; nothing is cut.
     EXPECT_EQ(entry_line("A NAME OF EIGHTEEN", 1, 65535, 0, 1, -1),
               "65535\"A NAME OF EIGHTEEN\" PRG\n");
-    EXPECT_EQ(totals_line(KIND_SDA_C128, {1, 0xFFFF, 3, 9, 4, -15}), "65535 BLOCKS USED.\n");
+    EXPECT_EQ(totals_line(KIND_SDA_C128, {1, 0xFFFF, 3, 9, 4, major_minor_version(1, 5)}),
+              "65535 BLOCKS USED.\n");
     EXPECT_EQ(header_text(), "\n");
 }
 

@@ -246,7 +246,7 @@ TEST_P(LynxReader, EntriesAndTotals) {
     EXPECT_EQ(summary.blocks, c.sums.blocks);
     EXPECT_EQ(summary.blocks_now, c.sums.blocks_now);
     EXPECT_EQ(summary.length, c.sums.length);
-    EXPECT_EQ(summary.version, c.sums.version);
+    EXPECT_EQ(summary.version, plain_version(c.sums.version));
     EXPECT_EQ(summary.stub_blocks, 0);
 }
 

@@ -64,6 +64,15 @@ TEST(ProgressText, FitsTheWidthAndKeepsTheNameEnd) {
         {{1, 2, false, "x"}, 1.0, 1, ""},
         // Controls and bytes that are no UTF-8 never reach the terminal.
         {{1, 2, false, "a\x1b[2J\x9b" "b"}, 1.0, 80, "1/2 a?[2J?b"},
+        // An overlong form, a surrogate, DEL, C1 as UTF-8, a code point past
+        // U+10FFFF and a character cut by the end: each byte of a broken
+        // sequence is one '?', a control character one.
+        {{1, 2, false,
+          "\xC0\xAF" "\xED\xA0\x80" "\x7F" "\xC2\x9B" "\xF4\x90\x80\x80" "\xE2\x82"},
+         1.0, 80, "1/2 " + std::string(13, '?')},
+        // Wide characters take two columns each.
+        {{1, 2, false, "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"},
+         1.0, 12, "1/2 \xE2\x80\xA6" "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"},
         // A name of three-byte characters is cut between them.
         {{1, 2, false, euros(40)}, 1.0, 20, "1/2 \xE2\x80\xA6" + euros(14)},
     };

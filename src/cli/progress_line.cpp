@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+#include "listing/utf8.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -33,58 +35,29 @@ sigset_t answered_signals() {
     return set;
 }
 
-// Whether a code point takes two columns (the wide East Asian ranges and
-// the emoji): enough to keep the line within the terminal.
-bool is_wide(uint32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 // One character of a name as the line shows it.
 struct shown_char {
     std::string text;
     size_t columns;
 };
 
-// The name split into characters: a valid UTF-8 sequence is one, a byte
-// that is no part of one shows as '?', and so do control characters, C1
-// ones included, so that a name cannot drive the terminal.
+// The name split into characters: a well-formed UTF-8 sequence is one, a
+// byte that is no part of one shows as '?', and so do control characters,
+// C1 ones included, so that a name cannot drive the terminal.
 std::vector<shown_char> characters_of(const std::string& name) {
     std::vector<shown_char> chars;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
     const size_t n = name.size();
     size_t i = 0;
     while (i < n) {
-        const uint8_t b = static_cast<uint8_t>(name[i]);
-        size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                     : (b & 0xF8) == 0xF0 ? 4 : 0;
-        uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu)
-                                                                               : (b & 0x07u);
-        bool valid = length > 0 && i + length <= n;
-        for (size_t k = 1; valid && k < length; ++k) {
-            const uint8_t next = static_cast<uint8_t>(name[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points beyond Unicode are no
-        // characters either.
-        const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) {
-            valid = false;
-        }
-        if (!valid) {
-            chars.push_back({"?", 1});
-            ++i;
-            continue;
-        }
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        uint32_t c = p[i];
+        const size_t length = c < 0x80 ? 1 : utf8_length(p + i, n - i, c);
+        if (length == 0 || is_control_code(c)) {
             chars.push_back({"?", 1});
         } else {
-            chars.push_back({name.substr(i, length), is_wide(c) ? size_t{2} : size_t{1}});
+            chars.push_back({name.substr(i, length), character_columns(c)});
         }
-        i += length;
+        i += length == 0 ? 1 : length;
     }
     return chars;
 }

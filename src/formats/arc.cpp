@@ -131,7 +131,9 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
     }
     const uint16_t start_offset = find_start_offset(in, kind, probe);
     if (kind != KIND_ARC) {
-        summary.version = static_cast<int16_t>(-le16(probe + probe_line_number));
+        // The line number's last digit is the minor number: line 15 is 1.5.
+        const uint16_t line = le16(probe + probe_line_number);
+        summary.version = major_minor_version(line / 10, line % 10);
         summary.stub_blocks =
             static_cast<int16_t>(blocks_at_least_one(start_offset));
     }

@@ -101,9 +101,8 @@ int enter_sector(disk_image& d, listing_output& out, visited_set& visited, uint8
 }
 
 // Minor numbers of 10 and above carry the digit in their tens.
-int16_t x64_version(uint8_t major, uint8_t minor) {
-    const int m = minor < 10 ? minor : minor / 10;
-    return static_cast<int16_t>(-(major * 10 + m));
+format_version x64_version(uint8_t major, uint8_t minor) {
+    return major_minor_version(major, minor < 10 ? minor : minor / 10);
 }
 
 // The stored name: the bytes up to its first zero or padding byte.

@@ -14,12 +14,29 @@ struct disk_zone {
     uint8_t sectors;
 };
 
+// The free counts of the BAM for the tracks `first_track` to `last_track`:
+// in sector track/sector, from `offset` on, one count every `stride` bytes.
+struct disk_bam_part {
+    uint8_t track;
+    uint8_t sector;
+    uint8_t offset;
+    uint8_t stride;
+    uint8_t first_track;
+    uint8_t last_track;
+};
+
 const size_t disk_zone_capacity = 4;
 const size_t disk_size_capacity = 6;
+const size_t disk_bam_part_capacity = 4;
+const size_t disk_other_kind_capacity = 2;
 
+// One drive's row; src/formats/disk_geometry.cpp builds each by name.
 struct disk_geometry {
     const char* drive;
     archive_kind image_kind;  // the kind of a plain sector image of this drive
+    // Kinds whose files hold this drive's disk in another form (an X64's
+    // header, a G64's GCR tracks); KIND_UNKNOWN ends the list.
+    archive_kind other_kinds[disk_other_kind_capacity];
     uint8_t tracks;           // the highest track a link may name
     // Tracks of one side; the tracks after it repeat the zones of the first.
     uint8_t side_tracks;
@@ -39,7 +56,8 @@ struct disk_geometry {
     uint8_t base_tracks;
     // The link the drive writes into the header sector, which tells its disk
     // whatever the format byte says, and the sector where the drive itself
-    // starts reading the directory.
+    // starts reading the directory; the directory's track is left out of the
+    // blocks free.
     uint8_t header_link_track;
     uint8_t header_link_sector;
     uint8_t first_dir_track;
@@ -47,13 +65,21 @@ struct disk_geometry {
     // Where the header sector holds the disk's name; the ID follows 18 bytes
     // and the DOS type 21 bytes after it.
     uint8_t header_name;
+    // Where the BAM keeps the free counts; a stride of 0 ends the list.
+    disk_bam_part bam[disk_bam_part_capacity];
+    // The counts of the tracks after the first side count only when bit 7
+    // of byte 3 of their BAM sector says the disk is double-sided (a 1571
+    // formats either).
+    bool bam_sides_flagged;
 };
 
-const size_t disk_geometry_count = 5;
-extern const disk_geometry disk_geometries[disk_geometry_count];
+// Every drive's row, in no order that matters but that the 1541 is the
+// first.
+extern const disk_geometry disk_geometries[];
+extern const size_t disk_geometry_count;
 
-// The drive of a disk image kind (D64, X64 and G64 are 1541 disks); null
-// for any other kind.
+// The drive whose row names the kind, as its plain image or as one of its
+// other forms (X64 and G64 are 1541 disks); null for any other kind.
 const disk_geometry* disk_geometry_of(archive_kind kind);
 
 uint8_t disk_sectors_on(const disk_geometry& g, uint8_t track);

@@ -183,7 +183,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
     read_byte(in);  // the CR that ends the signature line
 
     const int16_t version = roman_value(version_word);
-    summary.version = version;
+    summary.version = plain_version(version);
     const bool last_has_line = version >= last_line_version;
 
     int16_t count = 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "formats/names.h"
+#include "formats/cbm.h"
 #include "formats/cbm_directory.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -30,7 +31,6 @@
 namespace {
 
 const uint32_t sector_size = 256;
-const uint32_t block_bytes = 254;
 
 const size_t header_read_size = 32;
 const size_t header_dir_track = 0;
@@ -186,7 +186,7 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
     const native_chain& m = p.chains[start];
     const native_link& end = p.links[m.end];
     if (m.how == C_LAST) {
-        const uint64_t through_last = uint64_t{m.blocks - 1u} * block_bytes + end.sector;
+        const uint64_t through_last = uint64_t{m.blocks - 1u} * cbm_block_bytes + end.sector;
         const uint64_t length = through_last > 0 ? through_last - 1 : 0;
         return length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
     }

@@ -57,8 +57,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         report_io_failure(in, out);
         return STATUS_READ_FAILED;
     }
-    summary.version = static_cast<int16_t>(
-        -(header[header_major] * 10 + header[header_minor]));
+    summary.version = major_minor_version(header[header_major], header[header_minor]);
     // The count bounds the walk, which also ends silently at the end of the
     // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);

@@ -191,7 +191,7 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     }
     const uint8_t version = header[header_version];
     if (version > last_version) return STATUS_UNSUPPORTED;
-    summary.version = version;
+    summary.version = plain_version(version);
     summary.tape = &facts_of(header[header_machine], header[header_video]);
 
     tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0};

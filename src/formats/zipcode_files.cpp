@@ -50,7 +50,6 @@ const uint8_t name_pad = 0xA0;
 const uint16_t part_load = 0x03FF;
 const size_t part_records_at = 2;
 const size_t part_start = 3;
-const size_t block_data = 254;
 
 std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
 
@@ -132,7 +131,7 @@ bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, s
     scan.state = ZIPFILE_PART_BROKEN;
     if (!zipfile_part_fits(data, n)) return fail_with(fault, "does not begin as a Zipcode file-pack part");
     const unsigned wanted = data[part_records_at];
-    uint8_t block[block_data];
+    uint8_t block[cbm_block_bytes];
     unsigned records = 0;
     size_t at = part_start;
     while (at < n) {
@@ -143,7 +142,7 @@ bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, s
         const bool last = (head & zipcode_track_bits) == 0;
         const uint8_t sector = data[at + 1];
         at += zipcode_record_head;
-        const zipcode_body body = zipcode_read_body(data, n, at, head, block, block_data);
+        const zipcode_body body = zipcode_read_body(data, n, at, head, block, cbm_block_bytes);
         if (body == ZIPCODE_BODY_CUT) return fail_with(fault, fault_at("cut short", record));
         if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, fault_at("damaged record", record));
         // A last block is used from index 2 on, up to its last used index.

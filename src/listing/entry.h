@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "listing/cartridge_facts.h"
+#include "listing/format_version.h"
 
 // What a tape's entry says beside the common columns, for the outputs that
 // show it (JSON): the load addresses of its header, and where the entry
@@ -80,8 +81,7 @@ struct listing_summary {
     uint16_t blocks_now;
     uint32_t length;
     int16_t stub_blocks;
-    // > 0 a plain number; < 0 -(major * 10 + minor); 0 none.
-    int16_t version;
+    format_version version;
     // A cartridge image's header; not present for every other kind.
     cartridge_facts cartridge{};
     const tape_summary_facts* tape = nullptr;  // null for the kinds without these facts
@@ -101,6 +101,6 @@ inline void count_entry(listing_summary& summary, uint32_t length, uint16_t bloc
 // subtraction in 16.
 int16_t summary_saving_factor(const listing_summary& summary);
 
-// The version column's text without padding ("2", "1.0"); empty for none.
-// `text` holds at least 16 bytes.
+// The summary's version as JSON shows it, without padding ("2", "1.0");
+// empty for none. `text` holds at least 16 bytes.
 void summary_version_text(const listing_summary& summary, char* text, size_t size);

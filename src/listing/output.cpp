@@ -18,14 +18,7 @@ int16_t summary_saving_factor(const listing_summary& summary) {
 }
 
 void summary_version_text(const listing_summary& summary, char* text, size_t size) {
-    if (summary.version > 0) {
-        snprintf(text, size, "%u", static_cast<unsigned>(summary.version));
-    } else if (summary.version < 0) {
-        const unsigned v = static_cast<unsigned>(-int32_t{summary.version});
-        snprintf(text, size, "%u.%u", v / 10, v % 10);
-    } else if (size > 0) {
-        text[0] = '\0';
-    }
+    format_version_text(summary.version, VERSION_BARE, text, size);
 }
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {

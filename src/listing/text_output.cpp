@@ -153,14 +153,7 @@ void table_output::totals(archive_kind kind, const listing_summary& summary) {
              static_cast<unsigned long>(summary.length), int{blocks},
              kind_infos[kind].total_name);
     put(line);
-    if (summary.version > 0) {
-        snprintf(line, sizeof line, "%3u ", static_cast<unsigned>(summary.version));
-    } else if (summary.version < 0) {
-        const unsigned v = static_cast<unsigned>(-int32_t{summary.version});
-        snprintf(line, sizeof line, "%2u.%u", v / 10, v % 10);
-    } else {
-        snprintf(line, sizeof line, "    ");
-    }
+    format_version_text(summary.version, VERSION_COLUMN, line, sizeof line);
     put(line);
     snprintf(line, sizeof line, " %4d%%  %4d", int{summary_saving_factor(summary)},
              int{blocks_now});

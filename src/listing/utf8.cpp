@@ -1,4 +1,4 @@
-// Well-formed and broken UTF-8.
+// Well-formed and broken UTF-8, and the width of a character.
 #include "listing/utf8.h"
 
 size_t utf8_length(const unsigned char* p, size_t n, uint32_t& code_point) {
@@ -48,3 +48,13 @@ size_t broken_sequence_length(const unsigned char* p, size_t n) {
     return i;
 }
 
+
+size_t character_columns(uint32_t c) {
+    const bool wide =
+        (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+        (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+        (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
