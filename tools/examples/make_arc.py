@@ -3,33 +3,55 @@
 archive (SDA) for each stub lumbo knows: plain.arc, sda-c64-a.sda,
 sda-c64-b.sda, sda-c64-c.sda and sda-c128.sda.
 
-The entries carry made-up data: lumbo lists, it never unpacks, so only the
-headers and the block layout have to be right. Each entry fills whole
-254-byte blocks counted from its header; the next header follows them."""
+The entries hold real packed data with their checksums (arc_pack.py packs
+them), so that unpacking them has a truth: a BASIC program stored, a game's
+code and tables crunched, a text squeezed. Each entry fills whole 254-byte
+blocks counted from its header; the next header follows them."""
 import os
 import struct
 import sys
 
-BLOCK = 254
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import arc_pack  # noqa: E402
 
 
-def entry(name, ftype, method, checksum, length, data_size):
-    """One entry: 11-byte header, the name, `data_size` packed bytes, then
-    filler up to the entry's last block."""
-    body_size = 11 + len(name) + data_size
-    blocks = (body_size + BLOCK - 1) // BLOCK
-    header = struct.pack("<BBH", 0x02, method, checksum)
-    header += struct.pack("<I", length)[:3]
-    header += bytes([blocks, 0x00, ord(ftype), len(name)])
-    data = bytes((i * 37 + 11) & 0xFF for i in range(data_size))
-    # The filler holds no 02, so nothing in it looks like a header.
-    return (header + name + data).ljust(blocks * BLOCK, b"\x00")
+def hello_world():
+    """A BASIC program at $0801 that prints HELLO WORLD, then the bytes of a
+    small sprite up to 300 bytes."""
+    line = b"\x99\"HELLO WORLD\"\x00"
+    program = struct.pack("<HHH", 0x0801, 0x0801 + 4 + len(line), 10) + line + b"\x00\x00"
+    sprite = bytes((i * 7) & 0x3C for i in range(300 - len(program)))
+    return program + sprite
+
+
+def game():
+    """4000 bytes at $1000: code that repeats itself with small changes, a
+    table of sines and long runs of empty screen, as a game's memory holds."""
+    out = bytearray(struct.pack("<H", 0x1000))
+    for i in range(96):
+        # LDA #i, STA $0400+i, LDX #..., JSR $1100
+        out += bytes([0xA9, i, 0x8D, i, 0x04, 0xA2, i >> 2, 0x20, 0x00, 0x11])
+    out += bytes(80 + (i * i) % 47 for i in range(256))
+    out += bytes([0x20]) * 1000
+    while len(out) < 4000:
+        out += bytes([0xEA, 0xEA, 0x60, len(out) & 0x1F])
+    return bytes(out[:4000])
+
+
+def readme():
+    """900 bytes of PETSCII text, lines ending in carriage returns."""
+    lines = [b"THIS DISK HOLDS A GAME AND ITS LOADER.", b"LOAD \"GAME\",8,1 AND TYPE RUN.",
+             b"USE A JOYSTICK IN PORT 2.", b"PRESS FIRE TO START, F1 TO PAUSE."]
+    text = bytearray()
+    while len(text) < 900:
+        text += lines[len(text) % len(lines)] + b"\r"
+    return bytes(text[:900])
 
 
 ENTRIES = (
-    entry(b"HELLO WORLD", "P", 0, 0x2A3B, 300, 300),
-    entry(b"GAME", "P", 3, 0x9C41, 4000, 1700),
-    entry(b"README", "S", 2, 0x0F0F, 900, 480),
+    arc_pack.member(b"HELLO WORLD", "P", 0, hello_world()),
+    arc_pack.member(b"GAME", "P", 3, game()),
+    arc_pack.member(b"README", "S", 2, readme()),
 )
 
 
