@@ -270,7 +270,20 @@ struct walk_case {
     unsigned blocks;
 };
 
+bytes cut(bytes b, size_t keep) {
+    b.resize(keep);
+    return b;
+}
+
+bytes with_h(bytes header, uint8_t h) {
+    header[0] = h;
+    return header;
+}
+
 TEST(LhaWalk, EndsQuietlyWhereNoHeaderFollows) {
+    // A last member whose header of 27 bytes and 3 data bytes are all that
+    // is left of the file.
+    const bytes tiny = header_of({std::string("T\0P", 3), '0', 3, 3, 0, 0});
     const bytes two = archive_of({hello, {std::string("TWO\0S", 5), '5', 500, 1000, 2, 0}});
     const walk_case cases[] = {
         {"two members and the closing zero byte", "two.lha", two, {"HELLO", "TWO"},
@@ -279,8 +292,22 @@ TEST(LhaWalk, EndsQuietlyWhereNoHeaderFollows) {
          joined({two, header_of(hello)}), {"HELLO", "TWO"},
          "*total     2              1040     5   LHA       40%     3", 5},
         {"a last header with fewer than 86 bytes to the end", "short.lha",
-         joined({header_of(hello), bytes(hello.packed, 0xE5),
-                 header_of({std::string("T\0P", 3), '0', 3, 3, 0, 0}), {1, 2, 3, 0}}),
+         joined({header_of(hello), bytes(hello.packed, 0xE5), tiny, {1, 2, 3, 0}}),
+         {"HELLO", "T"}, "*total     2                43     2   LHA        0%     2", 2},
+        {"a short tail that is the last header alone", "bare.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), tiny}),
+         {"HELLO", "T"}, "*total     2                43     2   LHA        0%     2", 2},
+        {"a short tail that ends inside its header", "inside.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), cut(tiny, tiny.size() - 1)}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail whose H leaves out the check value", "small_h.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), with_h(tiny, 24), {1, 2, 3, 0}}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail whose H runs past the file", "big_h.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), with_h(tiny, 30), {1, 2, 3}}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail of the fixed part but one byte", "fixed.lha",
+         joined({header_of(hello), bytes(hello.packed, 0xE5), cut(tiny, 21)}),
          {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
         {"n 70 and the file ends before its check value", "cut.lha",
          joined({header_of(hello), bytes(hello.packed, 0xE5), cut_long_header(93)}),

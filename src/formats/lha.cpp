@@ -50,7 +50,8 @@ const char lha_id[] = "-lh";
 const size_t lha_id_length = sizeof lha_id - 1;
 
 // The first read of every header: the fixed part and 64 bytes of name field,
-// enough for a name field of up to 62 bytes and its check value.
+// enough for a name field of up to 62 bytes and its check value. Fewer bytes
+// arrive only at the end of the file.
 const size_t header_block = 86;
 // A header read on to its check value with the longest name field.
 const size_t longest_name_field = 255;
@@ -112,12 +113,18 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
     // and stays within 32-bit offsets; a header that cannot be read ends
     // the walk, and so does a failed positioning.
     for (;;) {
-        if (read_some(in, header, header_block) != header_block) return STATUS_LISTED;
+        const size_t got = read_some(in, header, header_block);
+        if (got < header_name) return STATUS_LISTED;  // no whole fixed part
         if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return STATUS_LISTED;
 
         const size_t n = header[header_name_length];
         const size_t header_end = header_name + n + check_width;
-        if (header_end > header_block) {
+        if (got < header_block) {
+            // A short tail: a small last member is listed when the bytes
+            // read hold its whole header, name and check value included.
+            const size_t own_length = size_t{header[header_h]} + header_uncounted;
+            if (header_end > own_length || own_length > got) return STATUS_LISTED;
+        } else if (header_end > header_block) {
             const size_t rest = header_end - header_block;
             if (read_some(in, header + header_block, rest) != rest) return STATUS_LISTED;
         }
