@@ -16,6 +16,7 @@ bytes make_crt(const crt_header& header, const std::vector<crt_chip>& chips) {
     put_be(out, header.hardware, 2);
     out.push_back(header.exrom);
     out.push_back(header.game);
+    out.push_back(header.subtype);
     out.resize(0x20, 0);
     put_text(out, header.name.substr(0, 32));
     out.resize(std::max<size_t>(0x40, header.header_length), 0);

@@ -18,6 +18,7 @@ struct crt_header {
     uint16_t hardware = 0;
     uint8_t exrom = 0;
     uint8_t game = 1;
+    uint8_t subtype = 0;  // the hardware's sub-type
     std::string name = "TEST CART";  // up to 32 bytes, zero-padded
 };
 

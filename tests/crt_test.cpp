@@ -302,6 +302,50 @@ TEST_F(Crt, HeaderFactsInTheJsonSummary) {
     }
 }
 
+// The sub-type names the hardware where it tells a type's variants apart,
+// at every version of the header; elsewhere the type alone does.
+TEST_F(Crt, HardwareBySubType) {
+    const struct {
+        const char* signature;
+        uint16_t hardware;
+        uint8_t subtype;
+        const char* hardware_json;
+    } cases[] = {
+        {"C64 CARTRIDGE   ", 36, 0, "\"Retro Replay\""},
+        {"C64 CARTRIDGE   ", 36, 1, "\"Nordic Replay\""},
+        {"C64 CARTRIDGE   ", 36, 2, "\"Retro Replay\""},
+        {"C64 CARTRIDGE   ", 57, 0, "\"RGCD\""},
+        {"C64 CARTRIDGE   ", 57, 1, "\"Hucky\""},
+        {"C64 CARTRIDGE   ", 57, 0xFF, "\"RGCD\""},
+        {"C64 CARTRIDGE   ", 1, 1, "\"Action Replay\""},
+        {"C64 CARTRIDGE   ", 78, 1, "null"},
+        {"C128 CARTRIDGE  ", 1, 0, "\"Warpspeed128\""},
+        {"C128 CARTRIDGE  ", 1, 1, "\"Warpspeed128, REU support\""},
+        {"C128 CARTRIDGE  ", 1, 2, "\"Warpspeed128, REU support, with I/O and ROM banking\""},
+        {"C128 CARTRIDGE  ", 1, 3, "\"Warpspeed128\""},
+        {"C128 CARTRIDGE  ", 0, 1, "\"Generic cartridge\""},
+        {"VIC20 CARTRIDGE ", 1, 1, "\"Mega-Cart\""},
+    };
+    const uint8_t versions[][2] = {{1, 0}, {1, 1}, {2, 0}};
+    for (const auto& c : cases) {
+        const std::string keys = "\"hardware_type\": " + std::to_string(c.hardware) +
+                                 ", \"hardware\": " + c.hardware_json + ", ";
+        for (const auto& version : versions) {
+            SCOPED_TRACE(std::string(c.signature) + std::to_string(c.hardware) + "/" +
+                         std::to_string(c.subtype) + " at " + std::to_string(version[0]) +
+                         "." + std::to_string(version[1]));
+            crt_header h;
+            h.signature = c.signature;
+            h.hardware = c.hardware;
+            h.subtype = c.subtype;
+            h.major = version[0];
+            h.minor = version[1];
+            const std::string summary = summary_of(make_crt(h, {{0, 0, 0x8000, 0x2000}}));
+            EXPECT_NE(summary.find(keys), std::string::npos) << summary;
+        }
+    }
+}
+
 TEST_F(Crt, NamesInTheJsonSummary) {
     const struct {
         std::string stored;

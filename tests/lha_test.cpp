@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lha_fixtures.h"
 #include "support.h"
 
 namespace {
@@ -14,44 +15,15 @@ namespace {
 const size_t header_block = 86;  // the reader's first read of every header
 const size_t loader_length = 3721;
 
-struct member {
-    std::string field;  // the name field, type letter and all
-    char method;
-    uint32_t packed;
-    uint32_t unpacked;
-    uint16_t check;
-    uint8_t level;
-};
-
-// A level-0 header as C64 archivers write it; H counts the bytes from
-// offset 2 to the end of the check value.
-bytes header_of(const member& m) {
-    bytes h;
-    h.push_back(static_cast<uint8_t>(22 + m.field.size()));
-    h.push_back(0);  // header checksum, not examined
-    put_text(h, "-lh");
-    h.push_back(static_cast<uint8_t>(m.method));
-    h.push_back('-');
-    put_le(h, m.packed, 4);
-    put_le(h, m.unpacked, 4);
-    put_le(h, 0, 4);  // time stamp
-    h.push_back(0x20);
-    h.push_back(m.level);
-    h.push_back(static_cast<uint8_t>(m.field.size()));
-    put_text(h, m.field);
-    put_le(h, m.check, 2);
-    return h;
-}
-
 void append(bytes& out, const bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // Members with their data, the closing zero byte and zero fill after it, so
 // that the last header has its 86 readable bytes. The data of a member too
 // large to write is left out: the file then ends inside it.
-bytes archive_of(const std::vector<member>& members) {
+bytes archive_of(const std::vector<lha_member>& members) {
     bytes out;
-    for (const member& m : members) {
-        append(out, header_of(m));
+    for (const lha_member& m : members) {
+        append(out, lha_header(m));
         if (m.packed < 0x10000) out.insert(out.end(), m.packed, 0xE5);
     }
     out.push_back(0);
@@ -95,7 +67,7 @@ run_result list(const bytes& file, const std::string& file_name, bool full) {
 
 struct entry_case {
     const char* what;
-    member m;
+    lha_member m;
     std::string full;  // the entry's line in the table
     std::string c64;   // and in the C64 style
     unsigned blocks;
@@ -213,43 +185,114 @@ const entry_case entry_cases[] = {
 };
 
 
+// The file lists as this one entry, in both styles.
+void expect_one_entry(const bytes& file, const std::string& full_line, const std::string& c64_line,
+                      unsigned blocks) {
+    const run_result full = list(file, "a.lha", true);
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(entry_lines(full.out, true), std::vector<std::string>{full_line});
+    const run_result c64 = list(file, "a.lha", false);
+    EXPECT_EQ(c64.status, 0);
+    EXPECT_EQ(c64.err, "");
+    EXPECT_EQ(entry_lines(c64.out, false), std::vector<std::string>{c64_line});
+    EXPECT_NE(c64.out.find("\n" + std::to_string(blocks) + " BLOCKS USED.\n"),
+              std::string::npos);
+}
+
 TEST(LhaEntry, ValuesInBothStyles) {
     for (const entry_case& c : entry_cases) {
         SCOPED_TRACE(c.what);
-        const bytes file = archive_of({c.m});
-        const run_result full = list(file, "a.lha", true);
-        EXPECT_EQ(full.status, 0);
-        EXPECT_EQ(full.err, "");
-        EXPECT_EQ(entry_lines(full.out, true),
-                  std::vector<std::string>{c.full});
-        const run_result c64 = list(file, "a.lha", false);
-        EXPECT_EQ(c64.status, 0);
-        EXPECT_EQ(c64.err, "");
-        EXPECT_EQ(entry_lines(c64.out, false),
-                  std::vector<std::string>{c.c64});
-        EXPECT_NE(c64.out.find("\n" + std::to_string(c.blocks) + " BLOCKS USED.\n"),
-                  std::string::npos);
+        expect_one_entry(archive_of({c.m}), c.full, c.c64, c.blocks);
+    }
+}
+
+// A header of level 2 or 3 with its data, the closing zero byte and zero
+// fill after it.
+bytes extended_archive_of(const lha_member& m, const std::vector<lha_extension>& extensions,
+                          size_t padding = 0) {
+    bytes out = lha_extended_header(m, extensions, padding);
+    out.insert(out.end(), m.packed, 0xE5);
+    out.push_back(0);
+    out.insert(out.end(), header_block, 0);
+    return out;
+}
+
+struct extended_case {
+    const char* what;
+    lha_member m;
+    std::vector<lha_extension> extensions;
+    size_t padding;
+    std::string full;
+    std::string c64;
+    unsigned blocks;
+};
+
+const lha_extension directory_sub = {2, "sub\xFF"};
+
+const extended_case extended_cases[] = {
+    {"level 2: the name of the file name header, the check value at 21",
+     {std::string("HELLO\0P", 7), '5', 20, 30, 0x4242, 2}, lha_named(std::string("HELLO\0P", 7)),
+     0, "HELLO             PRG       30     1  lh5        34%     1   4242",
+     "1    \"HELLO\"            PRG", 1},
+    {"level 3",
+     {"", '0', 30, 30, 0x1D0F, 3}, lha_named(std::string("HELLO\0S", 7)), 0,
+     "HELLO             SEQ       30     1  Stored      0%     1   1D0F",
+     "1    \"HELLO\"            SEQ", 1},
+    {"a padding byte behind the chain",
+     {"", '0', 30, 30, 0x1D0F, 2}, lha_named(std::string("PAD\0U", 5)), 1,
+     "PAD               USR       30     1  Stored      0%     1   1D0F",
+     "1    \"PAD\"              USR", 1},
+    {"the directory is not shown, as at level 1",
+     {"", '5', 10, 300, 0xC5F0, 2},
+     {{0, std::string(2, '\0')}, directory_sub, {1, "inner.txt"}}, 0,
+     "inner.txt                  300     2  lh5        97%     1   C5F0",
+     "2    \"inner.txt\"           ", 2},
+    {"no file name header: no name, no letter",
+     {"", '0', 30, 30, 0x1D0F, 2}, {{0, std::string(2, '\0')}, directory_sub}, 0,
+     "                            30     1  Stored      0%     1   1D0F",
+     "1    \"\"                    ", 1},
+    {"of two file name headers the last",
+     {"", '0', 30, 30, 0x1D0F, 2},
+     {{1, std::string("FIRST\0P", 7)}, {1, std::string("LAST\0S", 6)}}, 0,
+     "LAST              SEQ       30     1  Stored      0%     1   1D0F",
+     "1    \"LAST\"             SEQ", 1},
+    {"a name of one byte has no letter",
+     {"", '0', 30, 30, 0x1D0F, 2}, lha_named("X"), 0,
+     "X                           30     1  Stored      0%     1   1D0F",
+     "1    \"X\"                   ", 1},
+    {"a name of 90 bytes keeps 79 and its letter",
+     {"", '0', 30, 30, 0xC0DF, 2}, lha_named(name79 + "LLLLLLLLL" + std::string("\0U", 2)), 0,
+     name79 + "  USR       30     1  Stored      0%     1   C0DF",
+     "1    \"" + name79 + "\" USR", 1},
+};
+
+TEST(LhaEntry, ExtendedHeadersGiveTheName) {
+    for (const extended_case& c : extended_cases) {
+        SCOPED_TRACE(c.what);
+        expect_one_entry(extended_archive_of(c.m, c.extensions, c.padding), c.full, c.c64,
+                         c.blocks);
     }
 }
 
 // A header that the first read holds but whose name field runs on, cut
 // `keep` bytes into it.
 bytes cut_long_header(size_t keep) {
-    bytes h = header_of({std::string(68, 'C') + std::string("\0P", 2), '0', 0, 0, 0, 0});
+    bytes h = lha_header({std::string(68, 'C') + std::string("\0P", 2), '0', 0, 0, 0, 0});
     h.resize(keep);
     return h;
 }
 
-const member hello = {std::string("HELLO\0P", 7), '0', 40, 40, 0x1D0F, 0};
+const lha_member hello = {std::string("HELLO\0P", 7), '0', 40, 40, 0x1D0F, 0};
 
 // The first member's data holds a header that a 32-bit wrap of the second
 // member's advance would land on: 71 + 30 + packed = 2^32 + 31.
 bytes wrap_onto_ghost() {
-    bytes out = header_of(hello);
-    bytes data = header_of({std::string("GHOST\0P", 7), '0', 0x100000, 1, 0, 0});
+    bytes out = lha_header(hello);
+    bytes data = lha_header({std::string("GHOST\0P", 7), '0', 0x100000, 1, 0, 0});
     data.resize(hello.packed, 0);
     append(out, data);
-    append(out, header_of({std::string("HUGE\0P", 6), '5', 0xFFFFFFBA, 5000, 0x2222, 0}));
+    append(out, lha_header({std::string("HUGE\0P", 6), '5', 0xFFFFFFBA, 5000, 0x2222, 0}));
     out.push_back(0);
     out.insert(out.end(), header_block, 0);
     return out;
@@ -270,23 +313,68 @@ struct walk_case {
     unsigned blocks;
 };
 
+bytes cut(bytes b, size_t keep) {
+    b.resize(keep);
+    return b;
+}
+
+bytes with_h(bytes header, uint8_t h) {
+    header[0] = h;
+    return header;
+}
+
+// The file lists these names, this totals line and these blocks.
+void expect_walk(const walk_case& c) {
+    const run_result full = list(c.file, c.file_name, true);
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.err, "");
+    const std::vector<std::string> lines = entry_lines(full.out, true);
+    std::vector<std::string> names;
+    for (const std::string& line : lines) names.push_back(line.substr(0, line.find("  ")));
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(lines_of(full.out).back(), c.totals);
+
+    const run_result c64 = list(c.file, c.file_name, false);
+    EXPECT_EQ(c64.status, 0);
+    EXPECT_EQ(c64.err, "");
+    EXPECT_EQ(entry_lines(c64.out, false).size(), c.names.size());
+    EXPECT_EQ(lines_of(c64.out).back(), std::to_string(c.blocks) + " BLOCKS USED.");
+}
+
 TEST(LhaWalk, EndsQuietlyWhereNoHeaderFollows) {
+    // A last member whose header of 27 bytes and 3 data bytes are all that
+    // is left of the file.
+    const bytes tiny = lha_header({std::string("T\0P", 3), '0', 3, 3, 0, 0});
     const bytes two = archive_of({hello, {std::string("TWO\0S", 5), '5', 500, 1000, 2, 0}});
     const walk_case cases[] = {
         {"two members and the closing zero byte", "two.lha", two, {"HELLO", "TWO"},
          "*total     2              1040     5   LHA       40%     3", 5},
         {"bytes after the closing zero byte are no member", "tail.lha",
-         joined({two, header_of(hello)}), {"HELLO", "TWO"},
+         joined({two, lha_header(hello)}), {"HELLO", "TWO"},
          "*total     2              1040     5   LHA       40%     3", 5},
         {"a last header with fewer than 86 bytes to the end", "short.lha",
-         joined({header_of(hello), bytes(hello.packed, 0xE5),
-                 header_of({std::string("T\0P", 3), '0', 3, 3, 0, 0}), {1, 2, 3, 0}}),
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), tiny, {1, 2, 3, 0}}),
+         {"HELLO", "T"}, "*total     2                43     2   LHA        0%     2", 2},
+        {"a short tail that is the last header alone", "bare.lha",
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), tiny}),
+         {"HELLO", "T"}, "*total     2                43     2   LHA        0%     2", 2},
+        {"a short tail that ends inside its header", "inside.lha",
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), cut(tiny, tiny.size() - 1)}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail whose H leaves out the check value", "small_h.lha",
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), with_h(tiny, 24), {1, 2, 3, 0}}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail whose H runs past the file", "big_h.lha",
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), with_h(tiny, 30), {1, 2, 3}}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a short tail of the fixed part but one byte", "fixed.lha",
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), cut(tiny, 21)}),
          {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
         {"n 70 and the file ends before its check value", "cut.lha",
-         joined({header_of(hello), bytes(hello.packed, 0xE5), cut_long_header(93)}),
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), cut_long_header(93)}),
          {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
         {"n 70 and the header ends the file", "whole.lha",
-         joined({header_of(hello), bytes(hello.packed, 0xE5), cut_long_header(94)}),
+         joined({lha_header(hello), bytes(hello.packed, 0xE5), cut_long_header(94)}),
          {"HELLO", std::string(68, 'C')},
          "*total     2                40     1   LHA        0%     1", 1},
         {"a packed size that passes the last 32-bit offset", "huge.lha", wrap_onto_ghost(),
@@ -304,20 +392,80 @@ TEST(LhaWalk, EndsQuietlyWhereNoHeaderFollows) {
     };
     for (const walk_case& c : cases) {
         SCOPED_TRACE(c.what);
-        const run_result full = list(c.file, c.file_name, true);
-        EXPECT_EQ(full.status, 0);
-        EXPECT_EQ(full.err, "");
-        const std::vector<std::string> lines = entry_lines(full.out, true);
-        std::vector<std::string> names;
-        for (const std::string& line : lines) names.push_back(line.substr(0, line.find("  ")));
-        EXPECT_EQ(names, c.names);
-        EXPECT_EQ(lines_of(full.out).back(), c.totals);
+        expect_walk(c);
+    }
+}
 
-        const run_result c64 = list(c.file, c.file_name, false);
-        EXPECT_EQ(c64.status, 0);
-        EXPECT_EQ(c64.err, "");
-        EXPECT_EQ(entry_lines(c64.out, false).size(), c.names.size());
-        EXPECT_EQ(lines_of(c64.out).back(), std::to_string(c.blocks) + " BLOCKS USED.");
+// A level 2 or 3 member and its data.
+bytes extended_member(const std::string& field, uint8_t level, size_t padding = 0) {
+    const lha_member m = {"", '0', 20, 20, 0x1D0F, level};
+    bytes out = lha_extended_header(m, lha_named(field), padding);
+    out.insert(out.end(), m.packed, 0xE5);
+    return out;
+}
+
+TEST(LhaWalk, StepsOverExtendedHeaders) {
+    const bytes first = joined({lha_header(hello), bytes(hello.packed, 0xE5)});
+    // A check value of 0xFF in its low byte, which a level 0 reading would
+    // take for the name's length.
+    bytes cut_level2 = lha_extended_header({"", '0', 3, 3, 0x00FF, 2}, lha_named("CUT"));
+    cut_level2.pop_back();
+    const walk_case cases[] = {
+        {"all four levels in one archive", "mixed.lha",
+         joined({first, extended_member(std::string("TWO\0P", 5), 2),
+                 extended_member(std::string("THREE\0S", 7), 3),
+                 lha_header({std::string("ONE\0U", 5), '0', 20, 20, 0, 1}), bytes(20, 0xE5),
+                 extended_member(std::string("PADDED\0P", 8), 2, 1), {0}, bytes(header_block, 0)}),
+         {"HELLO", "TWO", "THREE", "ONE", "PADDED"},
+         "*total     5               120     5   LHA        0%     5", 5},
+        {"a level 2 member in a short tail", "tail2.lha",
+         joined({first, extended_member(std::string("END\0P", 5), 2)}), {"HELLO", "END"},
+         "*total     2                60     2   LHA        0%     2", 2},
+        {"a level 3 member in a short tail", "tail3.lha",
+         joined({first, extended_member(std::string("END\0P", 5), 3), {0}}), {"HELLO", "END"},
+         "*total     2                60     2   LHA        0%     2", 2},
+        {"a level 2 header cut by the end of the file", "cut2.lha", joined({first, cut_level2}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+        {"a level 3 header cut short of its fixed part", "cut3.lha",
+         joined({first, cut(extended_member("CUT", 3), 31)}),
+         {"HELLO"}, "*total     1                40     1   LHA        0%     1", 1},
+    };
+    for (const walk_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_walk(c);
+    }
+}
+
+// A header of level 2 or 3 whose chain does not decode lists as the same
+// bytes do with the level byte 1: read as the older levels are.
+TEST(LhaWalk, ExtendedHeadersThatDoNotDecodeAreReadAsLevel1) {
+    struct change {
+        const char* what;
+        uint8_t level;
+        size_t at;
+        uint8_t value;
+    };
+    // The check value 0x4102 gives a level 1 reading the name field "AU"
+    // (the check value's high byte and the system byte).
+    const change changes[] = {
+        {"the first extended header runs past the header", 2, lha_level2_first_size_at, 0x40},
+        {"an extended header too short for its type byte", 2, lha_level2_first_size_at, 2},
+        {"a header size shorter than the fixed part", 2, lha_level2_size_at, 25},
+        {"a header size past the end of the file", 2, lha_level2_size_at + 1, 0x40},
+        {"a level 3 word size other than 4", 3, 0, 8},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const lha_member m = {"", '0', 30, 30, 0x4102, c.level};
+        bytes file = extended_archive_of(m, lha_named(std::string("HELLO\0P", 7)));
+        file[c.at] = c.value;
+        bytes as_level1 = file;
+        as_level1[20] = 1;
+        const run_result read = list(file, "a.lha", true);
+        EXPECT_EQ(read.status, 0);
+        EXPECT_EQ(entry_lines(read.out, true).at(0).substr(0, 4), "AU  ");
+        EXPECT_EQ(read.out, list(as_level1, "a.lha", true).out);
+        EXPECT_EQ(list(file, "a.lha", false).out, list(as_level1, "a.lha", false).out);
     }
 }
 

@@ -10,7 +10,8 @@
 //   0x16   2  hardware type            10   2  bank
 //   0x18   1  EXROM line level         12   2  load address
 //   0x19   1  GAME line level          14   2  image size
-//   0x1A   6  not read                 16      the image
+//   0x1A   1  hardware sub-type        16      the image
+//   0x1B   5  not read
 //   0x20  32  name, zero-padded
 #include "formats/cbm.h"
 
@@ -34,6 +35,7 @@ const size_t header_minor = 0x15;
 const size_t header_hardware = 0x16;
 const size_t header_exrom = 0x18;
 const size_t header_game = 0x19;
+const size_t header_subtype = 0x1A;
 const size_t header_name = 0x20;
 const size_t header_size = 0x40;
 
@@ -144,23 +146,46 @@ const char* const vic20_hardware[] = {
 
 const char* const other_hardware[] = {"Generic cartridge"};
 
+// The hardware of a type that the sub-type byte tells apart, by type and
+// sub-type; any other sub-type of the type is the type's own hardware.
+struct hardware_variant {
+    uint16_t type;
+    uint8_t subtype;
+    const char* name;
+};
+
+const hardware_variant c64_variants[] = {
+    {36, 1, "Nordic Replay"},
+    {57, 1, "Hucky"},
+};
+
+const hardware_variant c128_variants[] = {
+    {1, 1, "Warpspeed128, REU support"},
+    {1, 2, "Warpspeed128, REU support, with I/O and ROM banking"},
+};
+
 struct cartridge_machine {
     const char* signature;  // signature_size bytes, blank-padded
     const char* const* hardware;
     size_t hardware_count;
+    const hardware_variant* variants;
+    size_t variant_count;
 };
 
-#define MACHINE(text, names) {text, names, sizeof(names) / sizeof(names[0])}
+template <typename T, size_t n>
+constexpr size_t count_of(const T (&)[n]) {
+    return n;
+}
 
 const cartridge_machine machines[] = {
-    MACHINE("C64 CARTRIDGE   ", c64_hardware),
-    MACHINE("C128 CARTRIDGE  ", c128_hardware),
-    MACHINE("CBM2 CARTRIDGE  ", other_hardware),
-    MACHINE("VIC20 CARTRIDGE ", vic20_hardware),
-    MACHINE("PLUS4 CARTRIDGE ", other_hardware),
+    {"C64 CARTRIDGE   ", c64_hardware, count_of(c64_hardware), c64_variants,
+     count_of(c64_variants)},
+    {"C128 CARTRIDGE  ", c128_hardware, count_of(c128_hardware), c128_variants,
+     count_of(c128_variants)},
+    {"CBM2 CARTRIDGE  ", other_hardware, count_of(other_hardware), nullptr, 0},
+    {"VIC20 CARTRIDGE ", vic20_hardware, count_of(vic20_hardware), nullptr, 0},
+    {"PLUS4 CARTRIDGE ", other_hardware, count_of(other_hardware), nullptr, 0},
 };
-
-#undef MACHINE
 
 const cartridge_machine* machine_of(const uint8_t* header) {
     for (const cartridge_machine& m : machines) {
@@ -178,6 +203,15 @@ const char* chip_type_name(uint16_t type) {
     }
 }
 
+// The published name of the hardware, null for a type of no known name.
+const char* hardware_name(const cartridge_machine& machine, uint16_t type, uint8_t subtype) {
+    for (size_t i = 0; i < machine.variant_count; ++i) {
+        const hardware_variant& v = machine.variants[i];
+        if (v.type == type && v.subtype == subtype) return v.name;
+    }
+    return type < machine.hardware_count ? machine.hardware[type] : nullptr;
+}
+
 void read_facts(const uint8_t* header, const cartridge_machine& machine,
                 cartridge_facts& facts) {
     facts.present = true;
@@ -187,9 +221,7 @@ void read_facts(const uint8_t* header, const cartridge_machine& machine,
                              : cartridge_name_capacity;
     memcpy(facts.name, name, facts.name_length);
     facts.hardware_type = be16(header + header_hardware);
-    facts.hardware = facts.hardware_type < machine.hardware_count
-                         ? machine.hardware[facts.hardware_type]
-                         : nullptr;
+    facts.hardware = hardware_name(machine, facts.hardware_type, header[header_subtype]);
     facts.exrom = header[header_exrom];
     facts.game = header[header_game];
 }

@@ -134,16 +134,21 @@ TEST(CrtInterop, FileAgreesOnMadeCartridges) {
     const std::string dir = scratch_dir();
     const std::vector<crt_chip> chips = {{0, 0, 0x8000, 0x2000}, {0, 1, 0xA000, 0x2000}};
     int made = 0;
+    // Every type with sub-type 0, those that name variants and one that
+    // names none.
     for (const machine& m : machines) {
         for (unsigned type = 0; type <= m.highest_type; ++type) {
-            crt_header h;
-            h.signature = m.signature;
-            h.hardware = static_cast<uint16_t>(type);
-            h.name = "CART " + std::to_string(type);
-            const std::string path = dir + "/made" + std::to_string(++made) + ".crt";
-            write_file(path, make_crt(h, chips));
-            expect_agreement(dir, path);
-            EXPECT_EQ(ask_file(dir, path).machine, m.file_words);
+            for (uint8_t subtype = 0; subtype <= 3; ++subtype) {
+                crt_header h;
+                h.signature = m.signature;
+                h.hardware = static_cast<uint16_t>(type);
+                h.subtype = subtype;
+                h.name = "CART " + std::to_string(type);
+                const std::string path = dir + "/made" + std::to_string(++made) + ".crt";
+                write_file(path, make_crt(h, chips));
+                expect_agreement(dir, path);
+                EXPECT_EQ(ask_file(dir, path).machine, m.file_words);
+            }
         }
     }
     // Every memory map of a plain C64 cartridge, and names of every length.
