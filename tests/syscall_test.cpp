@@ -87,6 +87,22 @@ std::vector<file_calls> calls_per_file(const std::string& dir, const std::string
     return counts;
 }
 
+// How often the run of `args`, all its threads, calls `name`.
+long calls_of(const std::string& dir, const std::string& args, const std::string& name) {
+    const int status = run_shell("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -c -o counts.txt '" LUMBO_BINARY
+                                 "' " + args + " > /dev/null");
+    EXPECT_EQ(status, 0);
+    std::ifstream in(dir + "/counts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        if (f.size() >= 5 && f.back() == name) return std::stol(f[3]);
+    }
+    return 0;
+}
+
 class SystemCalls : public testing::Test {
 protected:
     void SetUp() override {
@@ -188,6 +204,28 @@ TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
     EXPECT_GT(counts.writes, 0);
     EXPECT_LE(counts.writes, static_cast<long>(r.out.size() / 4096 + 1))
         << counts.writes << " writes for " << r.out.size() << " bytes";
+}
+
+TEST_F(SystemCalls, WalkHandsItsFilesOverInBatches) {
+    // More files than the walk runs ahead by, so that it waits for the
+    // listing: a wake-up per file would be a few futex calls per file,
+    // batches take far fewer.
+    const int files = 3000;
+    bytes tiny;
+    put_text(tiny, std::string("C64File", 7));
+    tiny.resize(40, 0);
+    for (int f = 0; f < 10; ++f) {
+        const std::string sub = dir + "/tree/set" + std::to_string(f);
+        ASSERT_EQ(run_shell("mkdir -p '" + sub + "'"), 0);
+        for (int i = 0; i < files / 10; ++i) write_file(sub + "/f" + std::to_string(1000 + i) + ".p00", tiny);
+    }
+    const run_result r = run_lumbo({"--recursive", "--jobs=1", "tree"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("tree/set9/f1299.p00"), std::string::npos) << r.out.substr(0, 400);
+    const long futex = calls_of(dir, "--recursive --jobs=1 tree", "futex");
+    EXPECT_LT(futex, files / 4) << futex << " futex calls for " << files << " files";
+    // The same listing whatever the number of workers that take batches.
+    EXPECT_EQ(run_lumbo({"--recursive", "--jobs=8", "tree"}, dir).out, r.out);
 }
 
 }  // namespace
