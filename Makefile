@@ -88,7 +88,9 @@ install: build
 # peak memory; the inputs are made once in build-bench/. BENCH_ONLY=workers
 # times only the default number of workers against --jobs=1 to 16, idle and
 # loaded, with the collection's memory; BENCH_ONLY=memory only the memory of
-# wrapped members (gzip files of a 16 MiB member, a zip of a million members).
+# wrapped members (gzip files of a 16 MiB member, a zip of a million members);
+# BENCH_ONLY=floors only lumbo beside the floor programs of bench/floors
+# (built there with cc), which read and print what a listing must, no more.
 BENCH_ROUNDS ?= 7
 bench: build
 	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

@@ -5,7 +5,7 @@ tools a collector would otherwise use and reports peak resident memory.
   bench/run.py BINARY WORKDIR [ROUNDS [BASELINE]]
 
 Inputs: a stored LHA archive of 100,000 members (about 20 MB), 200 D64 and 200 D81 images made by
-cc1541 with 8 to 30 files each, the G64, NIB and NBZ of the first 100 D64 images, 100 TAP files of 1 MB, a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
+cc1541 with 8 to 30 files each, the G64, NIB and NBZ of the first 100 D64 images, 200 TAP files of 1 MB (the first 100 beside cat), a zip of the first 100 D64 images, a zip of 2,000 D64 images (the
 200 ten times over) with a 40 MiB member of random bytes among them and a zip of 10 of them, a T64
 of 65,535 records, one-entry LHA and T64 files, a collection of 10,000 files in 100 folders, and the
 worst disk image of every drive: every sector in one chain whose steps each land in another 4 KB of the file, that chain also
@@ -18,7 +18,13 @@ and 16 over the collection, on the idle machine and with a spinning process per 
 starts itself, then the same on two of the machine's processors; BENCH_ONLY=workers runs only that part
 and the collection's memory figures. Wrapped members' memory: 100 gzip files of a 16 MiB member
 with --jobs=1, 8, 32 and 1,024 beside gzip -dc, and a zip of a million empty members beside unzip -l;
-BENCH_ONLY=memory runs only that part."""
+BENCH_ONLY=memory runs only that part. The floors (bench/floors, built with cc into WORKDIR/floors):
+2,000 D64 (the 200 as hard links ten times over) and the 200 D81 at --jobs=1 beside a program that reads
+each image in one read and follows its files' sector chains, the LHA of 100,000 and one of 1,000,000
+members beside a header walk printing each line with printf and beside lhasa l, 200 TAP files beside a
+decoder that passes over the pilot 16 pulses at a time, the NIBs beside their G64s, and the tree at
+--jobs=1 beside find | xargs cat, at --jobs=8 beside --jobs=1, with its memory at --jobs=8 and 16;
+BENCH_ONLY=floors runs only that part."""
 import io
 import os
 import random
@@ -594,8 +600,107 @@ def wrapper_memory_section(lumbo, work):
              zip_peak <= MEMORY_BOUND_KB)]
 
 
+FLOORS = ("disk_floor", "lha_floor", "tap_floor")
+LHA_BIG_MEMBERS = 1_000_000
+FLOOR_D64_IMAGES = 2_000
+FLOOR_TAP_FILES = 200
+
+
+def build_floors(work):
+    """The floor programs of bench/floors, compiled into WORKDIR/floors when their source is newer:
+    each reads what a listing must read and prints what it must print, no more."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floors")
+    out = os.path.join(work, "floors")
+    os.makedirs(out, exist_ok=True)
+    built = {}
+    for name in FLOORS:
+        src, binary = os.path.join(source, name + ".c"), os.path.join(out, name)
+        if not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(src):
+            subprocess.run([os.environ.get("CC", "cc"), "-O2", "-o", binary, src], check=True)
+        built[name] = binary
+    return built
+
+
+def linked_copies(folder, paths, count, suffix):
+    """`count` names for the files of `paths` taken in turn, as hard links under `folder`."""
+    os.makedirs(folder, exist_ok=True)
+    out = []
+    for i in range(count):
+        path = os.path.join(folder, "copy%04d.%s" % (i, suffix))
+        if not os.path.exists(path):
+            os.link(paths[i % len(paths)], path)
+        out.append(path)
+    return out
+
+
+def floors_section(lumbo, work, rounds, big_lha, images, d81s, taps, g64s, nibs, tree):
+    """lumbo at --jobs=1 against the floor programs and the peers; returns the targets."""
+    floors = build_floors(work)
+    targets = []
+    if images:
+        d64s = linked_copies(os.path.join(work, "d64-%d" % FLOOR_D64_IMAGES), images,
+                             FLOOR_D64_IMAGES, "d64")
+        row = compare("%d D64, --jobs=1, vs one read per image" % len(d64s),
+                      [[lumbo, "--jobs=1"] + d64s], [[floors["disk_floor"], "d64"] + d64s], rounds)
+        targets.append(("%d D64 at most 1.3 times the one-read floor" % len(d64s), row[3] <= 1.3))
+        row = compare("%d D81, --jobs=1, vs one read per image" % len(d81s),
+                      [[lumbo, "--jobs=1"] + d81s], [[floors["disk_floor"], "d81"] + d81s], rounds)
+        targets.append(("%d D81 at most 1.3 times the one-read floor" % len(d81s), row[3] <= 1.3))
+    huge_lha = os.path.join(work, "big-1m.lha")
+    if not os.path.exists(huge_lha):
+        make_lha(huge_lha, LHA_BIG_MEMBERS)
+    for members, path in ((LHA_MEMBERS, big_lha), (LHA_BIG_MEMBERS, huge_lha)):
+        row = compare("LHA, %d members, vs the printf floor" % members,
+                      [[lumbo, path]], [[floors["lha_floor"], path]], rounds)
+        targets.append(("LHA of %d members at most the printf floor" % members, row[3] <= 1.0))
+        if shutil.which("lhasa"):
+            row = compare("LHA, %d members, vs lhasa l" % members,
+                          [[lumbo, path]], [["lhasa", "l", path]], rounds)
+            targets.append(("LHA of %d members at most 0.04 of lhasa l" % members, row[3] <= 0.04))
+    row = compare("%d TAP, --jobs=1, vs the pilot-skipping floor" % len(taps),
+                  [[lumbo, "--jobs=1"] + taps], [[floors["tap_floor"]] + taps], rounds)
+    targets.append(("%d TAP at most 1.5 times the pilot-skipping floor" % len(taps), row[3] <= 1.5))
+    if nibs:
+        row = compare("%d NIB images vs the G64s of the same disks" % len(nibs),
+                      [[lumbo] + nibs], [[lumbo] + g64s], rounds)
+        targets.append(("%d NIBs at most the time of their G64s" % len(nibs), row[3] <= 1.0))
+    row = compare("%d-file tree, --jobs=1, vs find | xargs cat" % TREE_FILES,
+                  [[lumbo, "--recursive", "--jobs=1", tree]],
+                  [["sh", "-c", "find '%s' -type f -print0 | xargs -0 cat" % tree]], rounds)
+    targets.append(("tree with --jobs=1 at most 0.9 times find | xargs cat", row[3] <= 0.9))
+    row = compare("%d-file tree, --jobs=8, vs --jobs=1" % TREE_FILES,
+                  [[lumbo, "--recursive", "--jobs=8", tree]],
+                  [[lumbo, "--recursive", "--jobs=1", tree]], rounds)
+    if (os.cpu_count() or 1) >= 8:
+        targets.append(("tree with --jobs=8 at most 0.25 of --jobs=1", row[3] <= 0.25))
+    else:
+        print("fewer than 8 processors: the --jobs=8 target is not judged")
+    for jobs, bound in ((8, 16), (16, 24)):
+        peak = max(peak_memory([lumbo, "--recursive", "--jobs=%d" % jobs, tree]) for _ in range(3))
+        print("peak resident memory, %d-file tree with --jobs=%d: %d KB" % (TREE_FILES, jobs, peak))
+        targets.append(("tree with --jobs=%d at most %d MiB peak memory" % (jobs, bound),
+                        peak <= bound * 1024))
+    return targets
+
+
 def examples_folder():
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+
+
+def floors_only(lumbo, work, rounds):
+    """The inputs of the floor comparisons, made as the whole bench makes them, and the
+    comparisons alone."""
+    big_lha = os.path.join(work, "big.lha")
+    if not os.path.exists(big_lha):
+        make_lha(big_lha, LHA_MEMBERS)
+    have_cc1541 = shutil.which("cc1541") is not None
+    images = make_disks(os.path.join(work, "d64"), D64_IMAGES, "d64", 64) if have_cc1541 else []
+    d81s = make_disks(os.path.join(work, "d81"), D81_IMAGES, "d81", 81) if have_cc1541 else []
+    g64s, nibs, _ = make_raw_reads(os.path.join(work, "raw"), images[:RAW_IMAGES]) \
+        if images else ([], [], [])
+    taps = make_taps(os.path.join(work, "tap"), FLOOR_TAP_FILES)
+    tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    return floors_section(lumbo, work, rounds, big_lha, images, d81s, taps, g64s, nibs, tree)
 
 
 def main():
@@ -606,14 +711,16 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     baseline = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else None
     os.makedirs(work, exist_ok=True)
-    if os.environ.get("BENCH_ONLY") == "workers":
-        print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
-              % (os.uname().machine, os.cpu_count(), rounds))
-        for text, held in workers_section(lumbo, work, rounds):
-            print("%-58s %s" % (text, "holds" if held else "MISSED"))
-        return 0
-    if os.environ.get("BENCH_ONLY") == "memory":
-        for text, held in wrapper_memory_section(lumbo, work):
+    # BENCH_ONLY: one part alone, and whether it tells the machine first.
+    parts = {"floors": (True, lambda: floors_only(lumbo, work, rounds)),
+             "workers": (True, lambda: workers_section(lumbo, work, rounds)),
+             "memory": (False, lambda: wrapper_memory_section(lumbo, work))}
+    only = parts.get(os.environ.get("BENCH_ONLY", ""))
+    if only:
+        if only[0]:
+            print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
+                  % (os.uname().machine, os.cpu_count(), rounds))
+        for text, held in only[1]():
             print("%-58s %s" % (text, "holds" if held else "MISSED"))
         return 0
 
@@ -628,7 +735,9 @@ def main():
     images = make_disks(os.path.join(work, "d64"), D64_IMAGES, "d64", 64) if have_cc1541 else []
     d81s = make_disks(os.path.join(work, "d81"), D81_IMAGES, "d81", 81) if have_cc1541 else []
     worst = make_worst_cases(os.path.join(work, "worst"))
-    taps = make_taps(os.path.join(work, "tap"), TAP_FILES)
+    # The first TAP_FILES of them are the same whatever the count made.
+    all_taps = make_taps(os.path.join(work, "tap"), FLOOR_TAP_FILES)
+    taps = all_taps[:TAP_FILES]
 
     print("machine: %s, %d cores; %d rounds after a warm-up; output to /dev/null"
           % (os.uname().machine, os.cpu_count(), rounds))
@@ -675,14 +784,6 @@ def main():
             [[lumbo, collection_zip]], [["unzip", "-p", collection_zip]], rounds)
 
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
-    results["tree1"] = compare("%d-file tree, --jobs=1, vs find | xargs cat" % TREE_FILES,
-                               [[lumbo, "--recursive", "--jobs=1", tree]],
-                               [["sh", "-c", "find '%s' -type f -print0 | xargs -0 cat" % tree]], rounds)
-    results["tree8"] = compare("%d-file tree, --jobs=8, vs --jobs=1" % TREE_FILES,
-                               [[lumbo, "--recursive", "--jobs=8", tree]],
-                               [[lumbo, "--recursive", "--jobs=1", tree]], rounds)
-    tree_peak = peak_memory([lumbo, "--recursive", "--jobs=8", tree])
-    print("peak resident memory, %d-file tree with --jobs=8: %d KB" % (TREE_FILES, tree_peak))
 
     print()
     worst_times = {}
@@ -768,12 +869,9 @@ def main():
     smallest = min(peaks["one-entry LHA"], peaks["one-entry T64"])
     targets.append(("largest input within 10% of a one-entry file's memory",
                     max(peaks.values()) <= smallest * 1.10))
-    targets.append(("tree with --jobs=1 at most 1.2 times find | xargs cat", results["tree1"][3] <= 1.2))
-    if (os.cpu_count() or 1) >= 8:
-        targets.append(("tree with --jobs=8 at most 0.35 of --jobs=1", results["tree8"][3] <= 0.35))
-    else:
-        print("fewer than 8 processors: the --jobs=8 target is not judged")
-    targets.append(("tree with --jobs=8 under 16 MiB peak memory", tree_peak < 16 * 1024))
+    print()
+    targets += floors_section(lumbo, work, rounds, big_lha, images, d81s, all_taps,
+                              g64s if images else [], nibs if images else [], tree)
     print()
     targets += held_output_section(lumbo, work, big_lha, one_t64, tree)
     print()

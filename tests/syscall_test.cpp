@@ -55,6 +55,53 @@ call_counts count_calls(const std::string& dir, const std::string& file) {
     return counts;
 }
 
+// The calls a run makes on each of `files` by its descriptor, counted from
+// strace's trace of the run (the descriptor's path shown with -y).
+struct file_calls {
+    long reads = 0;  // read and pread64
+    long seeks = 0;
+    long stats = 0;
+};
+
+std::vector<file_calls> calls_per_file(const std::string& dir, const std::string& args,
+                                       const std::vector<std::string>& files) {
+    const int status = run_shell("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -y -o trace.txt "
+                                 "-e trace=read,pread64,lseek,fstat,newfstatat,statx '" LUMBO_BINARY "' " +
+                                 args + " > /dev/null");
+    EXPECT_EQ(status, 0);
+    std::vector<file_calls> counts(files.size());
+    std::ifstream in(dir + "/trace.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (line.find("/" + files[i] + ">") == std::string::npos) continue;
+            if (line.find("read(") != std::string::npos || line.find("pread64(") != std::string::npos) {
+                ++counts[i].reads;
+            } else if (line.find("lseek(") != std::string::npos) {
+                ++counts[i].seeks;
+            } else if (line.find("stat") != std::string::npos) {
+                ++counts[i].stats;
+            }
+        }
+    }
+    return counts;
+}
+
+// How often the run of `args`, all its threads, calls `name`.
+long calls_of(const std::string& dir, const std::string& args, const std::string& name) {
+    const int status = run_shell("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -c -o counts.txt '" LUMBO_BINARY
+                                 "' " + args + " > /dev/null");
+    EXPECT_EQ(status, 0);
+    std::ifstream in(dir + "/counts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        if (f.size() >= 5 && f.back() == name) return std::stol(f[3]);
+    }
+    return 0;
+}
 
 class SystemCalls : public testing::Test {
 protected:
@@ -90,6 +137,35 @@ TEST_F(SystemCalls, DiskChainWalkIsAFewReads) {
     // from the one-entry file can be 0 under a sanitizer, whose own start
     // reads vary from run to run.)
     EXPECT_GT(count_calls_raw(dir, "long.d64").reads, 0) << "no reads seen: the count is not measuring";
+}
+
+TEST_F(SystemCalls, EveryImageOfARunIsReadInAFewWholeWindows) {
+    // Blocks over every track: the image is read whole, in its three windows,
+    // whichever file of the run it is, and its size is taken once.
+    bytes image = d64_with_one_file("LONG", 664);
+    std::vector<std::pair<int, int>> chain;
+    for (int t = 1; t <= 35; ++t) {
+        if (t == 18) continue;
+        for (int s = 0; s < d64_sectors_on(t); s += 4) chain.push_back({t, s});
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        image[d64_offset(chain[i].first, chain[i].second)] = static_cast<uint8_t>(chain[i + 1].first);
+        image[d64_offset(chain[i].first, chain[i].second) + 1] = static_cast<uint8_t>(chain[i + 1].second);
+    }
+    image[d64_offset(chain.back().first, chain.back().second) + 1] = 255;
+    const std::vector<std::string> files = {"a.d64", "b.d64", "c.d64"};
+    for (const std::string& f : files) write_file(dir + "/" + f, image);
+
+    const run_result r = run_lumbo({"--jobs=1", "a.d64", "b.d64", "c.d64"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<file_calls> counts = calls_per_file(dir, "--jobs=1 a.d64 b.d64 c.d64", files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_GT(counts[i].reads, 0) << files[i] << ": no reads seen, the count is not measuring";
+        EXPECT_LE(counts[i].reads, 3) << files[i];
+        EXPECT_LE(counts[i].reads, counts[0].reads) << files[i] << " read more often than the first";
+        EXPECT_EQ(counts[i].seeks, 0) << files[i];
+        EXPECT_LE(counts[i].stats, 1) << files[i];
+    }
 }
 
 TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
@@ -128,6 +204,28 @@ TEST_F(SystemCalls, ArchiveWalkDoesNotSeekPerMember) {
     EXPECT_GT(counts.writes, 0);
     EXPECT_LE(counts.writes, static_cast<long>(r.out.size() / 4096 + 1))
         << counts.writes << " writes for " << r.out.size() << " bytes";
+}
+
+TEST_F(SystemCalls, WalkHandsItsFilesOverInBatches) {
+    // More files than the walk runs ahead by, so that it waits for the
+    // listing: a wake-up per file would be a few futex calls per file,
+    // batches take far fewer.
+    const int files = 3000;
+    bytes tiny;
+    put_text(tiny, std::string("C64File", 7));
+    tiny.resize(40, 0);
+    for (int f = 0; f < 10; ++f) {
+        const std::string sub = dir + "/tree/set" + std::to_string(f);
+        ASSERT_EQ(run_shell("mkdir -p '" + sub + "'"), 0);
+        for (int i = 0; i < files / 10; ++i) write_file(sub + "/f" + std::to_string(1000 + i) + ".p00", tiny);
+    }
+    const run_result r = run_lumbo({"--recursive", "--jobs=1", "tree"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("tree/set9/f1299.p00"), std::string::npos) << r.out.substr(0, 400);
+    const long futex = calls_of(dir, "--recursive --jobs=1 tree", "futex");
+    EXPECT_LT(futex, files / 4) << futex << " futex calls for " << files << " files";
+    // The same listing whatever the number of workers that take batches.
+    EXPECT_EQ(run_lumbo({"--recursive", "--jobs=8", "tree"}, dir).out, r.out);
 }
 
 }  // namespace

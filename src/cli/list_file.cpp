@@ -34,12 +34,18 @@ const size_t stream_head_size = image_head_size;
 // As far as a wrapper's member is copied to a temporary file.
 const uint64_t stream_limit = spill_limit;
 
-// Whether a descriptor can be read by offsets as it is.
-bool readable_by_offsets(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
+// Whether a descriptor of the status `st` can be read by offsets as it is.
+// A file lumbo opened is read from its start; standard input from where it
+// stands, which `start` receives. A file of a size is such a file; one that
+// tells none (as those of /proc) is asked.
+bool readable_by_offsets(int fd, const struct stat& st, bool from_stdin, off_t& start) {
+    start = 0;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return false;
-    return lseek(fd, 0, SEEK_CUR) >= 0;
+    if (!from_stdin && S_ISREG(st.st_mode) && st.st_size > 0) return true;
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    if (here < 0) return false;
+    if (from_stdin) start = here;
+    return true;
 }
 
 // Reads up to n bytes, fewer only at the end; -1 with errno on failure.
@@ -191,8 +197,9 @@ int open_failed(listing_output& out, const char* arg, const char* prefix, int er
 }
 
 // Opens a named file; on failure tells why and returns -1. `name` receives
-// the name it opened under.
-int open_named(const char* arg, std::string& name, listing_output& out, bool last) {
+// the name it opened under, `st` its status.
+int open_named(const char* arg, std::string& name, listing_output& out, bool last,
+               struct stat& st) {
     name = arg;
     int fd = open(arg, O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
@@ -207,8 +214,10 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
         open_failed(out, arg, arg, errno, last);
         return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        // Told by the first read, as a file that cannot be read is.
+        st = {};
+    } else if (S_ISDIR(st.st_mode)) {
         close(fd);
         open_failed(out, arg, name.c_str(), EISDIR, last);
         return -1;
@@ -219,8 +228,10 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
 // Opens a file a walk found, as it opens a Zipcode part's sibling: without
 // blocking and without a controlling terminal, by its name in its folder
 // when the walk kept that open. -1 when it cannot be opened, told; -2 when
-// it is no longer a regular file, which the walk passes over.
-int open_found(const char* arg, const run_state& state, listing_output& out, bool last) {
+// it is no longer a regular file, which the walk passes over. `st`
+// receives its status.
+int open_found(const char* arg, const run_state& state, listing_output& out, bool last,
+               struct stat& st) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const bool in_folder = state.folder_fd >= 0 && state.entry_name;
     const int fd = in_folder ? openat(state.folder_fd, state.entry_name, flags) : open(arg, flags);
@@ -228,7 +239,6 @@ int open_found(const char* arg, const run_state& state, listing_output& out, boo
         open_failed(out, arg, arg, errno, last);
         return -1;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -2;
@@ -241,6 +251,8 @@ int open_found(const char* arg, const run_state& state, listing_output& out, boo
 int list_file(const char* arg, bool last, listing_output& out, run_state& state) {
     std::string name;
     int fd;
+    // The file's status, taken once when it is opened.
+    struct stat st = {};
     const bool from_stdin = strcmp(arg, "-") == 0;
     if (from_stdin) {
         name = arg;
@@ -252,6 +264,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
         state.stdin_used = true;
         fd = STDIN_FILENO;
+        if (fstat(fd, &st) != 0) st = {};
     } else {
         // A later part of a set that the walk lists under an earlier one.
         if (state.pass_over_unknown && is_later_part(arg, state.folder_fd)) {
@@ -259,11 +272,11 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
         if (state.found_by_walk) {
             name = arg;
-            fd = open_found(arg, state, out, last);
+            fd = open_found(arg, state, out, last, st);
             if (fd == -2) return STATUS_PASSED_OVER;
             if (fd < 0) return STATUS_READ_FAILED;
         } else {
-            fd = open_named(arg, name, out, last);
+            fd = open_named(arg, name, out, last, st);
             if (fd < 0) return STATUS_READ_FAILED;
         }
     }
@@ -275,8 +288,10 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     input* const in = state.scratch ? state.scratch : owned_input.get();
     streamed_file streamed;
     streamed.budget = input_budget(*in);
-    if (readable_by_offsets(fd)) {
-        input_from_fd(*in, fd);
+    off_t start = 0;
+    if (readable_by_offsets(fd, st, from_stdin, start)) {
+        const int64_t size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+        input_from_file(*in, fd, size, static_cast<input_offset>(start));
     } else {
         if (!take_stream(fd, streamed)) {
             // Opened, but not read: told as any read failure is, under its

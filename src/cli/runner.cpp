@@ -115,9 +115,15 @@ private:
     void work() {
         const std::unique_ptr<input> scratch(new input);
         share_budget(*scratch, &budget_);
+        // The files this worker took, listed in their order.
+        std::vector<taken_item> batch;
+        size_t next = 0;
         while (turns_.wait_for_room()) {
-            taken_item taken;
-            if (!feed_.take(taken)) return;
+            if (next == batch.size()) {
+                if (!feed_.take(batch)) return;
+                next = 0;
+            }
+            const taken_item& taken = batch[next++];
             text_sink& sink = turns_.begin(taken.index, taken.item.path);
             outcome result;
             {
@@ -144,13 +150,14 @@ private:
 int run_listings(const run_options& options, descriptor_sink& sink) {
     // Before any thread starts, so that only the progress line's takes them.
     const progress_signals signals;
-    work_feed feed(options.files, options.recursive);
     // A single file named on the command line needs no workers. More
     // workers than the most gain nothing and each holds buffers of its own:
     // --jobs above it runs that many.
     const unsigned most_workers = 64;
     const bool single = !options.recursive && options.files.size() <= 1;
-    const unsigned count = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
+    const unsigned jobs = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
+    const unsigned count = jobs < 1 ? 1 : jobs;
+    work_feed feed(options.files, options.recursive, count);
     pool p(options, sink, feed);
-    return p.run(count < 1 ? 1 : count);
+    return p.run(count);
 }

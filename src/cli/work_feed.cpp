@@ -9,11 +9,27 @@ const size_t walk_ahead = 1024;
 // Each waiting file keeps its folder open: the walk runs ahead by files of at
 // most this many folders, so that descriptors are left for the listing.
 const size_t folders_ahead = 64;
+// The walk hands its files over in batches of this many, or of files of
+// this many folders, each batch with one wake-up of the workers.
+const size_t walk_batch = 64;
+const size_t folders_per_batch = 16;
+// A worker takes at most this many files at once, and no more than its
+// share of what waits, so that the last files of a run are shared out too;
+// all of them of one folder, so that the folders kept open for the files
+// that workers hold are no more than the workers. Larger batches gain
+// little time and let the busier workers' memory grow (with 16 workers
+// over a tree of small files, by some 3 MiB at 4 files a batch).
+const size_t take_batch = 2;
+
+// Whether `item` opens another run of one folder's files after `last`.
+bool starts_folder_run(const work_item& item, const work_item* last) {
+    return item.folder && (!last || last->folder != item.folder);
+}
 
 }  // namespace
 
-work_feed::work_feed(const std::vector<const char*>& names, bool recursive)
-    : list_(names, recursive), threaded_(recursive) {
+work_feed::work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers)
+    : list_(names, recursive), threaded_(recursive), workers_(workers < 1 ? 1 : workers) {
     if (threaded_) {
         walker_ = std::thread([this] { walk(); });
     } else {
@@ -31,7 +47,10 @@ work_feed::~work_feed() {
 }
 
 void work_feed::walk() {
-    for (;;) {
+    std::vector<work_item> batch;
+    batch.reserve(walk_batch);
+    bool more = true;
+    while (more) {
         {
             std::unique_lock<std::mutex> lock(m_);
             walker_waits_ = true;
@@ -40,39 +59,61 @@ void work_feed::walk() {
             if (stopped_) break;
         }
         // The folders are read outside the lock: the listing goes on meanwhile.
-        work_item item;
-        const bool more = list_.next(item);
+        size_t runs = 0;
+        while (batch.size() < walk_batch && runs < folders_per_batch) {
+            work_item item;
+            more = list_.next(item);
+            if (!more) break;
+            if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
+            batch.push_back(std::move(item));
+        }
         std::lock_guard<std::mutex> lock(m_);
-        if (!more) break;
-        if (item.folder && (queue_.empty() || queue_.back().folder != item.folder)) ++folder_runs_;
-        queue_.push_back(std::move(item));
-        ++found_;
-        if (takers_waiting_ > 0) items_.notify_one();
+        hand_over(batch);
     }
     std::lock_guard<std::mutex> lock(m_);
     complete_ = true;
     items_.notify_all();
 }
 
-bool work_feed::take(taken_item& taken) {
+void work_feed::hand_over(std::vector<work_item>& batch) {
+    if (batch.empty()) return;
+    for (work_item& item : batch) {
+        if (starts_folder_run(item, queue_.empty() ? nullptr : &queue_.back())) ++folder_runs_;
+        queue_.push_back(std::move(item));
+    }
+    found_ += batch.size();
+    batch.clear();
+    if (takers_waiting_ > 0) items_.notify_all();
+}
+
+bool work_feed::take(std::vector<taken_item>& batch) {
+    batch.clear();
     std::unique_lock<std::mutex> lock(m_);
     ++takers_waiting_;
     items_.wait(lock, [this] { return stopped_ || !queue_.empty() || complete_; });
     --takers_waiting_;
     if (stopped_ || queue_.empty()) return false;
-    taken.item = std::move(queue_.front());
-    queue_.pop_front();
-    const auto& folder = taken.item.folder;
-    if (folder && (queue_.empty() || queue_.front().folder != folder)) --folder_runs_;
-    taken.index = taken_++;
-    taken.stdin_used = stdin_used_;
-    if (taken.item.path == "-" && !taken.item.found_by_walk) stdin_used_ = true;
+    size_t share = queue_.size() / workers_;
+    if (share > take_batch) share = take_batch;
+    if (share < 1) share = 1;
+    for (size_t i = 0; i < share; ++i) {
+        if (i > 0 && queue_.front().folder != batch.front().item.folder) break;
+        taken_item taken;
+        taken.item = std::move(queue_.front());
+        queue_.pop_front();
+        const auto& folder = taken.item.folder;
+        if (folder && (queue_.empty() || queue_.front().folder != folder)) --folder_runs_;
+        taken.index = taken_++;
+        taken.stdin_used = stdin_used_;
+        if (taken.item.path == "-" && !taken.item.found_by_walk) stdin_used_ = true;
+        batch.push_back(std::move(taken));
+    }
     if (walker_waits_ && has_room()) room_.notify_one();
     return true;
 }
 
 bool work_feed::has_room() const {
-    return queue_.size() < walk_ahead && folder_runs_ < folders_ahead;
+    return queue_.size() + walk_batch <= walk_ahead && folder_runs_ + folders_per_batch <= folders_ahead;
 }
 
 void work_feed::stop() {

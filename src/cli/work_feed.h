@@ -23,14 +23,16 @@ struct taken_item {
 
 class work_feed {
 public:
-    work_feed(const std::vector<const char*>& names, bool recursive);
+    // `workers` take from the feed: each takes its share of what waits.
+    work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers);
     ~work_feed();
     work_feed(const work_feed&) = delete;
     work_feed& operator=(const work_feed&) = delete;
 
-    // The next item in order, waiting for the walk when it has to; false
-    // once every item has been taken (or the feed was stopped).
-    bool take(taken_item& taken);
+    // The next items in order, a batch for one worker: into `batch`
+    // (emptied first), waiting for the walk when it has to; false once every
+    // item has been taken (or the feed was stopped).
+    bool take(std::vector<taken_item>& batch);
     // Ends the walk early: take returns false from now on.
     void stop();
 
@@ -44,10 +46,13 @@ public:
 
 private:
     void walk();
-    // Whether the walk may hand over one more item (the lock held).
+    // Whether the walk may hand over one more batch (the lock held).
     bool has_room() const;
+    // Hands the walk's batch over, with one wake-up (the lock held).
+    void hand_over(std::vector<work_item>& batch);
     work_list list_;
     const bool threaded_;
+    const unsigned workers_;
     std::mutex m_;
     std::condition_variable items_, room_;
     std::deque<work_item> queue_;

@@ -157,6 +157,26 @@ void hold_pulse(tap_decoder& d, tap_pulse_class c, uint32_t offset) {
     d.held_offset = offset;
 }
 
+// Whether any of the eight stored bytes at `p` is 0 or a long pulse's
+// (0x4A to 0x64), each byte tested in its own lane without a carry into
+// the next: a zero byte borrows into its top bit, and for the range, the
+// low seven bits of each byte are added to and taken from constants that
+// keep every lane under 256.
+inline bool may_stop_skip(const uint8_t* p) {
+    static_assert(long_least > 0 && long_most < 0x80, "the range test takes bytes below 0x80");
+    const uint64_t ones = ~uint64_t{0} / 0xFF;  // 0x0101...01
+    const uint64_t top = ones * 0x80;
+    const uint64_t low7 = ones * 0x7F;
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    const uint64_t zero = (x - ones) & ~x & top;
+    const uint64_t seven = x & low7;
+    const uint64_t below_most = ones * (0x7F + long_most + 1) - seven;
+    const uint64_t above_least = seven + ones * (0x7F - (long_least - 1));
+    const uint64_t in_range = below_most & ~x & above_least & top;
+    return (zero | in_range) != 0;
+}
+
 // Between blocks most pulses are the pilot's: until a long pulse (or the
 // escape of an exact length) comes, nothing can begin a byte, so those
 // pulses are passed over in a tight loop. Not for half-waves, which only
@@ -164,6 +184,10 @@ void hold_pulse(tap_decoder& d, tap_pulse_class c, uint32_t offset) {
 void skip_to_long(tap_decoder& d) {
     if (d.pulse_held || d.version == half_wave_version) return;
     for (;;) {
+        // Eight pulses at a time while none of them can stop the skip.
+        while (d.count - d.used >= sizeof(uint64_t) && !may_stop_skip(d.bytes + d.used)) {
+            d.used += sizeof(uint64_t);
+        }
         while (d.used < d.count) {
             const uint8_t value = d.bytes[d.used];
             if (value == 0 || (value >= long_least && value <= long_most)) return;

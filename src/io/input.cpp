@@ -1,6 +1,7 @@
 // Input from a descriptor through a cache of windows, or from memory.
 #include "io/input.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -8,13 +9,19 @@
 #include <cstring>
 
 // Fills a window with the file's bytes from `start` on; a window that
-// failed is not kept, so the next read tries again.
+// failed is not kept, so the next read tries again. A file of known size is
+// not asked for bytes past its end.
 void fill_window(input& in, input_window& w, input_offset start) {
     w.valid = true;
     w.start = start;
     w.length = 0;
-    while (w.length < input_window_size) {
-        const ssize_t n = pread(in.fd_, w.bytes + w.length, input_window_size - w.length,
+    size_t want = input_window_size;
+    if (in.file_size_ >= 0) {
+        const input_offset size = static_cast<input_offset>(in.file_size_);
+        want = start >= size ? 0 : size - start < want ? static_cast<size_t>(size - start) : want;
+    }
+    while (w.length < want) {
+        const ssize_t n = pread(in.fd_, w.bytes + w.length, want - w.length,
                                 static_cast<off_t>(start + w.length));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -27,21 +34,23 @@ void fill_window(input& in, input_window& w, input_offset start) {
     }
 }
 
-// The window holding `position`, filled if need be.
+// The window holding `position`, filled if need be: into an empty window
+// while there is one, else over the least recently used.
 input_window& window_at(input& in, input_offset position) {
     const input_offset start = position - position % input_window_size;
-    input_window* oldest = &in.windows_[0];
+    input_window* spare = nullptr;
     for (size_t i = 0; i < input_window_count; ++i) {
         input_window& w = in.windows_[i];
         if (w.valid && w.start == start) {
             w.last_use = ++in.clock_;
             return w;
         }
-        if (!w.valid || w.last_use < oldest->last_use) oldest = &w;
+        const bool better = !spare || (spare->valid && (!w.valid || w.last_use < spare->last_use));
+        if (better) spare = &w;
     }
-    fill_window(in, *oldest, start);
-    oldest->last_use = ++in.clock_;
-    return *oldest;
+    fill_window(in, *spare, start);
+    spare->last_use = ++in.clock_;
+    return *spare;
 }
 
 namespace {
@@ -53,16 +62,31 @@ void reset(input& in) {
 
 }  // namespace
 
-void input_from_fd(input& in, int fd) {
+void input_from_file(input& in, int fd, int64_t size, input_offset start) {
     reset(in);
     in.fd_ = fd;
     in.memory_ = nullptr;
     in.memory_size_ = 0;
+    // A size of 0 is asked of the file again when needed: the files of /proc
+    // tell it whatever they hold.
+    in.file_size_ = size > 0 ? size : -1;
+    // Each file starts with clean windows: none of them is taken for the
+    // last file's.
     in.clock_ = 0;
     if (!in.windows_) in.windows_.reset(new input_window[input_window_count]);
-    for (size_t i = 0; i < input_window_count; ++i) in.windows_[i].valid = false;
+    for (size_t i = 0; i < input_window_count; ++i) {
+        in.windows_[i].valid = false;
+        in.windows_[i].last_use = 0;
+    }
+    in.position_ = start;
+}
+
+void input_from_fd(input& in, int fd) {
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const off_t here = lseek(fd, 0, SEEK_CUR);
-    in.position_ = here > 0 ? static_cast<input_offset>(here) : 0;
+    input_from_file(in, fd, regular ? static_cast<int64_t>(st.st_size) : -1,
+                    here > 0 ? static_cast<input_offset>(here) : 0);
 }
 
 void input_from_memory(input& in, const uint8_t* data, size_t size) {
@@ -70,6 +94,7 @@ void input_from_memory(input& in, const uint8_t* data, size_t size) {
     in.fd_ = -1;
     in.memory_ = data;
     in.memory_size_ = size;
+    in.file_size_ = -1;
     in.windows_.reset();
 }
 
@@ -144,6 +169,7 @@ int input_error(const input& in) { return in.error_; }
 
 int64_t input_size(input& in) {
     if (in.fd_ < 0) return static_cast<int64_t>(in.memory_size_);
+    if (in.file_size_ >= 0) return in.file_size_;
     const off_t end = lseek(in.fd_, 0, SEEK_END);
     if (end < 0) {
         in.error_ = errno;

@@ -46,11 +46,13 @@ private:
     bool ended_ = false;  // a read since the last seek came up short
     int error_ = 0;       // errno of the last failed system call, 0 for none
     uint64_t clock_ = 0;
+    int64_t file_size_ = -1;  // a regular file's, taken when it is opened; else -1
     uint8_t* read_map_ = nullptr;
     std::unique_ptr<input_window[]> windows_;  // a file's only
     member_budget* budget_ = nullptr;           // kept when the input is reused
 
     friend void input_from_fd(input&, int);
+    friend void input_from_file(input&, int, int64_t, input_offset);
     friend void input_from_memory(input&, const uint8_t*, size_t);
     friend void seek_to(input&, input_offset);
     friend const uint8_t* bytes_at_hand(input&, size_t&);
@@ -71,8 +73,14 @@ private:
 };
 
 // Reads an open descriptor by absolute offsets, starting at its current
-// offset; the descriptor stays the caller's.
+// offset; the descriptor stays the caller's. A regular file's size is taken
+// once, here.
 void input_from_fd(input& in, int fd);
+
+// The same for a descriptor whose size the caller has taken, read from
+// `start` on; a size of -1 (no regular file's) or 0 is asked of the file
+// when a reader needs it.
+void input_from_file(input& in, int fd, int64_t size, input_offset start);
 
 // Reads `size` bytes at `data`, which stay the caller's and must outlive
 // the input.
