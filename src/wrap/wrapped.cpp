@@ -10,9 +10,9 @@
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
 
-bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
-                       int& status, bool quiet, int folder) {
-    listing_series series(out, last);
+bool list_wrapped_file(input& in, const char* name, listing_output& out, int& status,
+                       bool quiet, int folder) {
+    listing_series series(out);
     if (!list_zipcode_file(in, name, series, folder) &&
         !list_zipfile_file(in, name, series, folder) &&
         !list_archive_members(in, name, series, quiet)) {
@@ -37,8 +37,7 @@ bool begins_wrapper(input& source) {
     return open_wrapper(h, source, first, error) == opening::wrapper;
 }
 
-int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content,
-               int folder) {
+int list_input(input& in, const char* name, listing_output& out, bool by_content, int folder) {
     const input_offset start = read_position(in);
     archive_kind kind = probe_kind(in, name);
     if (kind == KIND_D64 && by_content) {
@@ -48,16 +47,15 @@ int list_input(input& in, const char* name, bool last, listing_output& out, bool
     int status = STATUS_LISTED;
     // A file of no Commodore kind may wrap some, each listed on its own.
     if (kind == KIND_UNKNOWN &&
-        list_wrapped_file(in, name, last, out, status, by_content, folder)) {
+        list_wrapped_file(in, name, out, status, by_content, folder)) {
         return status;
     }
     if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
-    return list_known_kind(in, kind, name, last, out);
+    return list_known_kind(in, kind, name, out);
 }
 
-int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
-                    listing_output& out) {
-    listing_series series(out, last);
+int list_known_kind(input& in, archive_kind kind, const char* name, listing_output& out) {
+    listing_series series(out);
     if (lists_as_partitions(kind)) {
         list_partitioned_file(in, kind, plain_origin(name), series);
     } else if (kind == KIND_UNKNOWN) {
