@@ -3,12 +3,9 @@
 #include "wrap/archive_members.h"
 
 #include <strings.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "listing/status.h"
 #include "wrap/archive_open.h"
 #include "wrap/cmd_listings.h"
+#include "wrap/member_store.h"
 #include "wrap/utf8_names.h"
 #include "wrap/zipcode.h"
 
@@ -35,128 +33,6 @@ struct walk_state {
 
 const size_t first_capacity = 65536;
 const size_t large_member_head = 65536;
-// What a member too large for memory is copied through.
-const size_t spill_chunk = 65536;
-// What a member buffer holds without the budget: the copying chunk, and so
-// every member small enough to be a part of a Zipcode set.
-const size_t free_chunk = spill_chunk;
-
-enum class room { made, over_budget, no_memory };
-
-// A buffer that grows is mapped rather than taken from malloc: a trimmed
-// buffer's pages go back to the system at once, where malloc would keep the
-// freed blocks of its growth in its thread's arena and every worker would
-// stay as large as the largest member it ever held. One sized at once to
-// its member, up to this, comes from malloc (the first chunk it read may
-// come first): a zip's disk images are of a few sizes, and the block freed
-// after one file serves the next file's member without fresh pages.
-const size_t malloc_most = size_t{1} << 20;
-
-uint8_t* map_bytes(size_t n) {
-    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-}
-
-// The `old` bytes at `bytes` (mapped) in a mapping of `n`; null when memory
-// runs out, the old mapping kept. Linux moves the pages instead of copying
-// them.
-uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
-#ifdef MREMAP_MAYMOVE
-    void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-#else
-    uint8_t* grown = map_bytes(n);
-    if (!grown) return nullptr;
-    memcpy(grown, bytes, old);
-    munmap(bytes, old);
-    return grown;
-#endif
-}
-
-// A member's bytes. The buffer is sized to what the member declares and
-// grows only when more arrives, never past the bound. Its bytes past the
-// free chunk are taken from the run's budget before they are allocated,
-// and given back once the member is done.
-struct member_buffer {
-    member_budget& budget;
-    uint8_t* bytes = nullptr;
-    size_t capacity = 0;
-    size_t charged = 0;   // taken from the budget
-    bool mapped = false;  // else from malloc
-    explicit member_buffer(member_budget& shared) : budget(shared) {}
-    member_buffer(const member_buffer&) = delete;
-    member_buffer& operator=(const member_buffer&) = delete;
-    ~member_buffer() {
-        trim();
-        release();
-    }
-    // Room for at least `n` bytes; `declared` when n is what the member
-    // declares, the buffer sized at once.
-    room reserve(size_t n, bool declared = false) {
-        if (n <= capacity) return room::made;
-        const size_t beyond = n > free_chunk ? n - free_chunk : 0;
-        const size_t more = beyond > charged ? beyond - charged : 0;
-        if (more > 0 && !budget.take(more)) return room::over_budget;
-        uint8_t* grown = grow(n, declared);
-        if (!grown) {
-            budget.give(more);
-            return room::no_memory;
-        }
-        bytes = grown;
-        capacity = n;
-        charged += more;
-        return room::made;
-    }
-    // Back within the free chunk, the budget's bytes given back; a buffer
-    // of at most `kept` bytes stays as it is.
-    void trim(size_t kept = 0) {
-        if (capacity <= free_chunk || capacity <= kept) return;
-        release();
-        budget.give(charged);
-        charged = 0;
-    }
-
-private:
-    // The bytes moved into room for `n`; null, the old bytes kept, when
-    // memory runs out.
-    uint8_t* grow(size_t n, bool declared) {
-        if (!mapped && n <= malloc_most && (declared || !bytes)) {
-            return static_cast<uint8_t*>(realloc(bytes, n));
-        }
-        if (mapped) return remap_bytes(bytes, capacity, n);
-        uint8_t* fresh = map_bytes(n);
-        if (!fresh) return nullptr;
-        if (bytes) {
-            memcpy(fresh, bytes, capacity);
-            free(bytes);
-        }
-        mapped = true;
-        return fresh;
-    }
-    void release() {
-        if (mapped) {
-            munmap(bytes, capacity);
-        } else {
-            free(bytes);
-        }
-        bytes = nullptr;
-        capacity = 0;
-        mapped = false;
-    }
-};
-
-// A member too large for memory, in an unlinked temporary file that closes
-// with it.
-struct spilled_member {
-    int fd = -1;
-    uint64_t size = 0;
-    spilled_member() = default;
-    spilled_member(const spilled_member&) = delete;
-    spilled_member& operator=(const spilled_member&) = delete;
-    ~spilled_member() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 // One wrapper being walked.
 struct wrapper_level {
@@ -177,7 +53,6 @@ struct wrapper_level {
 std::string with_text(const listing_origin& origin, const char* text) {
     return origin.name + ": " + text;
 }
-
 
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
@@ -265,39 +140,9 @@ member_read read_into_buffer(walk_state& walk, wrapper_level& level, size_t& n, 
     return member_read::more;
 }
 
-bool write_all(int fd, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// Where a member's bytes are as they are read: in the level's buffer, or,
-// once the budget has no room for them or they pass member_limit, in a
-// temporary file.
-struct held_member {
-    size_t n = 0;  // in the buffer, while nothing is in the file
-    spilled_member file;
-    bool spilled() const { return file.fd >= 0; }
-    uint64_t size() const { return spilled() ? file.size : n; }
-};
-
 // Moves the bytes held in the buffer to a temporary file.
 member_read move_to_file(wrapper_level& level, held_member& held) {
-    FILE* temporary = tmpfile();
-    if (!temporary) return member_read::no_space;
-    held.file.fd = dup(fileno(temporary));
-    fclose(temporary);
-    if (held.file.fd < 0 || !write_all(held.file.fd, level.buffer.bytes, held.n)) {
-        return member_read::no_space;
-    }
-    held.file.size = held.n;
-    held.n = 0;
-    level.buffer.trim();
+    if (!held.spill(level.buffer)) return member_read::no_space;
     return read_of(level.buffer.reserve(spill_chunk));
 }
 
@@ -312,10 +157,7 @@ member_read read_into_file(walk_state& walk, wrapper_level& level, spilled_membe
         la_ssize_t got = 0;
         const member_read r = read_step(walk, level, level.buffer.bytes, space, got);
         if (r != member_read::more) return r;
-        if (!write_all(file.fd, level.buffer.bytes, static_cast<size_t>(got))) {
-            return member_read::no_space;
-        }
-        file.size += static_cast<uint64_t>(got);
+        if (!file.append(level.buffer.bytes, static_cast<size_t>(got))) return member_read::no_space;
     }
     return member_read::more;
 }
