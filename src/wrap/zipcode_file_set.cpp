@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/readers.h"
 #include "listing/kind.h"
 #include "listing/status.h"
 #include "wrap/zipcode.h"
