@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_messages.h"
 #include "cli/walk_rule.h"
 #include "detect/detect.h"
 #include "formats/cbm.h"
@@ -23,6 +24,7 @@
 #include "listing/status.h"
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/wrapped.h"
 
 namespace {
@@ -244,9 +246,9 @@ int list_file(const char* arg, listing_output& out, run_state& state) {
     if (from_stdin) {
         name = arg;
         if (state.stdin_used) {
-            const char* text = "standard input has already been read";
-            const std::string named = std::string("-: ") + text;
-            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), STATUS_READ_FAILED);
+            const std::string named = named_text(arg, text_stdin_taken);
+            out.open_failed(arg, nullptr, state.name_files ? text_stdin_taken : named.c_str(),
+                            STATUS_READ_FAILED);
             return STATUS_READ_FAILED;
         }
         state.stdin_used = true;
@@ -288,9 +290,9 @@ int list_file(const char* arg, listing_output& out, run_state& state) {
             return STATUS_READ_FAILED;
         }
         if (streamed.too_large) {
-            const std::string text = (state.name_files ? std::string() : name + ": ") +
-                                     "input too large to list (over " + in_mib(stream_limit) + ")";
-            out.open_failed(arg, nullptr, text.c_str(), STATUS_READ_FAILED);
+            const std::string text = text_stream_too_large(stream_limit);
+            const std::string shown = state.name_files ? text : named_text(name, text);
+            out.open_failed(arg, nullptr, shown.c_str(), STATUS_READ_FAILED);
             return STATUS_READ_FAILED;
         }
         if (streamed.copy >= 0) {

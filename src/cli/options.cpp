@@ -8,6 +8,7 @@
 #include <string>
 
 #include "wrap/archive_members.h"
+#include "wrap/wrap_messages.h"
 
 #ifndef LUMBO_VERSION
 #define LUMBO_VERSION "2.1"

@@ -17,6 +17,7 @@
 #include "wrap/cmd_listings.h"
 #include "wrap/member_store.h"
 #include "wrap/utf8_names.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/zipcode.h"
 
 namespace {
@@ -50,16 +51,16 @@ struct wrapper_level {
     zipcode_gatherer sets;
 };
 
-std::string with_text(const listing_origin& origin, const char* text) {
-    return origin.name + ": " + text;
+std::string with_text(const listing_origin& origin, const std::string& text) {
+    return named_text(origin.name, text);
 }
 
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
     if (walk.stopped) return;
     walk.stopped = true;
-    const std::string text = "more than " + in_mib(walk.bound) + " unpacked, the rest not read";
-    walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, text.c_str()));
+    walk.series.failure(level.self, STATUS_READ_FAILED,
+                        with_text(level.self, text_unpacked_past(walk.bound)));
 }
 
 // The bytes a member's data takes when it is passed over unread: a sparse
@@ -189,7 +190,7 @@ bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uin
             if (r == member_read::over_bound) return false;
             if (r != member_read::more) {
                 const listing_origin& self = level.self;
-                walk.series.failure(self, STATUS_READ_FAILED, with_text(self, error_text(level.a).c_str()));
+                walk.series.failure(self, STATUS_READ_FAILED, with_text(self, error_text(level.a)));
                 return r != member_read::fatal;
             }
         }
@@ -307,13 +308,12 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     const opening opened = open_wrapper(inner, *source, first, error, walk.zip_bound);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
-        const std::string text =
-            "wrapped more than " + std::to_string(depth_limit) + " deep, not opened";
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
+        walk.series.failure(origin, STATUS_READ_FAILED,
+                            with_text(origin, text_wrapped_too_deep(depth_limit)));
         return;
     }
     if (opened == opening::broken) {
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error.c_str()));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error));
         return;
     }
     wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
@@ -325,19 +325,18 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
 bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origin& origin,
                      archive_entry* entry, uint64_t taken, member_read r) {
     switch (r) {
-        case member_read::too_large: {
-            const std::string text = "larger than " + in_mib(spill_limit) + ", not read";
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
+        case member_read::too_large:
+            walk.series.failure(origin, STATUS_READ_FAILED,
+                                with_text(origin, text_member_too_large(spill_limit)));
             return pass_over(walk, level, entry, taken);
-        }
         case member_read::over_bound:
             stop_at_bound(walk, level);
             return false;
         case member_read::failed:
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a)));
             return true;
         case member_read::fatal:
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a)));
             return false;
         case member_read::no_memory:
         case member_read::no_space: {
@@ -377,7 +376,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const listing_origin origin =
         level.raw ? stream_origin(level.self.name) : member_origin(level.self.name, member);
     if (archive_entry_is_encrypted(entry)) {
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, "encrypted, not read"));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text_encrypted));
         return true;
     }
     const std::string detect_name =
@@ -431,7 +430,7 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a).c_str()));
+            walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a)));
             break;
         }
         if (!charge(walk, level)) break;
@@ -461,7 +460,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::not_wrapper:
             return false;
         case opening::broken:
-            series.failure(self, STATUS_READ_FAILED, with_text(self, error.c_str()));
+            series.failure(self, STATUS_READ_FAILED, with_text(self, error));
             return true;
         case opening::empty:
             break;
@@ -483,5 +482,3 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     }
     return true;
 }
-
-std::string in_mib(uint64_t bound) { return std::to_string(bound >> 20) + " MiB"; }

@@ -15,7 +15,6 @@
 // image has no place for it.
 #include "wrap/zipcode.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -25,6 +24,7 @@
 #include "listing/kind.h"
 #include "listing/status.h"
 #include "wrap/siblings.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/zipcode_six.h"
 
 namespace {
@@ -62,8 +62,6 @@ unsigned sectors_of(const part_layout& layout) {
     return sectors_before(layout.last_track + 1u) - sectors_before(layout.first_track);
 }
 
-std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
-
 size_t part_limit(zipcode_packing packing) {
     return packing == ZIPCODE_SIX ? zipsix_part_limit : zipcode_part_limit;
 }
@@ -71,7 +69,7 @@ size_t part_limit(zipcode_packing packing) {
 // Takes a part's bytes into the set, or the reason it cannot be used.
 void take_part(zipcode_set& set, int index, std::vector<uint8_t>& data) {
     if (data.size() > part_limit(set.packing)) {
-        set.missing[index] = "larger than any Zipcode part";
+        set.missing[index] = text_larger_than_any_part;
         return;
     }
     set.parts[index].swap(data);
@@ -165,7 +163,7 @@ bool zipcode_part_fits(const uint8_t* data, size_t n, int part) {
 }
 
 bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std::string& fault) {
-    if (!zipcode_part_fits(data, n, part)) return fail_with(fault, "does not begin as a Zipcode part");
+    if (!zipcode_part_fits(data, n, part)) return fail_with(fault, text_not_four_pack_part);
     const part_layout& layout = layouts[part - 1];
     const unsigned first_index = sectors_before(layout.first_track);
     const unsigned wanted = sectors_of(layout);
@@ -176,18 +174,18 @@ bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std
     size_t at = layout.records_at;
     while (at < n) {
         const size_t record = at;
-        if (n - at < zipcode_record_head) return fail_with(fault, fault_at("cut short", record));
+        if (n - at < zipcode_record_head) return fail_with(fault, zipcode_cut_short(record));
         const uint8_t head = data[at];
         const unsigned track = head & zipcode_track_bits;
         const unsigned number = data[at + 1];
         at += zipcode_record_head;
         if (track < layout.first_track || track > layout.last_track ||
             number >= sectors_on(track)) {
-            return fail_with(fault, fault_at("damaged record", record));
+            return fail_with(fault, zipcode_damaged_record(record));
         }
         const zipcode_body body = zipcode_read_body(data, n, at, head, sector, sector_size);
-        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, fault_at("cut short", record));
-        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, fault_at("damaged record", record));
+        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, zipcode_cut_short(record));
+        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, zipcode_damaged_record(record));
         const unsigned index = sectors_before(track) + number;
         memcpy(image + size_t{index} * sector_size, sector, sector_size);
         if (!seen[index - first_index]) {
@@ -196,10 +194,8 @@ bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std
         }
     }
     if (seen_count < wanted) {
-        char text[96];
-        snprintf(text, sizeof text, "holds %u of the %u sectors of tracks %u-%u", seen_count,
-                 wanted, unsigned{layout.first_track}, unsigned{layout.last_track});
-        return fail_with(fault, text);
+        return fail_with(fault, text_sectors_missing(seen_count, wanted, layout.first_track,
+                                                     layout.last_track));
     }
     return true;
 }
@@ -222,7 +218,7 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
             if (sound) continue;
         }
         if (fault.empty()) continue;
-        series.out().message(nullptr, (set.part_names[k] + ": " + fault).c_str());
+        series.out().message(nullptr, named_text(set.part_names[k], fault).c_str());
         status = STATUS_READ_FAILED;
     }
     std::unique_ptr<input> in(new input);
@@ -275,7 +271,7 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     zipcode_set& set = sets_.find(key, [&] {
         zipcode_set fresh = empty_set(member_origin(wrapper, member), packing,
                                       wrapper + ":" + member, wrapper.size() + 1 + digit_at);
-        for (std::string& text : fresh.missing) text = zipcode_part_not_found;
+        for (std::string& text : fresh.missing) text = text_part_not_found;
         return fresh;
     }, series);
     // The set is named after its first part when it has one.

@@ -50,9 +50,6 @@ enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
 bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
                             std::string& error, int folder = -1);
 
-// What a part that never came is told as, in a wrapper's set.
-const char zipcode_part_not_found[] = "not among the members";
-
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
     listing_origin origin;  // the listing's name

@@ -9,6 +9,7 @@
 
 #include "listing/kind.h"
 #include "listing/status.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/zipcode.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool read_sibling(const std::string& name, size_t at, size_t limit, std::vector<
 
 void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
     if (!zipfile_directory_fits(data, n)) {
-        set.directory_fault = "not a Zipcode file-pack directory";
+        set.directory_fault = text_not_file_pack_directory;
         return;
     }
     const size_t kept = n < zipfile_directory_limit ? n : zipfile_directory_limit;
@@ -78,7 +79,7 @@ void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
 void take_part(zipfile_set& set, int index, const uint8_t* data, size_t n) {
     if (n > zipfile_part_limit) {
         set.scans[index].state = ZIPFILE_PART_BROKEN;
-        set.faults[index] = "larger than any Zipcode part";
+        set.faults[index] = text_larger_than_any_part;
         return;
     }
     set.faults[index].clear();
@@ -107,7 +108,7 @@ bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char
 
 void list_zipfile_set(const zipfile_set& set, listing_series& series) {
     if (!set.has_directory) {
-        series.failure(set.origin, STATUS_READ_FAILED, set.directory_name + ": " + set.directory_fault);
+        series.failure(set.origin, STATUS_READ_FAILED, named_text(set.directory_name, set.directory_fault));
         return;
     }
     series.begin(set.origin);
@@ -115,7 +116,7 @@ void list_zipfile_set(const zipfile_set& set, listing_series& series) {
     int status = STATUS_LISTED;
     for (int k = 0; k < parts; ++k) {
         if (set.faults[k].empty()) continue;
-        series.out().message(nullptr, (set.part_names[k] + ": " + set.faults[k]).c_str());
+        series.out().message(nullptr, named_text(set.part_names[k], set.faults[k]).c_str());
         status = STATUS_READ_FAILED;
     }
     std::unique_ptr<input> in(new input);
@@ -174,8 +175,8 @@ bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& memb
     zipfile_set& set = sets_.find(key, [&] {
         zipfile_set fresh = empty_set(member_origin(wrapper, member), wrapper + ":" + member,
                                       wrapper.size() + 1 + blotted_at(key));
-        fresh.directory_fault = zipcode_part_not_found;
-        for (std::string& text : fresh.faults) text = zipcode_part_not_found;
+        fresh.directory_fault = text_part_not_found;
+        for (std::string& text : fresh.faults) text = text_part_not_found;
         return fresh;
     }, series);
     if (part == directory_letter) {
