@@ -14,7 +14,6 @@ bool list_wrapped_file(input& in, const char* name, listing_output& out, int& st
                        bool quiet, int folder) {
     listing_series series(out);
     if (!list_zipcode_file(in, name, series, folder) &&
-        !list_zipfile_file(in, name, series, folder) &&
         !list_archive_members(in, name, series, quiet)) {
         return false;
     }

@@ -74,28 +74,8 @@ size_t sector_offset(unsigned track, unsigned sector) {
 
 }  // namespace
 
-int zipsix_part_of(const std::string& name, size_t& digit_at) {
-    const size_t slash = name.rfind('/');
-    digit_at = slash == std::string::npos ? 0 : slash + 1;
-    if (name.size() < digit_at + 4 || name[digit_at + 1] != '!' || name[digit_at + 2] != '!') {
-        return 0;
-    }
-    const char digit = name[digit_at];
-    return digit >= '1' && digit <= '6' ? digit - '0' : 0;
-}
-
 bool zipsix_part_fits(const uint8_t* data, size_t n) {
     return zipsix_tracks(data, n) != 0;
-}
-
-bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& part,
-                   std::string& key) {
-    size_t digit_at = 0;
-    part = zipsix_part_of(name, digit_at);
-    if (part == 0 || !zipsix_part_fits(data, n)) return false;
-    key = name;
-    key[digit_at] = '#';
-    return true;
 }
 
 uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
