@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memory_sink sink;
         std::unique_ptr<listing_output> out = make_output(options, sink);
         seek_to(*in, 0);
-        list_known_kind(*in, probe_kind(*in, "x"), "x", true, *out);
+        list_known_kind(*in, probe_kind(*in, "x"), "x", *out);
     }
     return 0;
 }

@@ -30,5 +30,5 @@ inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true, false}, sink);
-    return list_input(*in, name, true, *out);
+    return list_input(*in, name, *out);
 }

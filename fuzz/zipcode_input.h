@@ -90,7 +90,7 @@ inline int zipcode_fuzz_run(const uint8_t* data, size_t size, const std::string&
                                  true, (choice & 0x10) != 0};
     std::unique_ptr<listing_output> out = make_output(options, sink);
     run_state state{false, false, false, false, nullptr};
-    const int status = list_file(named.c_str(), true, *out, state);
+    const int status = list_file(named.c_str(), *out, state);
     for (const std::string& path : written) unlink(path.c_str());
     return status;
 }

@@ -39,11 +39,9 @@ public:
         inner_.message(prefix, text, length);
     }
     void totals(archive_kind kind, const listing_summary& s) override { inner_.totals(kind, s); }
-    void end_file(archive_kind kind, int status, bool last) override {
-        inner_.end_file(kind, status, last);
-    }
-    void open_failed(const char* n, const char* p, const char* t, int s, bool l) override {
-        inner_.open_failed(n, p, t, s, l);
+    void end_file(archive_kind kind, int status) override { inner_.end_file(kind, status); }
+    void open_failed(const char* n, const char* p, const char* t, int s) override {
+        inner_.open_failed(n, p, t, s);
     }
     bool takes_disk_header() const override { return inner_.takes_disk_header(); }
     void disk_header(const disk_header_facts& f) override { inner_.disk_header(f); }
@@ -62,7 +60,7 @@ private:
 void list_into(const bytes& data, const char* name, listing_output& out) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data.data(), data.size());
-    list_known_kind(*in, probe_kind(*in, name), name, true, out);
+    list_known_kind(*in, probe_kind(*in, name), name, out);
 }
 
 std::string alone(const bytes& data, const char* name, listing_style style) {

@@ -212,7 +212,7 @@ int list_in_process(const bytes& data, const char* name, listing_style style = S
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_ASCII, false, false, false}, sink);
-    return list_input(in, name, true, *out);
+    return list_input(in, name, *out);
 }
 
 TEST(Hostile, EveryExampleCutAtAnyLength) {

@@ -43,8 +43,8 @@ public:
         messages += std::string(prefix ? prefix : progname) + ": " + std::string(text, length) + "\n";
     }
     void totals(archive_kind, const listing_summary&) override {}
-    void end_file(archive_kind, int, bool) override {}
-    void open_failed(const char*, const char*, const char*, int, bool) override {}
+    void end_file(archive_kind, int) override {}
+    void open_failed(const char*, const char*, const char*, int) override {}
 
     std::vector<recorded_entry> entries;
     std::string messages;

@@ -59,7 +59,7 @@ listed list_stream(const std::string& path, const bytes& data, member_budget* bu
         std::unique_ptr<listing_output> out =
             make_output(output_options{STYLE_TABLE, CHARSET_ASCII, false, false, false}, sink);
         run_state state{false, false, false, false, scratch.get()};
-        r.status = list_file(path.c_str(), true, *out, state);
+        r.status = list_file(path.c_str(), *out, state);
     }
     feeder.join();
     r.fed = at;

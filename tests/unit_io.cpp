@@ -19,7 +19,7 @@ int list_in_memory(const uint8_t* data, size_t n, const char* name, listing_styl
     memory_sink sink;
     std::unique_ptr<listing_output> out =
         make_output(output_options{style, CHARSET_UPPER, true, true, show_all}, sink);
-    return list_known_kind(*in, probe_kind(*in, name), name, true, *out);
+    return list_known_kind(*in, probe_kind(*in, name), name, *out);
 }
 
 namespace {

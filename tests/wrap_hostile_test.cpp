@@ -26,7 +26,7 @@ int list_in_process(const bytes& data, const char* name, std::string& out) {
     std::unique_ptr<listing_output> output =
         make_output(output_options{STYLE_TABLE, CHARSET_ASCII, false, false, false}, sink);
     int status = 3;
-    if (!list_wrapped_file(*in, name, true, *output, status)) status = 3;
+    if (!list_wrapped_file(*in, name, *output, status)) status = 3;
     out = take(sink).out;
     return status;
 }

@@ -41,7 +41,7 @@ listed list_with_budget(const bytes& data, const char* name, member_budget& budg
     listed r{"", "", -1};
     {
         std::unique_ptr<listing_output> out = table_output(sink);
-        if (!list_wrapped_file(*in, name, true, *out, r.status)) r.status = -1;
+        if (!list_wrapped_file(*in, name, *out, r.status)) r.status = -1;
     }
     const captured_streams streams = take(sink);
     r.out = streams.out;
@@ -58,7 +58,7 @@ listed list_with_bound(const bytes& data, const char* name, const zip_directory_
     listed r{"", "", -1};
     {
         std::unique_ptr<listing_output> out = table_output(sink);
-        listing_series series(*out, true);
+        listing_series series(*out);
         r.status = list_archive_members(*in, name, series, false, bound) ? series.finish() : -1;
     }
     const captured_streams streams = take(sink);

@@ -208,7 +208,7 @@ TEST_P(PackedCorpus, ListsAsTheBareFile) {
         SCOPED_TRACE(file.string());
         std::vector<packed_file> packed{{file.filename().string(), read_file(file.string())}};
         size_t digit_at = 0;
-        if (zipcode_part_of(file.filename().string(), digit_at) != 0) {
+        if (zipcode_part_of(ZIPCODE_FOUR, file.filename().string(), digit_at) != 0) {
             // A Zipcode part is listed with the other three of its set: they
             // travel together.
             if (GetParam() == packing::gz) continue;

@@ -9,6 +9,7 @@
 #include "formats/zipcode_files.h"
 #include "support.h"
 #include "wrap/zipcode_file_set.h"
+#include "wrap/zipcode_names.h"
 #include "wrap_fixtures.h"
 #include "zipcode_fixtures.h"
 
@@ -117,12 +118,13 @@ TEST(ZipfileNames, WhichPartOfWhichSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        char part_letter = '?';
+        zipcode_part_name found{ZIPCODE_FOUR, '?', 0};
         std::string key;
-        const bool member = zipfile_member(c.name, c.data.data(), c.data.size(), part_letter, key);
+        const bool member = zipcode_part_named(c.name, c.data.data(), c.data.size(), found, key) &&
+                            found.packing == ZIPCODE_FILE;
         EXPECT_EQ(member, c.part != 0);
         if (member) {
-            EXPECT_EQ(part_letter, c.part);
+            EXPECT_EQ(found.part, c.part);
             EXPECT_EQ(key, c.key);
         }
     }

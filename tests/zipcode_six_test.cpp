@@ -9,6 +9,7 @@
 #include "disk_fixtures.h"
 #include "fixtures.h"
 #include "support.h"
+#include "wrap/zipcode_names.h"
 #include "wrap/zipcode_six.h"
 #include "wrap_fixtures.h"
 #include "zipcode_fixtures.h"
@@ -37,12 +38,13 @@ TEST(ZipsixNames, WhichPartOfWhichSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int part = -1;
+        zipcode_part_name found{ZIPCODE_FOUR, -1, 0};
         std::string key;
-        const bool member = zipsix_member(c.name, c.data.data(), c.data.size(), part, key);
+        const bool member = zipcode_part_named(c.name, c.data.data(), c.data.size(), found, key) &&
+                            found.packing == ZIPCODE_SIX;
         EXPECT_EQ(member, c.part != 0);
         if (member) {
-            EXPECT_EQ(part, c.part);
+            EXPECT_EQ(found.part, c.part);
             EXPECT_EQ(key, c.key);
         }
     }

@@ -26,7 +26,7 @@ TEST(ZipcodeNames, PartNumberComesFromTheNameAfterItsFolder) {
     };
     for (const auto& c : cases) {
         size_t at = 0;
-        EXPECT_EQ(zipcode_part_of(c.name, at), c.part) << c.name;
+        EXPECT_EQ(zipcode_part_of(ZIPCODE_FOUR, c.name, at), c.part) << c.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_messages.h"
 #include "cli/walk_rule.h"
 #include "detect/detect.h"
 #include "formats/cbm.h"
@@ -23,6 +24,7 @@
 #include "listing/status.h"
 #include "wrap/archive_members.h"
 #include "wrap/later_part.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/wrapped.h"
 
 namespace {
@@ -190,16 +192,14 @@ bool take_stream(int fd, streamed_file& file) {
     return file.copy < 0 || lseek(file.copy, 0, SEEK_SET) == 0;
 }
 
-int open_failed(listing_output& out, const char* arg, const char* prefix, int error,
-                bool last) {
-    out.open_failed(arg, prefix, strerror(error), STATUS_READ_FAILED, last);
+int open_failed(listing_output& out, const char* arg, const char* prefix, int error) {
+    out.open_failed(arg, prefix, strerror(error), STATUS_READ_FAILED);
     return STATUS_READ_FAILED;
 }
 
 // Opens a named file; on failure tells why and returns -1. `name` receives
 // the name it opened under, `st` its status.
-int open_named(const char* arg, std::string& name, listing_output& out, bool last,
-               struct stat& st) {
+int open_named(const char* arg, std::string& name, listing_output& out, struct stat& st) {
     name = arg;
     int fd = open(arg, O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
@@ -207,11 +207,11 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
         name += ".sda";
         fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            open_failed(out, arg, name.c_str(), errno, last);
+            open_failed(out, arg, name.c_str(), errno);
             return -1;
         }
     } else if (fd < 0) {
-        open_failed(out, arg, arg, errno, last);
+        open_failed(out, arg, arg, errno);
         return -1;
     }
     if (fstat(fd, &st) != 0) {
@@ -219,7 +219,7 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
         st = {};
     } else if (S_ISDIR(st.st_mode)) {
         close(fd);
-        open_failed(out, arg, name.c_str(), EISDIR, last);
+        open_failed(out, arg, name.c_str(), EISDIR);
         return -1;
     }
     return fd;
@@ -230,13 +230,12 @@ int open_named(const char* arg, std::string& name, listing_output& out, bool las
 // when the walk kept that open. -1 when it cannot be opened, told; -2 when
 // it is no longer a regular file, which the walk passes over. `st`
 // receives its status.
-int open_found(const char* arg, const run_state& state, listing_output& out, bool last,
-               struct stat& st) {
+int open_found(const char* arg, const run_state& state, listing_output& out, struct stat& st) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const bool in_folder = state.folder_fd >= 0 && state.entry_name;
     const int fd = in_folder ? openat(state.folder_fd, state.entry_name, flags) : open(arg, flags);
     if (fd < 0) {
-        open_failed(out, arg, arg, errno, last);
+        open_failed(out, arg, arg, errno);
         return -1;
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -248,7 +247,7 @@ int open_found(const char* arg, const run_state& state, listing_output& out, boo
 
 }  // namespace
 
-int list_file(const char* arg, bool last, listing_output& out, run_state& state) {
+int list_file(const char* arg, listing_output& out, run_state& state) {
     std::string name;
     int fd;
     // The file's status, taken once when it is opened.
@@ -257,9 +256,9 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     if (from_stdin) {
         name = arg;
         if (state.stdin_used) {
-            const char* text = "standard input has already been read";
-            const std::string named = std::string("-: ") + text;
-            out.open_failed(arg, nullptr, state.name_files ? text : named.c_str(), STATUS_READ_FAILED, last);
+            const std::string named = named_text(arg, text_stdin_taken);
+            out.open_failed(arg, nullptr, state.name_files ? text_stdin_taken : named.c_str(),
+                            STATUS_READ_FAILED);
             return STATUS_READ_FAILED;
         }
         state.stdin_used = true;
@@ -272,11 +271,11 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
         }
         if (state.found_by_walk) {
             name = arg;
-            fd = open_found(arg, state, out, last, st);
+            fd = open_found(arg, state, out, st);
             if (fd == -2) return STATUS_PASSED_OVER;
             if (fd < 0) return STATUS_READ_FAILED;
         } else {
-            fd = open_named(arg, name, out, last, st);
+            fd = open_named(arg, name, out, st);
             if (fd < 0) return STATUS_READ_FAILED;
         }
     }
@@ -300,13 +299,13 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
             state.began = true;
             out.begin_file(name.c_str());
             tell_read_failure(out, error);
-            out.end_file(KIND_UNKNOWN, STATUS_READ_FAILED, last);
+            out.end_file(KIND_UNKNOWN, STATUS_READ_FAILED);
             return STATUS_READ_FAILED;
         }
         if (streamed.too_large) {
-            const std::string text = (state.name_files ? std::string() : name + ": ") +
-                                     "input too large to list (over " + in_mib(stream_limit) + ")";
-            out.open_failed(arg, nullptr, text.c_str(), STATUS_READ_FAILED, last);
+            const std::string text = text_stream_too_large(stream_limit);
+            const std::string shown = state.name_files ? text : named_text(name, text);
+            out.open_failed(arg, nullptr, shown.c_str(), STATUS_READ_FAILED);
             return STATUS_READ_FAILED;
         }
         if (streamed.copy >= 0) {
@@ -320,7 +319,7 @@ int list_file(const char* arg, bool last, listing_output& out, run_state& state)
     // a Commodore file; any other is listed only when it is of a known kind
     // by its content, wraps files of one, or is a damaged wrapper.
     const bool by_content = state.pass_over_unknown && !has_commodore_extension(name);
-    const int status = list_input(*in, name.c_str(), last, out, by_content, state.folder_fd);
+    const int status = list_input(*in, name.c_str(), out, by_content, state.folder_fd);
     if (status != STATUS_PASSED_OVER) state.began = true;
     return status;
 }

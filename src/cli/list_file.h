@@ -32,5 +32,5 @@ struct run_state {
 
 // Lists the file named `arg` ("-" for standard input) to `out` and returns
 // its status: 0, 2 (it could not be opened or read), 3 (no known kind) or
-// STATUS_PASSED_OVER. `last` tells whether another file follows.
-int list_file(const char* arg, bool last, listing_output& out, run_state& state);
+// STATUS_PASSED_OVER.
+int list_file(const char* arg, listing_output& out, run_state& state);

@@ -30,9 +30,10 @@ bool fill_standard_descriptors() {
     return out_closed;
 }
 
-// A wrapper's members are read into buffers of up to 16 MiB, one after
-// another: served from the heap and kept there, instead of a fresh mapping
-// (and its page faults) for each, they cost half the time.
+// A wrapper's members of up to 1 MiB are read, one after another, into
+// buffers from malloc (wrap/member_store.cpp): served from the heap and kept
+// there, instead of a fresh mapping (and its page faults) for each, they
+// cost half the time. Larger members' buffers are mappings of their own.
 void keep_freed_memory() {
 #ifdef M_MMAP_THRESHOLD
     const int kept = 64 << 20;

@@ -10,6 +10,7 @@
 
 #include "listing/kind.h"
 #include "wrap/archive_members.h"
+#include "wrap/wrap_messages.h"
 
 #ifndef LUMBO_VERSION
 #define LUMBO_VERSION "2.1"

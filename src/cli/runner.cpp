@@ -29,7 +29,7 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
                   listing_output& out) {
     const work_item& item = taken.item;
     if (item.folder_error != 0) {
-        out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), STATUS_READ_FAILED, true);
+        out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), STATUS_READ_FAILED);
         return {STATUS_READ_FAILED, false};
     }
     run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
@@ -38,7 +38,7 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
         state.folder_fd = item.folder->fd;
         state.entry_name = item.path.c_str() + item.name_at;
     }
-    const int status = list_file(item.path.c_str(), true, out, state);
+    const int status = list_file(item.path.c_str(), out, state);
     return {status, state.began};
 }
 

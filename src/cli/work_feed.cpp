@@ -127,8 +127,3 @@ work_feed::counts work_feed::progress() {
     std::lock_guard<std::mutex> lock(m_);
     return {found_, complete_};
 }
-
-size_t work_feed::taken() {
-    std::lock_guard<std::mutex> lock(m_);
-    return taken_;
-}

@@ -41,8 +41,6 @@ public:
         bool complete;  // the walk has ended: `found` is the total
     };
     counts progress();
-    // How many items take has handed out.
-    size_t taken();
 
 private:
     void walk();

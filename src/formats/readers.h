@@ -5,7 +5,6 @@
 #pragma once
 
 #include "formats/probe.h"
-#include "formats/zipcode_files.h"
 #include "io/input.h"
 #include "listing/entry.h"
 #include "listing/kind.h"
@@ -38,10 +37,3 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 // image.
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
                      listing_summary& summary, listing_output& out);
-
-// A Zipcode file-pack's directory, the lengths of its files from the scans
-// of its parts in order (`scan_count` of them, null for none). A file whose
-// end no scan gives is listed with length 0, and so is every file after a
-// part absent or broken.
-int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_count,
-                          listing_summary& summary, listing_output& out);

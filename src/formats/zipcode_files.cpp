@@ -137,16 +137,16 @@ bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, s
     while (at < n) {
         const size_t record = at;
         if (records == wanted) return fail_with(fault, fault_at("more records than its start counts", record));
-        if (n - at < zipcode_record_head) return fail_with(fault, fault_at("cut short", record));
+        if (n - at < zipcode_record_head) return fail_with(fault, zipcode_cut_short(record));
         const uint8_t head = data[at];
         const bool last = (head & zipcode_track_bits) == 0;
         const uint8_t sector = data[at + 1];
         at += zipcode_record_head;
         const zipcode_body body = zipcode_read_body(data, n, at, head, block, cbm_block_bytes);
-        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, fault_at("cut short", record));
-        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, fault_at("damaged record", record));
+        if (body == ZIPCODE_BODY_CUT) return fail_with(fault, zipcode_cut_short(record));
+        if (body == ZIPCODE_BODY_DAMAGED) return fail_with(fault, zipcode_damaged_record(record));
         // A last block is used from index 2 on, up to its last used index.
-        if (last && sector < 1) return fail_with(fault, fault_at("damaged record", record));
+        if (last && sector < 1) return fail_with(fault, zipcode_damaged_record(record));
         ++records;
         ++scan.trailing;
         if (last) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "io/input.h"
+#include "listing/output.h"
 
 // Parts are named by the letters A to Z.
 const int zipfile_most_parts = 26;
@@ -49,3 +51,10 @@ struct zipfile_part_scan {
 // Scans a part's records. False with what is wrong with the part in
 // `fault`; the ends found before the fault stay in the scan.
 bool zipfile_scan_part(const uint8_t* data, size_t n, zipfile_part_scan& scan, std::string& fault);
+
+// A Zipcode file-pack's directory, the lengths of its files from the scans
+// of its parts in order (`scan_count` of them, null for none). A file whose
+// end no scan gives is listed with length 0, and so is every file after a
+// part absent or broken.
+int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_count,
+                          listing_summary& summary, listing_output& out);

@@ -59,3 +59,9 @@ std::string zipcode_fault_at(const char* what, size_t offset) {
     snprintf(text, sizeof text, "%s at offset %zu", what, offset);
     return text;
 }
+
+std::string zipcode_cut_short(size_t offset) { return zipcode_fault_at("cut short", offset); }
+
+std::string zipcode_damaged_record(size_t offset) {
+    return zipcode_fault_at("damaged record", offset);
+}

@@ -39,3 +39,6 @@ inline bool fail_with(std::string& fault, std::string text) {
 
 // "WHAT at offset N", the form of every fault a part's scan tells.
 std::string zipcode_fault_at(const char* what, size_t offset);
+// The faults of a record that every packing tells.
+std::string zipcode_cut_short(size_t offset);
+std::string zipcode_damaged_record(size_t offset);

@@ -236,12 +236,12 @@ std::string json_output::disk_keys() const {
            ", \"sector_errors\": [" + sector_errors_ + "]";
 }
 
-void json_output::end_file(archive_kind kind, int status, bool) {
+void json_output::end_file(archive_kind kind, int status) {
     summary_line(kind, status);
 }
 
 void json_output::open_failed(const char* name, const char* prefix, const char* text,
-                              int status, bool) {
+                              int status) {
     begin_file(name);
     message(prefix, text);
     summary_line(KIND_UNKNOWN, status);

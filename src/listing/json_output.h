@@ -18,9 +18,9 @@ public:
     using listing_output::message;
     void message(const char* prefix, const char* text, size_t length) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
-    void end_file(archive_kind kind, int status, bool last) override;
-    void open_failed(const char* name, const char* prefix, const char* text, int status,
-                     bool last) override;
+    void end_file(archive_kind kind, int status) override;
+    void open_failed(const char* name, const char* prefix, const char* text,
+                     int status) override;
     bool takes_disk_header() const override { return true; }
     void disk_header(const disk_header_facts& facts) override;
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;

@@ -55,11 +55,10 @@ public:
     virtual void message(const char* prefix, const char* text, size_t length) = 0;
     void message(const char* prefix, const char* text) { message(prefix, text, strlen(text)); }
     virtual void totals(archive_kind kind, const listing_summary& summary) = 0;
-    // `kind` is KIND_UNKNOWN for a file of no known kind; `last` tells
-    // whether another file follows.
-    virtual void end_file(archive_kind kind, int status, bool last) = 0;
+    // `kind` is KIND_UNKNOWN for a file of no known kind.
+    virtual void end_file(archive_kind kind, int status) = 0;
     virtual void open_failed(const char* name, const char* prefix, const char* text,
-                             int status, bool last) = 0;
+                             int status) = 0;
 
     // Disk images only. The header of the disk, once it is read and before
     // the disk's entries; only when the output takes it, for the BAM is read

@@ -69,12 +69,11 @@ void text_output::message(const char* prefix, const char* text, size_t length) {
     sink_.write(sink_err, line.data(), line.size());
 }
 
-void text_output::end_file(archive_kind, int, bool) {
+void text_output::end_file(archive_kind, int) {
     sink_.separate();
 }
 
-void text_output::open_failed(const char* name, const char* prefix, const char* text, int,
-                              bool) {
+void text_output::open_failed(const char* name, const char* prefix, const char* text, int) {
     name_ = name;
     message(prefix, text);
     put("\n");

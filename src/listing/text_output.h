@@ -13,9 +13,9 @@ public:
     void begin_file(const char* name) override;
     using listing_output::message;
     void message(const char* prefix, const char* text, size_t length) override;
-    void end_file(archive_kind kind, int status, bool last) override;
-    void open_failed(const char* name, const char* prefix, const char* text, int status,
-                     bool last) override;
+    void end_file(archive_kind kind, int status) override;
+    void open_failed(const char* name, const char* prefix, const char* text,
+                     int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
 

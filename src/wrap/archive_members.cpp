@@ -3,12 +3,9 @@
 #include "wrap/archive_members.h"
 
 #include <strings.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,7 +15,9 @@
 #include "listing/status.h"
 #include "wrap/archive_open.h"
 #include "wrap/kind_listing.h"
+#include "wrap/member_store.h"
 #include "wrap/utf8_names.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/zipcode.h"
 
 namespace {
@@ -35,128 +34,6 @@ struct walk_state {
 
 const size_t first_capacity = 65536;
 const size_t large_member_head = 65536;
-// What a member too large for memory is copied through.
-const size_t spill_chunk = 65536;
-// What a member buffer holds without the budget: the copying chunk, and so
-// every member small enough to be a part of a Zipcode set.
-const size_t free_chunk = spill_chunk;
-
-enum class room { made, over_budget, no_memory };
-
-// A buffer that grows is mapped rather than taken from malloc: a trimmed
-// buffer's pages go back to the system at once, where malloc would keep the
-// freed blocks of its growth in its thread's arena and every worker would
-// stay as large as the largest member it ever held. One sized at once to
-// its member, up to this, comes from malloc (the first chunk it read may
-// come first): a zip's disk images are of a few sizes, and the block freed
-// after one file serves the next file's member without fresh pages.
-const size_t malloc_most = size_t{1} << 20;
-
-uint8_t* map_bytes(size_t n) {
-    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-}
-
-// The `old` bytes at `bytes` (mapped) in a mapping of `n`; null when memory
-// runs out, the old mapping kept. Linux moves the pages instead of copying
-// them.
-uint8_t* remap_bytes(uint8_t* bytes, size_t old, size_t n) {
-#ifdef MREMAP_MAYMOVE
-    void* p = mremap(bytes, old, n, MREMAP_MAYMOVE);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-#else
-    uint8_t* grown = map_bytes(n);
-    if (!grown) return nullptr;
-    memcpy(grown, bytes, old);
-    munmap(bytes, old);
-    return grown;
-#endif
-}
-
-// A member's bytes. The buffer is sized to what the member declares and
-// grows only when more arrives, never past the bound. Its bytes past the
-// free chunk are taken from the run's budget before they are allocated,
-// and given back once the member is done.
-struct member_buffer {
-    member_budget& budget;
-    uint8_t* bytes = nullptr;
-    size_t capacity = 0;
-    size_t charged = 0;   // taken from the budget
-    bool mapped = false;  // else from malloc
-    explicit member_buffer(member_budget& shared) : budget(shared) {}
-    member_buffer(const member_buffer&) = delete;
-    member_buffer& operator=(const member_buffer&) = delete;
-    ~member_buffer() {
-        trim();
-        release();
-    }
-    // Room for at least `n` bytes; `declared` when n is what the member
-    // declares, the buffer sized at once.
-    room reserve(size_t n, bool declared = false) {
-        if (n <= capacity) return room::made;
-        const size_t beyond = n > free_chunk ? n - free_chunk : 0;
-        const size_t more = beyond > charged ? beyond - charged : 0;
-        if (more > 0 && !budget.take(more)) return room::over_budget;
-        uint8_t* grown = grow(n, declared);
-        if (!grown) {
-            budget.give(more);
-            return room::no_memory;
-        }
-        bytes = grown;
-        capacity = n;
-        charged += more;
-        return room::made;
-    }
-    // Back within the free chunk, the budget's bytes given back; a buffer
-    // of at most `kept` bytes stays as it is.
-    void trim(size_t kept = 0) {
-        if (capacity <= free_chunk || capacity <= kept) return;
-        release();
-        budget.give(charged);
-        charged = 0;
-    }
-
-private:
-    // The bytes moved into room for `n`; null, the old bytes kept, when
-    // memory runs out.
-    uint8_t* grow(size_t n, bool declared) {
-        if (!mapped && n <= malloc_most && (declared || !bytes)) {
-            return static_cast<uint8_t*>(realloc(bytes, n));
-        }
-        if (mapped) return remap_bytes(bytes, capacity, n);
-        uint8_t* fresh = map_bytes(n);
-        if (!fresh) return nullptr;
-        if (bytes) {
-            memcpy(fresh, bytes, capacity);
-            free(bytes);
-        }
-        mapped = true;
-        return fresh;
-    }
-    void release() {
-        if (mapped) {
-            munmap(bytes, capacity);
-        } else {
-            free(bytes);
-        }
-        bytes = nullptr;
-        capacity = 0;
-        mapped = false;
-    }
-};
-
-// A member too large for memory, in an unlinked temporary file that closes
-// with it.
-struct spilled_member {
-    int fd = -1;
-    uint64_t size = 0;
-    spilled_member() = default;
-    spilled_member(const spilled_member&) = delete;
-    spilled_member& operator=(const spilled_member&) = delete;
-    ~spilled_member() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 // One wrapper being walked.
 struct wrapper_level {
@@ -174,17 +51,16 @@ struct wrapper_level {
     zipcode_gatherer sets;
 };
 
-std::string with_text(const listing_origin& origin, const char* text) {
-    return origin.name + ": " + text;
+std::string with_text(const listing_origin& origin, const std::string& text) {
+    return named_text(origin.name, text);
 }
-
 
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
     if (walk.stopped) return;
     walk.stopped = true;
-    const std::string text = "more than " + in_mib(walk.bound) + " unpacked, the rest not read";
-    walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, text.c_str()));
+    walk.series.failure(level.self, STATUS_READ_FAILED,
+                        with_text(level.self, text_unpacked_past(walk.bound)));
 }
 
 // The bytes a member's data takes when it is passed over unread: a sparse
@@ -265,39 +141,9 @@ member_read read_into_buffer(walk_state& walk, wrapper_level& level, size_t& n, 
     return member_read::more;
 }
 
-bool write_all(int fd, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// Where a member's bytes are as they are read: in the level's buffer, or,
-// once the budget has no room for them or they pass member_limit, in a
-// temporary file.
-struct held_member {
-    size_t n = 0;  // in the buffer, while nothing is in the file
-    spilled_member file;
-    bool spilled() const { return file.fd >= 0; }
-    uint64_t size() const { return spilled() ? file.size : n; }
-};
-
 // Moves the bytes held in the buffer to a temporary file.
 member_read move_to_file(wrapper_level& level, held_member& held) {
-    FILE* temporary = tmpfile();
-    if (!temporary) return member_read::no_space;
-    held.file.fd = dup(fileno(temporary));
-    fclose(temporary);
-    if (held.file.fd < 0 || !write_all(held.file.fd, level.buffer.bytes, held.n)) {
-        return member_read::no_space;
-    }
-    held.file.size = held.n;
-    held.n = 0;
-    level.buffer.trim();
+    if (!held.spill(level.buffer)) return member_read::no_space;
     return read_of(level.buffer.reserve(spill_chunk));
 }
 
@@ -312,10 +158,7 @@ member_read read_into_file(walk_state& walk, wrapper_level& level, spilled_membe
         la_ssize_t got = 0;
         const member_read r = read_step(walk, level, level.buffer.bytes, space, got);
         if (r != member_read::more) return r;
-        if (!write_all(file.fd, level.buffer.bytes, static_cast<size_t>(got))) {
-            return member_read::no_space;
-        }
-        file.size += static_cast<uint64_t>(got);
+        if (!file.append(level.buffer.bytes, static_cast<size_t>(got))) return member_read::no_space;
     }
     return member_read::more;
 }
@@ -347,7 +190,7 @@ bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uin
             if (r == member_read::over_bound) return false;
             if (r != member_read::more) {
                 const listing_origin& self = level.self;
-                walk.series.failure(self, STATUS_READ_FAILED, with_text(self, error_text(level.a).c_str()));
+                walk.series.failure(self, STATUS_READ_FAILED, with_text(self, error_text(level.a)));
                 return r != member_read::fatal;
             }
         }
@@ -460,13 +303,12 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     const opening opened = open_wrapper(inner, *source, first, error, walk.zip_bound);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
-        const std::string text =
-            "wrapped more than " + std::to_string(depth_limit) + " deep, not opened";
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
+        walk.series.failure(origin, STATUS_READ_FAILED,
+                            with_text(origin, text_wrapped_too_deep(depth_limit)));
         return;
     }
     if (opened == opening::broken) {
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error.c_str()));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error));
         return;
     }
     wrapper_level child{inner.a, origin, level.depth + 1, false, false, false, 0, 0, 0,
@@ -478,19 +320,18 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
 bool tell_read_fault(walk_state& walk, wrapper_level& level, const listing_origin& origin,
                      archive_entry* entry, uint64_t taken, member_read r) {
     switch (r) {
-        case member_read::too_large: {
-            const std::string text = "larger than " + in_mib(spill_limit) + ", not read";
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text.c_str()));
+        case member_read::too_large:
+            walk.series.failure(origin, STATUS_READ_FAILED,
+                                with_text(origin, text_member_too_large(spill_limit)));
             return pass_over(walk, level, entry, taken);
-        }
         case member_read::over_bound:
             stop_at_bound(walk, level);
             return false;
         case member_read::failed:
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a)));
             return true;
         case member_read::fatal:
-            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a).c_str()));
+            walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, error_text(level.a)));
             return false;
         case member_read::no_memory:
         case member_read::no_space: {
@@ -530,7 +371,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     const listing_origin origin =
         level.raw ? stream_origin(level.self.name) : member_origin(level.self.name, member);
     if (archive_entry_is_encrypted(entry)) {
-        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, "encrypted, not read"));
+        walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text_encrypted));
         return true;
     }
     const std::string detect_name =
@@ -584,7 +425,7 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a).c_str()));
+            walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a)));
             break;
         }
         if (!charge(walk, level)) break;
@@ -614,7 +455,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::not_wrapper:
             return false;
         case opening::broken:
-            series.failure(self, STATUS_READ_FAILED, with_text(self, error.c_str()));
+            series.failure(self, STATUS_READ_FAILED, with_text(self, error));
             return true;
         case opening::empty:
             break;
@@ -636,5 +477,3 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     }
     return true;
 }
-
-std::string in_mib(uint64_t bound) { return std::to_string(bound >> 20) + " MiB"; }

@@ -29,8 +29,6 @@ const uint64_t unpack_base = 256u << 20;
 const uint64_t unpack_factor = 64;
 const int depth_limit = 3;
 
-// A bound as the messages and the help give it, in whole MiB.
-std::string in_mib(uint64_t bound);
 // What a member's kind is decided from, with its declared size: its first
 // bytes, above every disk image's size, so that a disk image is read whole.
 const size_t member_head_size = image_head_size;

@@ -7,6 +7,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/wrap_messages.h"
 #include "wrap/zip_directory.h"
 
 namespace {
@@ -167,7 +168,7 @@ std::string error_text(archive* a) {
     std::string error = text ? text : "";
     // Some of libarchive's texts end in a line end; a message is one line.
     while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
-    return error.empty() ? "damaged" : error;
+    return error.empty() ? text_damaged : error;
 }
 
 // Opens `source` and reads the first member's header. Only a format of

@@ -34,7 +34,8 @@ enum class opening { not_wrapper, wrapper, empty, broken };
 // libarchive's seeking zip reader keeps a zip's whole central directory in
 // memory, some 160 bytes for each entry: past either bound the zip is read
 // by its streaming reader instead, member by member from the local headers.
-// Every zip a collection holds is far below them, and is read as before.
+// Every zip a collection holds is far below them, and is read by the
+// seeking reader.
 struct zip_directory_bound {
     uint64_t entries;
     uint64_t bytes;

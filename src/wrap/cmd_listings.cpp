@@ -16,6 +16,7 @@
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "listing/status.h"
+#include "wrap/wrap_messages.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
     }
     const archive_kind kind = emulated_kind(part.type);
     if (kind == KIND_UNKNOWN) {
-        series.failure(origin, STATUS_UNSUPPORTED, "Unsupported partition type (" + std::to_string(part.type) + ")");
+        series.failure(origin, STATUS_UNSUPPORTED, text_unsupported_partition(part.type));
         return;
     }
     series.begin(origin);

@@ -1,6 +1,6 @@
 // The one rule of every multi-part kind: which part of a set lists it in a
-// walk. Each kind is a row of `families`: how a part's name gives the names
-// of the parts before it, and whether a file's first bytes begin a part.
+// walk. Each packing's names (wrap/zipcode_names.h) give the names of the
+// parts before a part's, and whether a file's first bytes begin a part.
 #include "wrap/later_part.h"
 
 #include <cstdint>
@@ -8,9 +8,7 @@
 
 #include "formats/zipcode_files.h"
 #include "wrap/siblings.h"
-#include "wrap/zipcode.h"
-#include "wrap/zipcode_file_set.h"
-#include "wrap/zipcode_six.h"
+#include "wrap/zipcode_names.h"
 
 namespace {
 
@@ -18,87 +16,29 @@ namespace {
 // directory is known by all of its entries.
 const size_t head_size = zipfile_directory_limit > 64 ? zipfile_directory_limit : 64;
 
-struct part_family {
-    // The names of the parts before `path`'s in byte order, all of them
-    // possible names; none when `path` names no part of the family.
-    void (*earlier_parts)(const std::string& path, std::vector<std::string>& earlier);
-    bool (*begins_part)(const std::string& path, const uint8_t* data, size_t n);
-};
-
-// 1!NAME to 4!NAME.
-void zipcode_earlier(const std::string& path, std::vector<std::string>& earlier) {
-    size_t digit_at = 0;
-    const int part = zipcode_part_of(path, digit_at);
-    for (int k = 1; k < part; ++k) {
-        earlier.push_back(path);
-        earlier.back()[digit_at] = static_cast<char>('0' + k);
-    }
-}
-
-bool zipcode_begins(const std::string& path, const uint8_t* data, size_t n) {
-    size_t digit_at = 0;
-    return zipcode_part_fits(data, n, zipcode_part_of(path, digit_at));
-}
-
-// 1!!NAME to 6!!NAME.
-void zipsix_earlier(const std::string& path, std::vector<std::string>& earlier) {
-    size_t digit_at = 0;
-    const int part = zipsix_part_of(path, digit_at);
-    for (int k = 1; k < part; ++k) {
-        earlier.push_back(path);
-        earlier.back()[digit_at] = static_cast<char>('0' + k);
-    }
-}
-
-bool zipsix_begins(const std::string& path, const uint8_t* data, size_t n) {
-    int part = 0;
-    std::string key;
-    return zipsix_member(path, data, n, part, key);
-}
-
-// X!NAME and its parts A!NAME, B!NAME ... in either case: every letter that
-// comes before the file's own in byte order.
-void zipfile_earlier(const std::string& path, std::vector<std::string>& earlier) {
-    const size_t slash = path.rfind('/');
-    const size_t at = slash == std::string::npos ? 0 : slash + 1;
-    if (path.size() < at + 3 || path[at + 1] != '!' || path[at + 2] == '!') return;
-    const char own = path[at];
-    for (const char* letters : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"}) {
-        for (const char* c = letters; *c != '\0'; ++c) {
-            if (static_cast<unsigned char>(*c) >= static_cast<unsigned char>(own)) break;
-            earlier.push_back(path);
-            earlier.back()[at] = *c;
-        }
-    }
-}
-
-bool zipfile_begins(const std::string& path, const uint8_t* data, size_t n) {
-    char part = 0;
-    std::string key;
-    return zipfile_member(path, data, n, part, key);
-}
-
-const part_family families[] = {
-    {zipcode_earlier, zipcode_begins},
-    {zipsix_earlier, zipsix_begins},
-    {zipfile_earlier, zipfile_begins},
-};
-
-bool begins_part(const part_family& family, const std::string& path, int folder) {
+bool begins_part(zipcode_packing packing, const std::string& path, int folder) {
     uint8_t head[head_size];
     size_t n = 0;
-    return read_sibling_head(path, head, head_size, n, folder) && family.begins_part(path, head, n);
+    return read_sibling_head(path, head, head_size, n, folder) &&
+           zipcode_part_begins(packing, path, head, n);
 }
 
 }  // namespace
 
 bool is_later_part(const std::string& path, int folder) {
-    for (const part_family& family : families) {
+    for (const zipcode_packing packing : {ZIPCODE_FOUR, ZIPCODE_SIX, ZIPCODE_FILE}) {
+        // A file-pack's name with a second '!' after its letter is listed
+        // wherever a walk finds it.
+        size_t at = 0;
+        if (packing == ZIPCODE_FILE && zipcode_part_of(packing, path, at) != 0 &&
+            path[at + 2] == '!') {
+            continue;
+        }
         std::vector<std::string> earlier;
-        family.earlier_parts(path, earlier);
-        if (earlier.empty() || !begins_part(family, path, folder)) continue;
+        zipcode_earlier_names(packing, path, earlier);
+        if (earlier.empty() || !begins_part(packing, path, folder)) continue;
         for (const std::string& name : earlier) {
-            if (begins_part(family, name, folder)) return true;
+            if (begins_part(packing, name, folder)) return true;
         }
     }
     return false;

@@ -19,7 +19,7 @@ listing_origin stream_origin(const std::string& wrapper) {
 void listing_series::begin(const listing_origin& origin) {
     if (open_) end(KIND_UNKNOWN, 0);
     if (pending_) {
-        out_.end_file(pending_kind_, pending_status_, false);
+        out_.end_file(pending_kind_, pending_status_);
         pending_ = false;
     }
     if (origin.wrapper.empty()) {
@@ -75,7 +75,7 @@ void listing_series::unknown(const listing_origin& origin) {
 int listing_series::finish() {
     if (open_) end(KIND_UNKNOWN, 0);
     if (pending_) {
-        out_.end_file(pending_kind_, pending_status_, last_);
+        out_.end_file(pending_kind_, pending_status_);
         pending_ = false;
     }
     return status_;

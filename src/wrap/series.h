@@ -32,8 +32,7 @@ listing_origin stream_origin(const std::string& wrapper);
 
 class listing_series {
 public:
-    // `last` tells whether another named file follows this one.
-    listing_series(listing_output& out, bool last) : out_(out), last_(last) {}
+    explicit listing_series(listing_output& out) : out_(out) {}
 
     // Begins a listing, ending the one before it.
     void begin(const listing_origin& origin);
@@ -60,7 +59,6 @@ public:
 private:
     void end(archive_kind kind, int status);
     listing_output& out_;
-    const bool last_;
     bool open_ = false;     // a listing has begun and not yet ended
     bool pending_ = false;  // a listing has ended but for its end_file
     archive_kind pending_kind_ = KIND_UNKNOWN;

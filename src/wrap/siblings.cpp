@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "wrap/wrap_messages.h"
+
 namespace {
 
 // An open regular file, closed with it; fd is -1 and `error` tells why
@@ -33,7 +35,7 @@ struct sibling_file {
         struct stat st;
         const bool stated = fstat(fd, &st) == 0;
         if (!stated || !S_ISREG(st.st_mode)) {
-            error = stated ? "not a regular file" : strerror(errno);
+            error = stated ? text_not_regular_file : strerror(errno);
             close(fd);
             fd = -1;
         }

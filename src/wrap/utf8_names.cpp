@@ -23,7 +23,7 @@ locale_t utf8_locale() {
 }  // namespace
 
 utf8_names::utf8_names() : mine_(utf8_locale()) {
-    // Without any UTF-8 locale, names convert as before.
+    // Without any UTF-8 locale, names convert in the thread's own locale.
     if (mine_) before_ = uselocale(mine_);
 }
 

@@ -10,11 +10,10 @@
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
 
-bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
-                       int& status, bool quiet, int folder) {
-    listing_series series(out, last);
+bool list_wrapped_file(input& in, const char* name, listing_output& out, int& status,
+                       bool quiet, int folder) {
+    listing_series series(out);
     if (!list_zipcode_file(in, name, series, folder) &&
-        !list_zipfile_file(in, name, series, folder) &&
         !list_archive_members(in, name, series, quiet)) {
         return false;
     }
@@ -37,22 +36,20 @@ bool begins_wrapper(input& source) {
     return open_wrapper(h, source, first, error) == opening::wrapper;
 }
 
-int list_input(input& in, const char* name, bool last, listing_output& out, bool by_content,
-               int folder) {
+int list_input(input& in, const char* name, listing_output& out, bool by_content, int folder) {
     const archive_kind kind = by_content ? probe_kind_by_content(in, name) : probe_kind(in, name);
     int status = STATUS_LISTED;
     // A file of no Commodore kind may wrap some, each listed on its own.
     if (kind == KIND_UNKNOWN &&
-        list_wrapped_file(in, name, last, out, status, by_content, folder)) {
+        list_wrapped_file(in, name, out, status, by_content, folder)) {
         return status;
     }
     if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
-    return list_known_kind(in, kind, name, last, out);
+    return list_known_kind(in, kind, name, out);
 }
 
-int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
-                    listing_output& out) {
-    listing_series series(out, last);
+int list_known_kind(input& in, archive_kind kind, const char* name, listing_output& out) {
+    listing_series series(out);
     if (kind == KIND_UNKNOWN) {
         series.unknown(plain_origin(name));
     } else {

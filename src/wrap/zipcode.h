@@ -1,8 +1,11 @@
 // Zipcode sets: a 1541 disk in several files, rebuilt in memory and listed
 // by the D64 reader, the parts found either beside the file named on the
 // command line or among the members of one wrapper. A four-pack packs a
-// 35-track disk sector by sector into 1!NAME to 4!NAME; a six-pack keeps
-// the GCR bytes of each track in 1!!NAME to 6!!NAME (wrap/zipcode_six.h).
+// 35-track disk sector by sector into 1!NAME to 4!NAME (wrap/zipcode_four.h);
+// a six-pack keeps the GCR bytes of each track in 1!!NAME to 6!!NAME
+// (wrap/zipcode_six.h). The files of a disk packed into a file-pack are
+// listed through wrap/zipcode_file_set.h; every packing's names are told
+// apart in wrap/zipcode_names.h.
 #pragma once
 
 #include <cstddef>
@@ -14,44 +17,12 @@
 #include "wrap/held_sets.h"
 #include "wrap/series.h"
 #include "wrap/zipcode_file_set.h"
+#include "wrap/zipcode_four.h"
+#include "wrap/zipcode_names.h"
+#include "wrap/zipcode_six.h"
 
-const int zipcode_part_count = 4;
-// The parts of a set of either packing.
+// The parts of a set of either disk packing.
 const int zipcode_most_parts = 6;
-// The 683 sectors of a 35-track disk.
-const size_t zipcode_image_size = 174848;
-// No part can be longer: 175 sectors in records of at most 259 bytes, and
-// the 4-byte start.
-const size_t zipcode_part_limit = 175 * 259 + 4;
-
-// The part number 1 to 4 that a name of the form [DIR/]N!NAME gives, or 0;
-// `digit_at` receives the offset of N.
-int zipcode_part_of(const std::string& name, size_t& digit_at);
-
-// Which part of which four-pack a file is, by its name and first bytes:
-// true with the part number and the set's key (the name with the number
-// blotted out) when it is a four-pack part.
-bool zipcode_member(const std::string& name, const uint8_t* data, size_t n, int& part,
-                    std::string& key);
-
-// True when `data` begins as part `part` of a set does: its load address
-// and a first record on one of its tracks.
-bool zipcode_part_fits(const uint8_t* data, size_t n, int part);
-
-// Unpacks the sector records of part `part` into the image (of
-// zipcode_image_size bytes). False with what is wrong with the part in
-// `fault`; the sectors unpacked before the fault stay in the image.
-bool zipcode_unpack(const uint8_t* data, size_t n, int part, uint8_t* image, std::string& fault);
-
-enum zipcode_packing : uint8_t { ZIPCODE_FOUR, ZIPCODE_SIX };
-
-// Reads a file whole, up to one byte past `limit`; false with the system's
-// error text when it cannot be read. `folder`: as for read_sibling.
-bool read_zipcode_part_file(const std::string& path, size_t limit, std::vector<uint8_t>& data,
-                            std::string& error, int folder = -1);
-
-// What a part that never came is told as, in a wrapper's set.
-const char zipcode_part_not_found[] = "not among the members";
 
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
@@ -71,8 +42,9 @@ struct zipcode_set {
 void list_zipcode_set(const zipcode_set& set, listing_series& series);
 
 // Lists the set of the named file when its name and its first bytes are a
-// Zipcode part's, reading the other parts from the same folder (`folder`
-// when a walk keeps it open, else -1); false (and nothing told) otherwise.
+// Zipcode part's of any packing, reading the other parts from the same
+// folder (`folder` when a walk keeps it open, else -1); false (and nothing
+// told) otherwise.
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series,
                        int folder = -1);
 

@@ -7,45 +7,26 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/readers.h"
 #include "listing/kind.h"
 #include "listing/status.h"
-#include "wrap/zipcode.h"
+#include "wrap/siblings.h"
+#include "wrap/wrap_messages.h"
 
 namespace {
 
 const size_t sets_held = 8;
-const int directory_letter = 'X';
-
-// The letter, upper-cased, of a name of the form [DIR/]L!NAME, or 0;
-// `letter_at` receives its offset.
-char letter_of(const std::string& name, size_t& letter_at) {
-    const size_t slash = name.rfind('/');
-    letter_at = slash == std::string::npos ? 0 : slash + 1;
-    if (name.size() < letter_at + 3 || name[letter_at + 1] != '!') return 0;
-    char letter = name[letter_at];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    return letter >= 'A' && letter <= 'Z' ? letter : 0;
-}
 
 bool is_lower(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-std::string with_letter(const std::string& name, size_t at, int letter, bool lower) {
-    std::string named = name;
-    named[at] = static_cast<char>(lower ? letter - 'A' + 'a' : letter);
-    return named;
-}
-
 zipfile_set empty_set(const listing_origin& origin, const std::string& name, size_t letter_at) {
-    const bool lower = is_lower(name[letter_at]);
     zipfile_set set;
     set.origin = origin;
-    set.directory_name = with_letter(name, letter_at, directory_letter, lower);
+    set.directory_name = zipcode_name_with_part(ZIPCODE_FILE, name, letter_at, zipfile_directory_part);
     set.has_directory = false;
     for (int k = 0; k < zipfile_most_parts; ++k) {
-        set.part_names[k] = with_letter(name, letter_at, 'A' + k, lower);
+        set.part_names[k] = zipcode_name_with_part(ZIPCODE_FILE, name, letter_at, 'A' + k);
     }
     set.scans.resize(zipfile_most_parts);
     for (zipfile_part_scan& scan : set.scans) {
@@ -57,18 +38,18 @@ zipfile_set empty_set(const listing_origin& origin, const std::string& name, siz
 
 // Reads a sibling in the case of `name`'s letter, or else in the other; on
 // failure `error` tells why the first could not be read.
-bool read_sibling(const std::string& name, size_t at, size_t limit, std::vector<uint8_t>& data,
-                  std::string& error, int folder) {
-    if (read_zipcode_part_file(name, limit, data, error, folder)) return true;
+bool read_in_either_case(const std::string& name, size_t at, size_t limit,
+                         std::vector<uint8_t>& data, std::string& error, int folder) {
+    if (read_sibling(name, limit, data, error, folder)) return true;
     std::string other = name;
     other[at] = static_cast<char>(is_lower(name[at]) ? name[at] - 'a' + 'A' : name[at] - 'A' + 'a');
     std::string ignored;
-    return read_zipcode_part_file(other, limit, data, ignored, folder);
+    return read_sibling(other, limit, data, ignored, folder);
 }
 
 void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
     if (!zipfile_directory_fits(data, n)) {
-        set.directory_fault = "not a Zipcode file-pack directory";
+        set.directory_fault = text_not_file_pack_directory;
         return;
     }
     const size_t kept = n < zipfile_directory_limit ? n : zipfile_directory_limit;
@@ -79,36 +60,18 @@ void take_directory(zipfile_set& set, const uint8_t* data, size_t n) {
 void take_part(zipfile_set& set, int index, const uint8_t* data, size_t n) {
     if (n > zipfile_part_limit) {
         set.scans[index].state = ZIPFILE_PART_BROKEN;
-        set.faults[index] = "larger than any Zipcode part";
+        set.faults[index] = text_larger_than_any_part;
         return;
     }
     set.faults[index].clear();
     zipfile_scan_part(data, n, set.scans[index], set.faults[index]);
 }
 
-size_t blotted_at(const std::string& key) {
-    const size_t slash = key.rfind('/');
-    return key.find('#', slash == std::string::npos ? 0 : slash + 1);
-}
-
 }  // namespace
-
-bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char& part,
-                    std::string& key) {
-    size_t at = 0;
-    part = letter_of(name, at);
-    if (part == 0) return false;
-    const bool fits = part == directory_letter ? zipfile_directory_fits(data, n)
-                                               : zipfile_part_fits(data, n);
-    if (!fits) return false;
-    key = name;
-    key[at] = '#';
-    return true;
-}
 
 void list_zipfile_set(const zipfile_set& set, listing_series& series) {
     if (!set.has_directory) {
-        series.failure(set.origin, STATUS_READ_FAILED, set.directory_name + ": " + set.directory_fault);
+        series.failure(set.origin, STATUS_READ_FAILED, named_text(set.directory_name, set.directory_fault));
         return;
     }
     series.begin(set.origin);
@@ -116,7 +79,7 @@ void list_zipfile_set(const zipfile_set& set, listing_series& series) {
     int status = STATUS_LISTED;
     for (int k = 0; k < parts; ++k) {
         if (set.faults[k].empty()) continue;
-        series.out().message(nullptr, (set.part_names[k] + ": " + set.faults[k]).c_str());
+        series.out().message(nullptr, named_text(set.part_names[k], set.faults[k]).c_str());
         status = STATUS_READ_FAILED;
     }
     std::unique_ptr<input> in(new input);
@@ -128,58 +91,50 @@ void list_zipfile_set(const zipfile_set& set, listing_series& series) {
         KIND_ZIPCODE_FILE, status);
 }
 
-bool list_zipfile_file(input& in, const std::string& name, listing_series& series, int folder) {
-    size_t letter_at = 0;
-    if (letter_of(name, letter_at) == 0) return false;
+void list_zipfile_named(const std::string& name, const zipcode_part_name& found,
+                        std::vector<uint8_t>& bytes, listing_series& series, int folder) {
     // One part's bytes at a time: the one named, then each sibling in turn.
-    std::vector<uint8_t> bytes(zipfile_part_limit + 1);
-    seek_to(in, 0);
-    bytes.resize(read_some(in, bytes.data(), bytes.size()));
-    char part = 0;
-    std::string key;
-    if (!zipfile_member(name, bytes.data(), bytes.size(), part, key)) return false;
-
+    const size_t letter_at = found.at;
+    const int part = found.part;
     zipfile_set set = empty_set(plain_origin(name), name, letter_at);
-    if (part == directory_letter) {
+    if (part == zipfile_directory_part) {
         set.directory_name = name;
         take_directory(set, bytes.data(), bytes.size());
     } else {
         set.part_names[part - 'A'] = name;
         take_part(set, part - 'A', bytes.data(), bytes.size());
-        if (read_sibling(set.directory_name, letter_at, zipfile_directory_limit, bytes,
-                         set.directory_fault, folder)) {
+        if (read_in_either_case(set.directory_name, letter_at, zipfile_directory_limit, bytes,
+                                set.directory_fault, folder)) {
             take_directory(set, bytes.data(), bytes.size());
         }
     }
     const int parts = set.has_directory ? zipfile_directory_parts(set.directory.data()) : 0;
     for (int k = 0; k < parts; ++k) {
         if (k == part - 'A') continue;
-        if (read_sibling(set.part_names[k], letter_at, zipfile_part_limit, bytes,
-                         set.faults[k], folder)) {
+        if (read_in_either_case(set.part_names[k], letter_at, zipfile_part_limit, bytes,
+                                set.faults[k], folder)) {
             take_part(set, k, bytes.data(), bytes.size());
         }
     }
     list_zipfile_set(set, series);
-    return true;
 }
 
 zipfile_gatherer::zipfile_gatherer() : sets_(sets_held, list_zipfile_set) {}
 
 bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& member,
+                             const zipcode_part_name& found, const std::string& key,
                              const uint8_t* data, size_t n, listing_series& series) {
-    char part = 0;
-    std::string key;
-    if (!zipfile_member(member, data, n, part, key)) return false;
+    const int part = found.part;
     // A member too large for a part is none.
-    if (part != directory_letter && n > zipfile_part_limit) return false;
+    if (part != zipfile_directory_part && n > zipfile_part_limit) return false;
     zipfile_set& set = sets_.find(key, [&] {
         zipfile_set fresh = empty_set(member_origin(wrapper, member), wrapper + ":" + member,
-                                      wrapper.size() + 1 + blotted_at(key));
-        fresh.directory_fault = zipcode_part_not_found;
-        for (std::string& text : fresh.faults) text = zipcode_part_not_found;
+                                      wrapper.size() + 1 + found.at);
+        fresh.directory_fault = text_part_not_found;
+        for (std::string& text : fresh.faults) text = text_part_not_found;
         return fresh;
     }, series);
-    if (part == directory_letter) {
+    if (part == zipfile_directory_part) {
         // The set is named after its directory.
         set.origin = member_origin(wrapper, member);
         set.directory_name = wrapper + ":" + member;

@@ -13,12 +13,7 @@
 #include "io/input.h"
 #include "wrap/held_sets.h"
 #include "wrap/series.h"
-
-// Which part of which file-pack a file is, by its name and first bytes:
-// true with the part ('X' for the directory, 'A' to 'Z' for a part) and
-// the set's key (the name with the letter blotted out, either case).
-bool zipfile_member(const std::string& name, const uint8_t* data, size_t n, char& part,
-                    std::string& key);
+#include "wrap/zipcode_names.h"
 
 // One set as it is gathered: the directory's bytes, each part's scan, and
 // what is to be told of a part absent or damaged.
@@ -37,12 +32,12 @@ struct zipfile_set {
 // or damaged (status 2), then the directory's files.
 void list_zipfile_set(const zipfile_set& set, listing_series& series);
 
-// Lists the set of the named file when its name and first bytes are a
-// file-pack's directory or part, reading the rest from the same folder
-// (`folder` when a walk keeps it open, else -1); false (and nothing told)
-// otherwise.
-bool list_zipfile_file(input& in, const std::string& name, listing_series& series,
-                       int folder = -1);
+// Lists the set of the named file, `found` to be a file-pack's directory or
+// part with its first bytes in `bytes`, reading the rest from the same
+// folder (`folder` when a walk keeps it open, else -1). `bytes` serves to
+// read the rest into.
+void list_zipfile_named(const std::string& name, const zipcode_part_name& found,
+                        std::vector<uint8_t>& bytes, listing_series& series, int folder = -1);
 
 // Gathers file-packs among the members of one wrapper. A set is listed when
 // its directory and every part it counts have arrived; those still
@@ -51,8 +46,10 @@ bool list_zipfile_file(input& in, const std::string& name, listing_series& serie
 class zipfile_gatherer {
 public:
     zipfile_gatherer();
-    // Takes the member and returns true when it belongs to a file-pack.
-    bool offer(const std::string& wrapper, const std::string& member, const uint8_t* data,
+    // Takes the member, `found` to be of a file-pack under the set's `key`,
+    // and returns true when it is held.
+    bool offer(const std::string& wrapper, const std::string& member,
+               const zipcode_part_name& found, const std::string& key, const uint8_t* data,
                size_t n, listing_series& series);
     // Lists the sets still held.
     void finish(listing_series& series);

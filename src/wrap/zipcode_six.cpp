@@ -17,13 +17,13 @@
 // its two trailing bytes are often damaged and are not needed.
 #include "wrap/zipcode_six.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
 #include "formats/zipcode_runs.h"
 #include "io/bytes.h"
+#include "wrap/wrap_messages.h"
 
 namespace {
 
@@ -72,32 +72,10 @@ size_t sector_offset(unsigned track, unsigned sector) {
     return index * sector_size;
 }
 
-std::string fault_at(const char* what, size_t offset) { return zipcode_fault_at(what, offset); }
-
 }  // namespace
-
-int zipsix_part_of(const std::string& name, size_t& digit_at) {
-    const size_t slash = name.rfind('/');
-    digit_at = slash == std::string::npos ? 0 : slash + 1;
-    if (name.size() < digit_at + 4 || name[digit_at + 1] != '!' || name[digit_at + 2] != '!') {
-        return 0;
-    }
-    const char digit = name[digit_at];
-    return digit >= '1' && digit <= '6' ? digit - '0' : 0;
-}
 
 bool zipsix_part_fits(const uint8_t* data, size_t n) {
     return zipsix_tracks(data, n) != 0;
-}
-
-bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& part,
-                   std::string& key) {
-    size_t digit_at = 0;
-    part = zipsix_part_of(name, digit_at);
-    if (part == 0 || !zipsix_part_fits(data, n)) return false;
-    key = name;
-    key[digit_at] = '#';
-    return true;
 }
 
 uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
@@ -110,13 +88,10 @@ uint8_t zipsix_tracks(const uint8_t* data, size_t n) {
 bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint8_t* image,
                    std::string& fault) {
     if (part < 1 || part > zipsix_part_count || !zipsix_part_fits(data, n)) {
-        return fail_with(fault, "does not begin as a Zipcode six-pack part");
+        return fail_with(fault, text_not_six_pack_part);
     }
     if (zipsix_tracks(data, n) != tracks) {
-        char text[64];
-        snprintf(text, sizeof text, "of a %u-track disk, the set's has %u",
-                 unsigned{zipsix_tracks(data, n)}, unsigned{tracks});
-        return fail_with(fault, text);
+        return fail_with(fault, text_other_disk_tracks(zipsix_tracks(data, n), tracks));
     }
     const part_tracks& run = part_runs[part - 1];
     const unsigned last = run.last < tracks ? run.last : tracks;
@@ -128,21 +103,18 @@ bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint
     uint8_t sector[sector_size];
     size_t at = start_size;
     for (unsigned track = run.first; track <= last; ++track) {
-        if (n - at < descriptor_size) return fail_with(fault, fault_at("cut short", at));
+        if (n - at < descriptor_size) return fail_with(fault, zipcode_cut_short(at));
         const unsigned zone = sectors_on(track);
         const unsigned stored = data[at + stored_at];
-        if (stored > zone) return fail_with(fault, fault_at("damaged track descriptor", at));
+        if (stored > zone) return fail_with(fault, text_track_descriptor_damaged(at));
         at += descriptor_size;
         // A track stored without sectors is one the packer found empty.
         if (stored != 0 && stored < zone && short_track.empty()) {
-            char text[64];
-            snprintf(text, sizeof text, "track %u holds %u of its %u sectors", track, stored,
-                     zone);
-            short_track = text;
+            short_track = text_track_short(track, stored, zone);
         }
         const uint8_t* order = read_order(track);
         for (unsigned k = 0; k < stored; ++k) {
-            if (n - at < block_size) return fail_with(fault, fault_at("cut short", at));
+            if (n - at < block_size) return fail_with(fault, zipcode_cut_short(at));
             memcpy(block, data + at + overflow_size, block_size - overflow_size);
             memcpy(block + block_size - overflow_size, data + at, overflow_size);
             at += block_size;
@@ -154,17 +126,12 @@ bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint
             }
         }
     }
-    if (at != n) return fail_with(fault, fault_at("bytes after the last track", at));
+    if (at != n) return fail_with(fault, text_bytes_after_last_track(at));
     if (bad_sectors != 0) {
-        char text[96];
-        if (bad_sectors == 1) {
-            snprintf(text, sizeof text, "sector (%u,%u) does not decode", first_bad_track,
-                     first_bad_sector);
-        } else {
-            snprintf(text, sizeof text, "%u sectors do not decode, the first (%u,%u)",
-                     bad_sectors, first_bad_track, first_bad_sector);
-        }
-        return fail_with(fault, text);
+        return fail_with(fault, bad_sectors == 1
+                                    ? text_sector_undecoded(first_bad_track, first_bad_sector)
+                                    : text_sectors_undecoded(bad_sectors, first_bad_track,
+                                                             first_bad_sector));
     }
     if (!short_track.empty()) return fail_with(fault, short_track);
     return true;

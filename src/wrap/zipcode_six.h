@@ -14,19 +14,9 @@ const size_t zipsix_image_size_35 = 174848;
 // No part can be longer: tracks 33-40 whole, behind the 3-byte start.
 const size_t zipsix_part_limit = 3 + 8 * (256 + 17 * 326);
 
-// The part number 1 to 6 that a name of the form [DIR/]N!!NAME gives, or 0;
-// `digit_at` receives the offset of N.
-int zipsix_part_of(const std::string& name, size_t& digit_at);
-
 // True when `data` begins as a six-pack part does: FF 03, then the disk's
 // tracks, 0x24 (35) or 0x29 (40).
 bool zipsix_part_fits(const uint8_t* data, size_t n);
-
-// Which part of which set a file is, by its name and first bytes: true with
-// the part number and the set's key (the name with the number blotted out)
-// when it is a six-pack part.
-bool zipsix_member(const std::string& name, const uint8_t* data, size_t n, int& part,
-                   std::string& key);
 
 // The tracks of the disk a part belongs to, 35 or 40; 0 for no part.
 uint8_t zipsix_tracks(const uint8_t* data, size_t n);
