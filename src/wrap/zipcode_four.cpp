@@ -44,7 +44,7 @@ const part_layout layouts[zipcode_part_count] = {
 
 // The zones of a 1541 disk.
 unsigned sectors_on(unsigned track) {
-    return disk_sectors_on(disk_geometries[0], static_cast<uint8_t>(track));
+    return disk_sectors_on(*disk_geometry_of(KIND_D64), static_cast<uint8_t>(track));
 }
 
 unsigned sectors_before(unsigned track) {

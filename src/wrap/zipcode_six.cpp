@@ -56,7 +56,7 @@ const uint8_t order_17[17] = {0, 8, 16, 7, 15, 6, 14, 5, 13, 4, 12, 3, 11, 2, 10
 
 // The zones of a 1541 disk.
 unsigned sectors_on(unsigned track) {
-    return disk_sectors_on(disk_geometries[0], static_cast<uint8_t>(track));
+    return disk_sectors_on(*disk_geometry_of(KIND_D64), static_cast<uint8_t>(track));
 }
 
 const uint8_t* read_order(unsigned track) {
