@@ -238,11 +238,14 @@ TEST_F(Crt, SeventyThousandEmptyPackets) {
     EXPECT_NE(table.out.find("*total  4464                 0     0   CRT 1.0"), std::string::npos);
 }
 
+// The header's major and minor numbers as stored, whatever they hold; a
+// version too wide for the column pushes the rest of the line on.
 TEST_F(Crt, VersionColumn) {
     const struct {
         uint8_t major, minor;
         const char* shown;
-    } cases[] = {{1, 0, "1.0"}, {1, 1, "1.1"}, {2, 0, "2.0"}, {0, 0, "   "}};
+    } cases[] = {{1, 0, "1.0"}, {1, 1, "1.1"}, {2, 0, "2.0"}, {0, 0, "   "},
+                 {1, 15, "1.15"}, {255, 255, "255.255"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         crt_header h;
@@ -253,6 +256,8 @@ TEST_F(Crt, VersionColumn) {
                              "    0%     0\n"),
                   std::string::npos)
             << r.out;
+        const std::string json = c.major || c.minor ? "\"" + std::string(c.shown) + "\"" : "null";
+        EXPECT_NE(summary_of(make_crt(h, {})).find("\"version\": " + json + ","), std::string::npos);
     }
 }
 

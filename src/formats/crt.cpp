@@ -258,7 +258,7 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     const cartridge_machine* machine = machine_of(header);
     if (!machine) return STATUS_UNSUPPORTED;
     read_facts(header, *machine, summary.cartridge);
-    summary.version = major_minor_version(header[header_major], header[header_minor]);
+    summary.version = whole_major_minor_version(header[header_major], header[header_minor]);
 
     const long size = input_size(in);
     if (size < 0) {

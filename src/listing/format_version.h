@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// None, a plain number (a TAP's version byte, a Lynx numeral), or a major
-// and a minor number as stored (T64, CRT, X64; an SDA's BASIC line number,
-// its last digit the minor).
+// None, a plain number (a TAP's version byte, a Lynx numeral), a major and
+// a minor number as stored (T64, X64; an SDA's BASIC line number, its last
+// digit the minor), or the same shown whole, each number as it is stored
+// (CRT).
 struct format_version {
-    enum form_type : uint8_t { NONE, NUMBER, MAJOR_MINOR };
+    enum form_type : uint8_t { NONE, NUMBER, MAJOR_MINOR, MAJOR_MINOR_WHOLE };
     form_type form;
     int16_t number;
     uint16_t major;
@@ -24,6 +25,10 @@ inline format_version plain_version(int16_t number) {
 
 inline format_version major_minor_version(uint16_t major, uint16_t minor) {
     return {format_version::MAJOR_MINOR, 0, major, minor};
+}
+
+inline format_version whole_major_minor_version(uint16_t major, uint16_t minor) {
+    return {format_version::MAJOR_MINOR_WHOLE, 0, major, minor};
 }
 
 inline bool operator==(const format_version& a, const format_version& b) {
