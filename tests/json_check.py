@@ -44,6 +44,9 @@ def totals_line(s):
     elif "." in v:
         major, minor = v.split(".")
         version = "%2s.%s" % (major, minor)
+        # A version wider than the column keeps one blank before it.
+        if version[0] != " ":
+            version = " " + version
     else:
         version = "%3s " % v
     line = "*total %5d           %7d  %4d  %s%s %4d%%  %4d" % (s["files"], s["length"], s["blocks"], kind,
