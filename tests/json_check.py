@@ -44,8 +44,8 @@ def totals_line(s):
     elif "." in v:
         major, minor = v.split(".")
         version = "%2s.%s" % (major, minor)
-        # A version wider than the column keeps one blank before it.
-        if version[0] != " ":
+        # A cartridge's version wider than the column keeps one blank before it.
+        if version[0] != " " and s["kind"] == "CRT":
             version = " " + version
     else:
         version = "%3s " % v
