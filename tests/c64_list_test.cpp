@@ -2,8 +2,11 @@
 // quotes, the byte LIST fails at, and the lines as LOAD links them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "c64_screen_expect.h"
 #include "listing/c64_basic_list.h"
+#include "listing/c64_screen_html.h"
 
 namespace {
 
@@ -56,6 +59,33 @@ TEST(C64List, AZeroByteInALineSplitsItWhereLoadLinksTheLines) {
                                0x01, 0x01, 40, 0, 0, 'C', 0, 0, 0};
     basic_list_program(s, program, sizeof program);
     expect_screen(s, {{"10 A"}, {"30 B"}, {"40"}, {"READY."}, {""}});
+}
+
+// Programs of any bytes: LIST ends, and READY. stands at the start of a
+// row just above the cursor.
+TEST(C64List, AnyProgramListsToItsEnd) {
+    uint32_t seed = 4242;
+    for (int run = 0; run < 400; ++run) {
+        seed = seed * 1103515245u + 12345u;
+        std::vector<uint8_t> program(seed >> 16 & 0x3FF);
+        for (uint8_t& b : program) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+            // Zero bytes often, so lines end and links fall anywhere.
+            if ((seed >> 8 & 7) == 0) b = 0;
+        }
+        c64_screen s;
+        basic_list_program(s, program.data(), program.size());
+        // The return after READY. passes the second row of a line that
+        // was there before.
+        const size_t row = s.cursor_row();
+        ASSERT_GE(row, 1u);
+        const bool above = c64_row_text(s, row - 1, false).compare(0, 6, "READY.") == 0;
+        const bool two_above =
+            row >= 2 && c64_row_text(s, row - 2, false).compare(0, 6, "READY.") == 0;
+        EXPECT_TRUE(above || two_above) << run;
+        EXPECT_EQ(s.cursor_column(), 0) << run;
+    }
 }
 
 }  // namespace
