@@ -33,14 +33,20 @@ bool is_blank(const c64_cell& c) {
 
 c64_screen::c64_screen() : rows_(c64_visible_rows, blank_row()) {}
 
-c64_row& c64_screen::line(int visible_row) {
+// A visible row's place in `rows_`; a row past either edge stands for the
+// edge's.
+size_t c64_screen::place(int visible_row) const {
     if (visible_row < 0) visible_row = 0;
     if (visible_row > last_row) visible_row = last_row;
-    return rows_[top_ + static_cast<size_t>(visible_row)];
+    return top_ + static_cast<size_t>(visible_row);
+}
+
+c64_row& c64_screen::line(int visible_row) {
+    return rows_[place(visible_row)];
 }
 
 const c64_row& c64_screen::line(int visible_row) const {
-    return const_cast<c64_screen*>(this)->line(visible_row);
+    return rows_[place(visible_row)];
 }
 
 // The cell of the cursor's logical line at `column_in_line` (0-79).

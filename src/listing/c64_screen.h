@@ -74,6 +74,7 @@ public:
     bool case_locked() const { return case_locked_; }
 
 private:
+    size_t place(int visible_row) const;
     c64_row& line(int visible_row);
     const c64_row& line(int visible_row) const;
     c64_cell& at(int column_in_line);
