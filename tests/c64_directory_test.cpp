@@ -184,8 +184,8 @@ public:
     using listing_output::message;
     void message(const char*, const char*, size_t) override {}
     void totals(archive_kind, const listing_summary&) override {}
-    void end_file(archive_kind, int, bool) override {}
-    void open_failed(const char*, const char*, const char*, int, bool) override {}
+    void end_file(archive_kind, int) override {}
+    void open_failed(const char*, const char*, const char*, int) override {}
     bool takes_disk_header() const override { return true; }
     bool shows_all() const override { return true; }
     void disk_header(const disk_header_facts& f) override {
