@@ -681,6 +681,13 @@ def main():
     results["tree8"] = compare("%d-file tree, --jobs=8, vs --jobs=1" % TREE_FILES,
                                [[lumbo, "--recursive", "--jobs=8", tree]],
                                [[lumbo, "--recursive", "--jobs=1", tree]], rounds)
+    # Matching names costs no more than listing them.
+    results["match"] = compare("%d-file tree, --match, vs without" % TREE_FILES,
+                               [[lumbo, "--recursive", "--match=*o*", tree]],
+                               [[lumbo, "--recursive", tree]], rounds)
+    results["tsv"] = compare("%d-file tree, --tsv, vs --json" % TREE_FILES,
+                             [[lumbo, "--recursive", "--tsv", tree]],
+                             [[lumbo, "--recursive", "--json", tree]], rounds)
     tree_peak = peak_memory([lumbo, "--recursive", "--jobs=8", tree])
     print("peak resident memory, %d-file tree with --jobs=8: %d KB" % (TREE_FILES, tree_peak))
 

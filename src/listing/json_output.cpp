@@ -70,7 +70,8 @@ void json_output::begin_member(const char* name, const char* wrapper, const char
 
 void json_output::entry(const listing_entry& e) {
     entry_values(e, origin_, ++entries_, options_.charset, values_);
-    std::string line = "{";
+    std::string& line = line_;
+    line = "{";
     for (size_t k = 0; k < entry_key_count; ++k) {
         if (k > 0) line += ", ";
         line += '"';

@@ -39,6 +39,7 @@ private:
     unsigned entries_ = 0;
     long long matched_ = -1;  // the entries a filter passed; -1 without one
     entry_value_list values_;
+    std::string line_;  // an entry's, its room kept from one entry to the next
     listing_summary summary_{};
     std::vector<std::string> messages_;
     bool has_disk_ = false;

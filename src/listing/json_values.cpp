@@ -1,6 +1,7 @@
 // JSON's values: strings, numbers, flags, and the values of an entry's keys.
 #include "listing/json_values.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +14,9 @@ const char* const entry_keys[entry_key_count] = {
     "vlir",    "start", "end",    "offset",   "wrapper", "member",
 };
 
-std::string json_string(const char* text, size_t n) {
+void append_json_string(std::string& s, const char* text, size_t n) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    std::string s = "\"";
+    s += '"';
     size_t i = 0;
     while (i < n) {
         const unsigned char c = p[i];
@@ -45,7 +46,13 @@ std::string json_string(const char* text, size_t n) {
             i += broken_sequence_length(p + i, n - i);
         }
     }
-    return s + "\"";
+    s += '"';
+}
+
+std::string json_string(const char* text, size_t n) {
+    std::string s;
+    append_json_string(s, text, n);
+    return s;
 }
 
 std::string json_string(const char* text) {
@@ -82,35 +89,62 @@ void json_origin::of_member(const char* name, const char* wrapper_name, const ch
     member = member_name ? json_string(member_name) : std::string("null");
 }
 
+namespace {
+
+void append_number(std::string& to, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    to.append(digits, static_cast<size_t>(end - digits));
+}
+
+}  // namespace
+
 void entry_values(const listing_entry& e, const json_origin& origin, unsigned number,
                   name_charset charset, entry_value_list& values) {
+    // Each value's text is written over the last entry's, keeping its room.
+    for (std::string& value : values) value.clear();
     shown_name name;
     show_name(e, charset, false, name);
-    const std::string null = "null";
     const disk_entry_facts* d = e.disk;
     const tape_entry_facts* t = e.tape;
-    values = {
-        origin.archive,
-        json_number(number),
-        json_string(name.text, name.bytes),
-        "\"" + hex_of(e.raw_name, e.raw_length) + "\"",
-        json_string(e.type),
-        json_number(e.length),
-        json_number(e.blocks),
-        json_string(e.method),
-        json_number(e.sf),
-        json_number(e.now),
-        e.check >= 0 ? json_number(e.check & 0xFFFF) : null,
-        d ? json_flag(d->closed) : null,
-        d ? json_flag(d->locked) : null,
-        d && d->geos ? json_string(d->geos) : null,
-        d && d->geos ? json_flag(d->vlir) : null,
-        t ? json_number(t->start) : null,
-        t ? json_number(t->end) : null,
-        t ? json_number(t->offset) : null,
-        origin.wrapper,
-        origin.member,
-    };
+    const char* const null = "null";
+    values[0] = origin.archive;
+    append_number(values[1], number);
+    append_json_string(values[2], name.text, name.bytes);
+    values[3] += '"';
+    values[3] += hex_of(e.raw_name, e.raw_length);
+    values[3] += '"';
+    append_json_string(values[4], e.type, strlen(e.type));
+    append_number(values[5], e.length);
+    append_number(values[6], e.blocks);
+    append_json_string(values[7], e.method, strlen(e.method));
+    append_number(values[8], e.sf);
+    append_number(values[9], e.now);
+    if (e.check >= 0) {
+        append_number(values[10], e.check & 0xFFFF);
+    } else {
+        values[10] = null;
+    }
+    values[11] = d ? json_flag(d->closed) : null;
+    values[12] = d ? json_flag(d->locked) : null;
+    if (d && d->geos) {
+        append_json_string(values[13], d->geos, strlen(d->geos));
+        values[14] = json_flag(d->vlir);
+    } else {
+        values[13] = null;
+        values[14] = null;
+    }
+    for (size_t k = 15; k < 18; ++k) values[k] = null;
+    if (t) {
+        values[15].clear();
+        values[16].clear();
+        values[17].clear();
+        append_number(values[15], t->start);
+        append_number(values[16], t->end);
+        append_number(values[17], t->offset);
+    }
+    values[18] = origin.wrapper;
+    values[19] = origin.member;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 // (bytes that are no UTF-8 character become U+FFFD as Unicode recommends),
 // controls escaped as \u00XX.
 std::string json_string(const char* text, size_t n);
+void append_json_string(std::string& to, const char* text, size_t n);
 std::string json_string(const char* text);
 std::string json_number(long long value);
 std::string json_flag(bool value);
