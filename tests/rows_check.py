@@ -41,10 +41,14 @@ def field(value):
 
 
 def tsv_unescape(text):
+    """A TSV field's value; a backslash that begins none of the four escapes is no valid field."""
     out, i = [], 0
     while i < len(text):
-        if text[i] == "\\" and i + 1 < len(text):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(text[i + 1], "\\" + text[i + 1]))
+        if text[i] == "\\":
+            escaped = {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(text[i + 1:i + 2])
+            if escaped is None:
+                raise ValueError("a lone backslash in %r" % text)
+            out.append(escaped)
             i += 2
         else:
             out.append(text[i])
@@ -68,7 +72,11 @@ def check_rows(lumbo, folder, args, failures):
     if lines[-1] != "" or lines[0] != "\t".join(ENTRY_KEYS):
         failures.append("%s: TSV heads %r" % (where, lines[0]))
         return 0
-    rows = [[tsv_unescape(f) for f in line.split("\t")] for line in lines[1:-1]]
+    try:
+        rows = [[tsv_unescape(f) for f in line.split("\t")] for line in lines[1:-1]]
+    except ValueError as e:
+        failures.append("%s: %s" % (where, e))
+        return 0
     if rows != wanted:
         bad = next((i for i, (a, b) in enumerate(zip(rows, wanted)) if a != b), min(len(rows), len(wanted)))
         failures.append("%s: TSV line %d: %r, JSON %r" % (where, bad + 1, rows[bad:bad + 1], wanted[bad:bad + 1]))
