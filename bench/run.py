@@ -784,6 +784,13 @@ def main():
             [[lumbo, collection_zip]], [["unzip", "-p", collection_zip]], rounds)
 
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    # Matching names costs no more than listing them.
+    results["match"] = compare("%d-file tree, --match, vs without" % TREE_FILES,
+                               [[lumbo, "--recursive", "--match=*o*", tree]],
+                               [[lumbo, "--recursive", tree]], rounds)
+    results["tsv"] = compare("%d-file tree, --tsv, vs --json" % TREE_FILES,
+                             [[lumbo, "--recursive", "--tsv", tree]],
+                             [[lumbo, "--recursive", "--json", tree]], rounds)
 
     print()
     worst_times = {}

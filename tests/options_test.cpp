@@ -259,3 +259,55 @@ TEST_F(Options, WriteFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// One output style a run: two at once are a usage error, as a malformed
+// option is, told before anything is listed.
+TEST_F(Options, TwoOutputStylesAreAUsageError) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-d", "--json", "a.t64"}, "lumbo: options '-d' and '--json' ask for two output styles\n"},
+        {{"/d", "a.t64", "--csv"}, "lumbo: options '/d' and '--csv' ask for two output styles\n"},
+        {{"--json", "--tsv", "a.t64"}, "lumbo: options '--json' and '--tsv' ask for two output styles\n"},
+        {{"--tsv", "a.t64", "--csv"}, "lumbo: options '--tsv' and '--csv' ask for two output styles\n"},
+        {{"a.t64", "--match"}, "lumbo: option '--match' requires an argument\n"},
+        {{"--type"}, "lumbo: option '--type' requires an argument\n"},
+        {{"--summary=1", "a.t64"}, "lumbo: option '--summary' doesn't allow an argument\n"},
+        {{"--progress=yes", "a.t64"}, "lumbo: option '--progress' doesn't allow an argument\n"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = run_lumbo(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err + try_help) << c.args[0] << " " << c.args[1];
+    }
+    // The same style twice is one style.
+    const run_result twice = run_lumbo({"--tsv", "--tsv", "a.t64"}, dir);
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.out, run_lumbo({"--tsv", "a.t64"}, dir).out);
+}
+
+// --summary closes every run with the count on standard error, terminal
+// or not; a run of a file named and of no entry that passes counts it as
+// passed over.
+TEST_F(Options, SummaryClosesEveryRun) {
+    const run_result plain = run_lumbo({"a.t64"}, dir);
+    const run_result r = run_lumbo({"--summary", "a.t64", "missing.t64"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, plain.out + "\n\n");
+    EXPECT_NE(r.err.find("missing.t64"), std::string::npos) << r.err;
+    const std::string count = "1 files listed, 0 passed over, 1 failed\n";
+    ASSERT_GE(r.err.size(), count.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count);
+    const run_result none = run_lumbo({"--summary", "--match=NO SUCH NAME", "a.t64"}, dir);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "0 files listed, 1 passed over, 0 failed\n");
+    // Without it a run of named files closes with no count.
+    EXPECT_EQ(run_lumbo({"a.t64", "a.t64"}, dir).err, "");
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "listing/entry_filter.h"
 #include "listing/json_output.h"
+#include "listing/row_output.h"
 #include "listing/text_output.h"
 
 const char* const progname = "lumbo";
@@ -21,12 +23,23 @@ void summary_version_text(const listing_summary& summary, char* text, size_t siz
     format_version_text(summary.version, VERSION_BARE, text, size);
 }
 
-std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {
+namespace {
+
+std::unique_ptr<listing_output> make_style(const output_options& options, text_sink& sink) {
     switch (options.style) {
         case STYLE_JSON: return std::make_unique<json_output>(options, sink);
         case STYLE_C64: return std::make_unique<c64_output>(options, sink);
+        case STYLE_TSV:
+        case STYLE_CSV: return std::make_unique<row_output>(options, sink);
         default: return std::make_unique<table_output>(options, sink);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {
+    if (!options.match) return make_style(options, sink);
+    return std::make_unique<entry_filter>(options, make_style(options, sink), sink);
 }
 
 void tell(listing_output& out, const char* format, ...) {

@@ -1,4 +1,5 @@
-// A listing writes to an output: the table, the C64 style or JSON Lines.
+// A listing writes to an output: the table, the C64 style, JSON Lines, or a
+// line per entry (TSV, CSV).
 // Each style is one implementation of these few calls. For one file the
 // calls come in this order: begin_file (or begin_member), then header when
 // the kind is known, entry once per directory entry, totals, and end_file;
@@ -14,7 +15,9 @@
 #include "listing/kind.h"
 #include "listing/sink.h"
 
-enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON };
+enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_TSV, STYLE_CSV };
+
+class entry_match;
 
 // How names are shown: bit 7 cleared (the classic way), or through the
 // PETSCII to Unicode mapping of one of the two C64 character sets.
@@ -30,6 +33,9 @@ struct output_options {
     bool show_all = false;
     // Messages name their file: "lumbo: FILE: message".
     bool name_files = false;
+    // Only the entries that pass it are shown (null: every entry); shared
+    // by the outputs of a run.
+    std::shared_ptr<const entry_match> match = nullptr;
 };
 
 // The fixed program name, the prefix of every message of lumbo's own.
@@ -71,6 +77,15 @@ public:
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }
+
+    // With a filter: the entries it left out since the last one shown, told
+    // before the next entry shown, so that an entry keeps its number in its
+    // file; and before end_file, how many entries of the file it passed.
+    virtual void entries_left_out(unsigned /*count*/) {}
+    virtual void matched_entries(unsigned /*count*/) {}
+    // Whether anything of a listing was shown: a filter shows only the
+    // files that hold an entry that passes.
+    virtual bool showed_any() const { return true; }
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);
