@@ -5,6 +5,8 @@
 namespace {
 
 const std::vector<std::pair<int, int>> zones_1541 = {{1, 21}, {18, 19}, {25, 18}, {31, 17}};
+// DOS 1 of the 2040 and 3040: one sector more on tracks 18 to 24.
+const std::vector<std::pair<int, int>> zones_2040 = {{1, 21}, {18, 20}, {25, 18}, {31, 17}};
 const std::vector<std::pair<int, int>> zones_8050 = {{1, 29}, {40, 27}, {54, 25}, {65, 23}};
 
 const int gcr_codes[16] = {0x0A, 0x0B, 0x12, 0x13, 0x0E, 0x0F, 0x16, 0x17,
@@ -58,14 +60,16 @@ const drive_shape drive_1541 = {"1541", "d64", " D64", "d64", 35, 42, 42,
                                 zones_1541, {18, 0}, 0x41, {18, 1}, true};
 const drive_shape drive_1571 = {"1571", "d71", " D71", "d71", 70, 70, 35,
                                 zones_1541, {18, 0}, 0x41, {18, 1}, true};
+const drive_shape drive_2040 = {"2040", "d67", " D67", "d67", 35, 35, 35,
+                                zones_2040, {18, 0}, 0x01, {18, 1}, true};
 const drive_shape drive_1581 = {"1581", "d81", " D81", "d81", 80, 80, 80,
                                 {{1, 40}}, {40, 0}, 0x44, {40, 3}, true};
 const drive_shape drive_8050 = {"8050", "d80", " D80", "d80", 77, 77, 77,
                                 zones_8050, {39, 0}, 0x43, {39, 1}, false};
 const drive_shape drive_8250 = {"8250", "d82", " D82", "d82", 154, 154, 77,
                                 zones_8050, {39, 0}, 0x43, {39, 1}, false};
-const std::vector<const drive_shape*> all_drives = {&drive_1541, &drive_1571, &drive_1581,
-                                                    &drive_8050, &drive_8250};
+const std::vector<const drive_shape*> all_drives = {&drive_1541, &drive_1571, &drive_2040,
+                                                    &drive_1581, &drive_8050, &drive_8250};
 
 int sectors_on(const drive_shape& drive, int track) {
     const int on_side = (track - 1) % drive.side_tracks + 1;

@@ -32,7 +32,7 @@ struct drive_shape {
     bool header_links_dir;  // false: the header links to the BAM at 38/0
 };
 
-extern const drive_shape drive_1541, drive_1571, drive_1581, drive_8050, drive_8250;
+extern const drive_shape drive_1541, drive_1571, drive_2040, drive_1581, drive_8050, drive_8250;
 extern const std::vector<const drive_shape*> all_drives;
 
 int sectors_on(const drive_shape& drive, int track);

@@ -1,8 +1,9 @@
 // Disk images of the Commodore drives: the directory as the drive keeps it.
-// A D64 (1541), D71 (1571), D81 (1581), D80 (8050) or D82 (8250) image holds
-// every 256-byte sector of the disk, track after track; an X64 image is a D64
-// behind a 64-byte header, and a G64 holds the GCR bits of a 1541 disk's
-// tracks (formats/g64.cpp). Geometries in formats/disk_geometry.cpp.
+// A D64 (1541), D67 (2040), D71 (1571), D81 (1581), D80 (8050) or D82 (8250)
+// image holds every 256-byte sector of the disk, track after track; an X64
+// image is a D64 behind a 64-byte header, and a G64 holds the GCR bits of a
+// 1541 disk's tracks (formats/g64.cpp). Geometries in
+// formats/disk_geometry.cpp.
 //
 // X64 header (offset 0, 64 bytes)    Header sector (D64, D71: 18/0; D81: 40/0;
 //   0   4  signature (detection)       D80, D82: 39/0)
@@ -11,7 +12,8 @@
 //   6   1  device type, 0 to 3                D82 link to the BAM instead: the
 //   7  57  not read                           directory starts at 39/1)
 //                                      2   1  format byte: 0x41 (D64, D71),
-//                                             0x44 (D81), 0x43 (D80, D82)
+//                                             0x01 (D67), 0x44 (D81), 0x43
+//                                             (D80, D82)
 //                                      3 166  read, not used
 //
 // A drive reads a disk whatever its format byte (any other value only

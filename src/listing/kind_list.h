@@ -48,6 +48,8 @@
     KIND(D81, " D81", "d81", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D81", "d81")                       \
     KIND(D80, " D80", "d80", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D80", "d80")                       \
     KIND(D82, " D82", "d82", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D82", "d82")                       \
+    /* The 2040's disks, which collections name .d67 or .d40 alike. */                  \
+    KIND(D67, " D67", "d67", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D67", "d67 d40")                   \
     /* A DNP, of no fixed size, by the marks of its header and BAM; the     */         \
     /* wrappers list its subdirectories beside its root.                    */         \
     KIND(DNP, " DNP", "dnp", read_dnp_dir, RULE_TEST(is_dnp_image), DIRECTORIES, DISKS, "DNP", "dnp")                      \

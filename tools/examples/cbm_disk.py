@@ -44,6 +44,8 @@ class Drive:
 
 
 ZONES_1541 = [(1, 21), (18, 19), (25, 18), (31, 17)]
+# DOS 1 of the 2040 and 3040: one sector more on tracks 18 to 24.
+ZONES_2040 = [(1, 21), (18, 20), (25, 18), (31, 17)]
 ZONES_8050 = [(1, 29), (40, 27), (54, 25), (65, 23)]
 
 
@@ -52,6 +54,7 @@ def d1541(tracks=35):
 
 
 D1571 = Drive("1571", 70, ZONES_1541, (18, 0), 0x41, (18, 1), 3, 6, side_tracks=35)
+D2040 = Drive("2040", 35, ZONES_2040, (18, 0), 0x01, (18, 1), 3, 10)
 D1581 = Drive("1581", 80, [(1, 40)], (40, 0), 0x44, (40, 3), 1, 1)
 D8050 = Drive("8050", 77, ZONES_8050, (39, 0), 0x43, (39, 1), 3, 10)
 D8250 = Drive("8250", 154, ZONES_8050, (39, 0), 0x43, (39, 1), 3, 10, side_tracks=77)
@@ -196,9 +199,9 @@ class Disk:
     def write_header(self, disk_name, disk_id, first_dir):
         name = self.drive.name
         header = self.sector(*self.drive.header)
-        if name in ("1541", "1571"):
+        if name in ("1541", "1571", "2040"):
             header[0], header[1] = first_dir
-            header[2] = 0x41
+            header[2] = self.drive.format
             header[3] = 0x80 if name == "1571" else 0x00
             for track in range(1, 36):
                 count, bitmap = self.free_map(track)
@@ -207,7 +210,8 @@ class Disk:
             header[0xA0:0xA2] = bytes([PAD, PAD])
             header[0xA2:0xA4] = disk_id.encode("ascii")
             header[0xA4] = PAD
-            header[0xA5:0xA7] = b"2A"
+            # DOS 1 writes no DOS type of its own there.
+            header[0xA5:0xA7] = bytes([PAD, PAD]) if name == "2040" else b"2A"
             header[0xA7:0xAB] = bytes([PAD]) * 4
             if name == "1571":
                 side2 = self.sector(53, 0)
