@@ -167,7 +167,8 @@ TEST(Detect, DiskImagesBySizeAndFormatByte) {
     EXPECT_EQ(detect_bytes(probe({{357 * 256 + 2, "A"}}, 819200), "x"), KIND_UNKNOWN);
     EXPECT_EQ(detect_bytes(probe({{0, "CBM"}}, 266496), "x"), KIND_D64);
     EXPECT_EQ(detect_bytes(probe({{0, "GCR-1541"}}), "x"), KIND_G64);
-    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1571"}}), "x"), KIND_UNKNOWN);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1571"}}), "x"), KIND_G71);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1581"}}), "x"), KIND_UNKNOWN);
 }
 
 TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {

@@ -168,8 +168,10 @@ constexpr disk_geometry disk_geometries[] = {
         .bam({counts_of_tracks(1, 35).in_sector(18, 0).from(0x04).every(4)})
         .geometry(),
     // 1571: the second side's tracks 36-70 repeat the zones of 1-35, and
-    // their counts follow those of the first side's BAM.
+    // their counts follow those of the first side's BAM; a G71 holds its
+    // disks too.
     like_1541("1571", KIND_D71)
+        .other_kinds({KIND_G71})
         .tracks(70)
         .side_tracks(35)
         .base_tracks(70)

@@ -80,6 +80,7 @@
     RULE(D64, RULE_SIGNATURE(0, "CBM"))                                                       \
     KIND(X64, " X64", "x64", read_disk_dir, RULE_SIGNATURE(0, "\x43\x15\x41\x64"), ONE, DISKS, "X64", "x64")            \
     KIND(G64, " G64", "g64", read_disk_dir, RULE_SIGNATURE(0, "GCR-1541"), ONE, DISKS, "G64", "g64")                    \
+    KIND(G71, " G71", "g71", read_disk_dir, RULE_SIGNATURE(0, "GCR-1571"), ONE, DISKS, "G71", "g71")                    \
     KIND(NIB, " NIB", "nib", read_nib_dir, RULE_SIGNATURE(0, "MNIB-1541-RAW"), ONE, DISKS, "NIB", "nib")                \
     /* The PC64 header; the letter after the name's last dot gives the type. */         \
     KIND(P00, " P00", "p00", read_pc64_dir, RULE_PC64('P'), ONE, CONTAINERS, "PC64", "p##")                                   \

@@ -1,7 +1,9 @@
-// The disks of the 2040, which no peer writes: the real D67 and D40 images
-// beside the repository list as their DOS 1 layout says, read here, and with
-// the entries cc1541 reads from their directory. Skipped when the sample
-// files are not there.
+// The disks of the 1571 as GCR tracks and of the 2040, which no peer writes:
+// a G71 made here of a D71 that cc1541 wrote lists as cc1541 lists the D71,
+// the real G71 beside the repository as cc1541 lists the D71 of its sectors
+// (decoded here), and the real D67 and D40 images as their DOS 1 layout
+// says, read here, and with the entries cc1541 reads from their directory.
+// Each test is skipped when cc1541 or the sample files are not there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +50,96 @@ long number_on_line(const std::string& text, const std::regex& pattern) {
 long lumbo_blocks_free(const std::string& dir, const std::string& image) {
     return number_on_line(run_lumbo({"--all", image}, dir).out,
                           std::regex("^Disk: .*, ([0-9]+) blocks free$"));
+}
+
+// What cc1541 counts free on the disk (of a copy: cc1541 opens it for writing).
+long cc1541_blocks_free(const std::string& dir, const std::string& image) {
+    const std::string copy = dir + "/free-copy" + image.substr(image.rfind('.'));
+    write_file(copy, read_file(image));
+    const std::string listing = dir + "/free-listing";
+    run_shell("cc1541 -m '" + copy + "' > '" + listing + "' 2>/dev/null");
+    const bytes text = read_file(listing);
+    return number_on_line(std::string(text.begin(), text.end()),
+                          std::regex("^([0-9]+) blocks free\\.$"));
+}
+
+// The listing with the image's name and kind as those of another file.
+std::string as_listing_of(std::string out, const std::string& image, const std::string& kind,
+                          const std::string& other, const std::string& other_kind) {
+    out.replace(out.find(image), image.size(), other);
+    const size_t at = out.find(kind);
+    if (at != std::string::npos) out.replace(at, kind.size(), other_kind);
+    return out;
+}
+
+TEST(Interop, G71OfAD71MadeByCc1541ListsAsCc1541ListsTheD71) {
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
+    const struct {
+        const char* name;
+        const char* type;
+        size_t size;
+    } files[] = {{"SMALL", "PRG", 300}, {"NOTES", "SEQ", 1000}, {"BIG", "PRG", 200000},
+                 {"AFTER", "USR", 5000}};
+    const std::string dir = scratch_dir();
+    std::string command = "cd '" + dir + "' && cc1541 -q -n 'TWO SIDES'";
+    int k = 0;
+    for (const auto& f : files) {
+        const std::string host = "f" + std::to_string(k++) + ".bin";
+        bytes content(f.size);
+        for (size_t i = 0; i < f.size; ++i) content[i] = static_cast<uint8_t>(i * 5 + 1);
+        write_file(dir + "/" + host, content);
+        command += std::string(" -T ") + f.type + " -f '" + f.name + "' -w " + host;
+    }
+    ASSERT_EQ(run_shell(command + " disk.d71 >/dev/null 2>&1"), 0) << command;
+    const bytes d71 = read_file(dir + "/disk.d71");
+    ASSERT_EQ(d71.size(), 349696u);
+    // BIG reaches the second side.
+    const auto side_two = d71.begin() + static_cast<long>(sector_offset(drive_1571, 36, 0));
+    ASSERT_TRUE(std::any_of(side_two, d71.end(), [](uint8_t b) { return b != 0; }));
+
+    const std::vector<shown_entry> theirs = cc1541_entries(dir, dir + "/disk.d71");
+    // The header line too: cc1541 leaves the second side's counts at 18/0
+    // zero, so the blocks free are the D71's, not cc1541's.
+    const run_result plain = run_lumbo({"--all", "disk.d71"}, dir);
+    const struct {
+        const char* what;
+        int sync;
+        size_t wrap;
+    } variants[] = {{"aligned", 40, 0}, {"shifted, over the ring's end", 43, 1500}};
+    for (const auto& v : variants) {
+        write_file(dir + "/disk.g71", gcr_image_of(d71, drive_1571, 0, v.sync, v.wrap));
+        const run_result r = run_lumbo({"--all", "disk.g71"}, dir);
+        EXPECT_EQ(r.err, "") << v.what;
+        EXPECT_EQ(r.status, 0) << v.what;
+        const std::vector<shown_entry> ours = table_entries(r.out);
+        expect_as_cc1541(ours, theirs, v.what);
+        ASSERT_EQ(ours.size(), 4u) << v.what;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].length, files[i].size) << v.what << " " << files[i].name;
+        }
+        EXPECT_EQ(as_listing_of(r.out, "disk.g71", " G71 ", "disk.d71", " D71 "), plain.out)
+            << v.what;
+    }
+}
+
+TEST(Corpus, RealG71ListsAsCc1541ListsTheD71OfItsSectors) {
+    const std::vector<std::string> images = corpus_new_files("g71");
+    if (images.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS_NEW;
+    if (!have("cc1541")) GTEST_SKIP() << "cc1541 is not installed";
+    const std::string dir = scratch_dir();
+    for (const std::string& image : images) {
+        write_file(dir + "/sectors.d71", image_of_gcr(read_file(image), drive_1571));
+        const run_result r = run_lumbo({"--all", image}, dir);
+        EXPECT_EQ(r.err, "") << image;
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_NE(r.out.find(" G71 "), std::string::npos) << image;
+        expect_as_cc1541(table_entries(r.out), cc1541_entries(dir, dir + "/sectors.d71"), image);
+        EXPECT_EQ(lumbo_blocks_free(dir, image), cc1541_blocks_free(dir, dir + "/sectors.d71"))
+            << image;
+        EXPECT_EQ(as_listing_of(r.out, image, " G71 ", "sectors.d71", " D71 "),
+                  run_lumbo({"--all", "sectors.d71"}, dir).out)
+            << image;
+    }
 }
 
 // The length of the chain from track/sector on, on the 2040's layout; 0 when
