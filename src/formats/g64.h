@@ -56,7 +56,7 @@ enum g64_track_result : uint8_t {
 // rings, each behind its 16-bit length; those of a raw read (NIB) are linear
 // reads of read_length bytes each, at their offsets.
 struct g64_image {
-    uint16_t read_length;                        // 0 for a G64
+    uint16_t read_length;                       // 0 for a G64 or G71
     uint32_t track_offset[gcr_max_tracks + 1];  // index t; 0: no track
     uint8_t track_state[gcr_max_tracks + 1];    // a g64_track_result
     uint16_t track_length[gcr_max_tracks + 1];
