@@ -1,8 +1,9 @@
 // Disk images of the Commodore drives: the directory as the drive keeps it.
-// A D64 (1541), D71 (1571), D81 (1581), D80 (8050) or D82 (8250) image holds
-// every 256-byte sector of the disk, track after track; an X64 image is a D64
-// behind a 64-byte header, and a G64 holds the GCR bits of a 1541 disk's
-// tracks (formats/g64.cpp). Geometries in formats/disk_geometry.cpp.
+// A D64 (1541), D67 (2040), D71 (1571), D81 (1581), D80 (8050) or D82 (8250)
+// image holds every 256-byte sector of the disk, track after track; an X64
+// image is a D64 behind a 64-byte header, and a G64 or G71 holds the GCR bits
+// of a 1541 or 1571 disk's tracks (formats/g64.cpp). Geometries in
+// formats/disk_geometry.cpp.
 //
 // X64 header (offset 0, 64 bytes)    Header sector (D64, D71: 18/0; D81: 40/0;
 //   0   4  signature (detection)       D80, D82: 39/0)
@@ -11,7 +12,8 @@
 //   6   1  device type, 0 to 3                D82 link to the BAM instead: the
 //   7  57  not read                           directory starts at 39/1)
 //                                      2   1  format byte: 0x41 (D64, D71),
-//                                             0x44 (D81), 0x43 (D80, D82)
+//                                             0x01 (D67), 0x44 (D81), 0x43
+//                                             (D80, D82)
 //                                      3 166  read, not used
 //
 // A drive reads a disk whatever its format byte (any other value only
@@ -210,12 +212,15 @@ void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out)
     out.disk_header(facts);
 }
 
-// The tracks of the disk in the image: those a G64 holds, or those the
+// The kinds whose images hold a disk's GCR tracks.
+bool is_gcr_kind(archive_kind kind) { return kind == KIND_G64 || kind == KIND_G71; }
+
+// The tracks of the disk in the image: those a G64 or G71 holds, or those the
 // plain sectors fill.
 uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_image* g64) {
     if (g64) {
         uint8_t last = 0;
-        for (uint8_t t = 1; t <= g64_track_count; ++t) {
+        for (uint8_t t = 1; t <= g.tracks && t <= gcr_max_tracks; ++t) {
             if (g64->track_offset[t] != 0) last = t;
         }
         return last > g.base_tracks ? last : g.base_tracks;
@@ -284,9 +289,9 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     // Both records are large and fixed; they live on the heap for one
     // listing. Only what the image uses is touched.
     std::unique_ptr<g64_image> g64;
-    if (kind == KIND_G64) {
+    if (is_gcr_kind(kind)) {
         g64.reset(new g64_image);
-        if (!g64_open(in, *g64)) {
+        if (!g64_open(in, *g64, geometry->tracks, geometry->side_tracks)) {
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }
@@ -301,7 +306,7 @@ int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t siz
                      listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
-    if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
+    if (!geometry || kind == KIND_X64 || is_gcr_kind(kind)) return STATUS_UNSUPPORTED;
     return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
                       summary, out);
 }

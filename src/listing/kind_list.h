@@ -48,6 +48,8 @@
     KIND(D81, " D81", "d81", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D81", "d81")                       \
     KIND(D80, " D80", "d80", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D80", "d80")                       \
     KIND(D82, " D82", "d82", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D82", "d82")                       \
+    /* The 2040's disks, which collections name .d67 or .d40 alike. */                  \
+    KIND(D67, " D67", "d67", read_disk_dir, RULE_TEST(is_disk_of_size), ONE, DISKS, "D67", "d67 d40")                   \
     /* A DNP, of no fixed size, by the marks of its header and BAM; the     */         \
     /* wrappers list its subdirectories beside its root.                    */         \
     KIND(DNP, " DNP", "dnp", read_dnp_dir, RULE_TEST(is_dnp_image), DIRECTORIES, DISKS, "DNP", "dnp")                      \
@@ -78,6 +80,7 @@
     RULE(D64, RULE_SIGNATURE(0, "CBM"))                                                       \
     KIND(X64, " X64", "x64", read_disk_dir, RULE_SIGNATURE(0, "\x43\x15\x41\x64"), ONE, DISKS, "X64", "x64")            \
     KIND(G64, " G64", "g64", read_disk_dir, RULE_SIGNATURE(0, "GCR-1541"), ONE, DISKS, "G64", "g64")                    \
+    KIND(G71, " G71", "g71", read_disk_dir, RULE_SIGNATURE(0, "GCR-1571"), ONE, DISKS, "G71", "g71")                    \
     KIND(NIB, " NIB", "nib", read_nib_dir, RULE_SIGNATURE(0, "MNIB-1541-RAW"), ONE, DISKS, "NIB", "nib")                \
     /* The PC64 header; the letter after the name's last dot gives the type. */         \
     KIND(P00, " P00", "p00", read_pc64_dir, RULE_PC64('P'), ONE, CONTAINERS, "PC64", "p##")                                   \
