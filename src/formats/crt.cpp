@@ -227,6 +227,7 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (!machine) return STATUS_UNSUPPORTED;
     read_facts(header, *machine, summary.cartridge);
     summary.version = static_cast<int16_t>(-(header[header_major] * 10 + header[header_minor]));
+    out.archive_header(summary);
 
     const long size = input_size(in);
     if (size < 0) {

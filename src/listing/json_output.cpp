@@ -151,9 +151,14 @@ void json_output::entry(const listing_entry& e) {
     if (e.tape) {
         line += ", \"start\": " + number(e.tape->start) + ", \"end\": " + number(e.tape->end) +
                 ", \"offset\": " + number(e.tape->offset);
+    } else if (e.program) {
+        line += ", \"start\": " + number(e.program->start) + ", \"end\": " +
+                number(e.program->end) + ", \"offset\": null";
     } else {
         line += ", \"start\": null, \"end\": null, \"offset\": null";
     }
+    line += std::string(", \"sys\": ") +
+            (e.program && e.program->has_sys ? number(e.program->sys) : std::string("null"));
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
@@ -204,6 +209,11 @@ void json_output::summary_line(archive_kind kind, int status) {
             (tape && tape->machine ? json_string(tape->machine) : std::string("null")) +
             ", \"video\": " + (tape && tape->video ? json_string(tape->video) : std::string("null"));
     line += cartridge_keys(summary_.cartridge);
+    const tape_name_facts& tape_name = summary_.tape_name;
+    line += ", \"tape_name\": " +
+            (tape_name.present ? header_text(tape_name.name, tape_name.raw_name,
+                                             tape_name.name_length, options_.charset)
+                               : std::string("null"));
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }

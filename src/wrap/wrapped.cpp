@@ -10,11 +10,19 @@
 #include "wrap/series.h"
 #include "wrap/zipcode.h"
 
+namespace {
+
+// A Zipcode part, by its name and its content.
+bool list_zipcode_sets(input& in, const char* name, listing_series& series, int folder) {
+    return list_zipcode_file(in, name, series, folder) || list_zipfile_file(in, name, series, folder);
+}
+
+}  // namespace
+
 bool list_wrapped_file(input& in, const char* name, bool last, listing_output& out,
                        int& status, bool quiet, int folder) {
     listing_series series(out, last);
-    if (!list_zipcode_file(in, name, series, folder) &&
-        !list_zipfile_file(in, name, series, folder) &&
+    if (!list_zipcode_sets(in, name, series, folder) &&
         !list_archive_members(in, name, series, quiet)) {
         return false;
     }
@@ -47,6 +55,12 @@ int list_input(input& in, const char* name, bool last, listing_output& out, bool
         return status;
     }
     if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
+    // A Zipcode part may carry the name that makes a file known by its name
+    // alone.
+    if (known_by_name(kind)) {
+        listing_series series(out, last);
+        if (list_zipcode_sets(in, name, series, folder)) return series.finish();
+    }
     return list_known_kind(in, kind, name, last, out);
 }
 
@@ -56,7 +70,7 @@ int list_known_kind(input& in, archive_kind kind, const char* name, bool last,
     if (kind == KIND_UNKNOWN) {
         series.unknown(plain_origin(name));
     } else {
-        list_kind(in, kind, plain_origin(name), series);
+        list_kind(in, kind, name, plain_origin(name), series);
     }
     return series.finish();
 }
