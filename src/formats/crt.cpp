@@ -259,6 +259,7 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (!machine) return STATUS_UNSUPPORTED;
     read_facts(header, *machine, summary.cartridge);
     summary.version = whole_major_minor_version(header[header_major], header[header_minor]);
+    out.archive_header(summary);
 
     const long size = input_size(in);
     if (size < 0) {

@@ -114,40 +114,6 @@ size_t disk_name_length(const uint8_t* field) {
     return n;
 }
 
-// Hands one directory entry to the output: the name up to its first zero
-// or padding byte, all 16 stored bytes beside it, and what follows a
-// shifted blank as its art.
-void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
-                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
-    const size_t n = disk_name_length(field);
-    char name[name_size + 1];
-    memcpy(name, field, n);
-    name[n] = '\0';
-    char art[name_size + 1];
-    size_t art_length = 0;
-    const uint8_t* art_start = field + name_size;
-    if (n < name_size && field[n] == name_pad) {
-        art_start = field + n + 1;
-        art_length = name_size - n - 1;
-        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
-    }
-    memcpy(art, art_start, art_length);
-    art[art_length] = '\0';
-    facts.art = art_length > 0 ? clean_name(art) : art;
-    facts.raw_art = art_start;
-    facts.raw_art_length = art_length;
-    listing_entry e;
-    e.name = clean_name(name);
-    e.raw_name = field;
-    e.raw_length = name_size;
-    e.type = type;
-    e.length = length;
-    e.blocks = blocks;
-    e.now = blocks;
-    e.disk = &facts;
-    out.entry(e);
-}
-
 // Lists the entries of the directory chain from its first sector on.
 int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary& summary,
                    listing_output& out, visited_set& visited) {
@@ -193,9 +159,11 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
     return status;
 }
 
-// Tells the output the disk's name, ID, DOS type, format byte and blocks
-// free.
-void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out) {
+// Tells the output the disk's name, ID, DOS type, format byte, blocks free
+// and the sectors whose error bytes (`error_sectors` of them, 0 for none)
+// tell an error.
+void tell_disk_header(disk_image& d, const uint8_t* header, uint32_t error_sectors,
+                      listing_output& out) {
     const disk_geometry& g = *d.layout.geometry;
     disk_header_facts facts{};
     const uint8_t* field = header + g.header_name;
@@ -209,6 +177,7 @@ void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out)
     memcpy(facts.dos_type, field + header_dos_type, sizeof facts.dos_type);
     facts.format_byte = header[disk_header_format];
     facts.has_blocks_free = disk_blocks_free(d, facts.blocks_free);
+    facts.sectors_with_errors = count_sector_errors(d, error_sectors);
     out.disk_header(facts);
 }
 
@@ -229,6 +198,40 @@ uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_imag
 }
 
 }  // namespace
+
+// Hands one directory entry to the output: the name up to its first zero
+// or padding byte, all 16 stored bytes beside it, and what follows a
+// shifted blank as its art.
+void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
+    const size_t n = disk_name_length(field);
+    char name[name_size + 1];
+    memcpy(name, field, n);
+    name[n] = '\0';
+    char art[name_size + 1];
+    size_t art_length = 0;
+    const uint8_t* art_start = field + name_size;
+    if (n < name_size && field[n] == name_pad) {
+        art_start = field + n + 1;
+        art_length = name_size - n - 1;
+        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
+    }
+    memcpy(art, art_start, art_length);
+    art[art_length] = '\0';
+    facts.art = art_length > 0 ? clean_name(art) : art;
+    facts.raw_art = art_start;
+    facts.raw_art_length = art_length;
+    listing_entry e;
+    e.name = clean_name(name);
+    e.raw_name = field;
+    e.raw_length = name_size;
+    e.type = type;
+    e.length = length;
+    e.blocks = blocks;
+    e.now = blocks;
+    e.disk = &facts;
+    out.entry(e);
+}
 
 // Lists the directory of a disk of `tracks` tracks of the drive whose
 // sectors begin at image_offset, `image_bytes` of them with any error bytes
@@ -252,18 +255,18 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
         return STATUS_UNSUPPORTED;
     }
     const bool wants_header = out.takes_disk_header();
-    if (wants_header) tell_disk_header(*d, header, out);
-    uint8_t track = 0, sector = 0;
-    disk_directory_start(geometry, tracks, header, track, sector);
-    const int status = walk_directory(*d, track, sector, summary, out, visited);
     // Each sector of the disk may be followed by its error byte.
+    uint32_t error_sectors = 0;
     if (wants_header && !g64) {
         uint32_t sectors = 0;
         for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(geometry, t);
-        if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) {
-            tell_sector_errors(*d, out, sectors);
-        }
+        if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) error_sectors = sectors;
     }
+    if (wants_header) tell_disk_header(*d, header, error_sectors, out);
+    uint8_t track = 0, sector = 0;
+    disk_directory_start(geometry, tracks, header, track, sector);
+    const int status = walk_directory(*d, track, sector, summary, out, visited);
+    if (error_sectors > 0) tell_sector_errors(*d, out, error_sectors);
     return status;
 }
 

@@ -76,21 +76,14 @@ uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t 
     // At most 127 records, each a chain of at most every sector of the disk:
     // the sum stays far below 2^32.
     uint32_t length = 0;
-    for (size_t at = record_pairs; at + 1 < record_block_size; at += 2) {
-        const uint8_t record_track = block[at];
-        const uint8_t record_sector = block[at + 1];
-        if (record_track == 0) {
-            if (record_sector == 0) break;
-            continue;
-        }
-        int record_status = 0;
-        const uint32_t record_length =
-            chain_length(d, out, record_track, record_sector, record_status);
-        if (record_status != 0) {
-            status = record_status;
-            return 0;
-        }
-        length += record_length;
+    int record_status = 0;
+    each_vlir_record(block + record_pairs, [&](uint8_t record_track, uint8_t record_sector) {
+        length += chain_length(d, out, record_track, record_sector, record_status);
+        return record_status == 0;
+    });
+    if (record_status != 0) {
+        status = record_status;
+        return 0;
     }
     return length;
 }

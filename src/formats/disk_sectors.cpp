@@ -199,6 +199,9 @@ sector_read read_sector_bytes(disk_image& d, uint8_t track, uint8_t sector, uint
     return SECTOR_READ;
 }
 
+// Error bytes of 0 and 1 both tell a sector without error.
+const uint8_t error_byte_no_error = 0x01;
+
 // The drive's error number for an error byte: 0x02 to 0x0B are errors 20 to
 // 29, 0x0F is 74; 0 for a byte of no known error.
 uint8_t drive_error(uint8_t error_byte) {
@@ -238,9 +241,24 @@ void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
                          &error_byte, 1)) {
                 return;
             }
-            if (error_byte > 0x01) out.sector_error(track, sector, drive_error(error_byte));
+            if (error_byte > error_byte_no_error) {
+                out.sector_error(track, sector, drive_error(error_byte));
+            }
         }
     }
+}
+
+uint32_t count_sector_errors(disk_image& d, uint32_t sectors) {
+    const input_offset bytes_at = d.image_offset + input_offset{sectors} * cbm_sector_bytes;
+    uint8_t piece[cbm_sector_bytes];
+    uint32_t errors = 0;
+    for (uint32_t done = 0; done < sectors;) {
+        const uint32_t n = sectors - done < cbm_sector_bytes ? sectors - done : cbm_sector_bytes;
+        if (!read_at(*d.in, bytes_at + done, piece, n)) return 0;
+        for (uint32_t i = 0; i < n; ++i) errors += piece[i] > error_byte_no_error ? 1 : 0;
+        done += n;
+    }
+    return errors;
 }
 
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,

@@ -73,6 +73,11 @@ int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8
 // sectors are followed by one error byte each.
 void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
 
+// How many of the image's `sectors` sectors have an error byte that tells
+// an error, whether the listing read them or not; 0 for an image without
+// error bytes (`sectors` 0) and when the bytes cannot be read.
+uint32_t count_sector_errors(disk_image& d, uint32_t sectors);
+
 // Byte length of the file whose first block is at track and sector, from the
 // link of each block. A first track of 0 is a file without blocks (length 0).
 // An illegal track, a sector that cannot be read or a loop prints its

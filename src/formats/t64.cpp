@@ -6,7 +6,8 @@
 //  32   1  minor version               1   1  file type number
 //  33   1  major version               2   2  start address
 //  34   2  entry count                 4   2  end address
-//  36  28  not read                    6   2  not used
+//  36   4  not read                    6   2  not used
+//  40  24  tape name, padded
 //                                      8   4  offset of the file's data
 //                                     12   4  not used
 //                                     16  16  name, padded
@@ -27,6 +28,7 @@ const size_t header_size = 64;
 const size_t header_minor = 32;
 const size_t header_major = 33;
 const size_t header_count = 34;
+const size_t header_tape_name = 40;
 
 const size_t record_size = 32;
 const size_t record_entry_type = 0;
@@ -48,6 +50,18 @@ const char* t64_type_name(uint8_t number) {
     return "???";
 }
 
+// The stored name up to its first zero byte, and its cleaned form.
+void read_tape_name(const uint8_t* field, tape_name_facts& facts) {
+    facts.present = true;
+    memcpy(facts.raw_name, field, tape_name_size);
+    const void* zero = memchr(field, 0, tape_name_size);
+    facts.name_length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - field)
+                             : tape_name_size;
+    memcpy(facts.name, field, facts.name_length);
+    facts.name[facts.name_length] = '\0';
+    clean_name(facts.name);
+}
+
 }  // namespace
 
 int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
@@ -58,6 +72,8 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         return STATUS_READ_FAILED;
     }
     summary.version = major_minor_version(header[header_major], header[header_minor]);
+    read_tape_name(header + header_tape_name, summary.tape_name);
+    out.archive_header(summary);
     // The count bounds the walk, which also ends silently at the end of the
     // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);

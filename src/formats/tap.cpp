@@ -54,12 +54,16 @@ const uint32_t data_block_bytes = rom_header_size - 1;
 // for a number of no known meaning.
 const size_t machine_count = 3;
 const size_t video_count = 2;
+#define LUMBO_TAPE_FACTS(machine, shown)                                              \
+    {{machine, "pal", shown, "PAL"}, {machine, "ntsc", shown, "NTSC"},                   \
+     {machine, nullptr, shown, "unknown video"}}
 const tape_summary_facts tape_facts[machine_count + 1][video_count + 1] = {
-    {{"c64", "pal"}, {"c64", "ntsc"}, {"c64", nullptr}},
-    {{"vic20", "pal"}, {"vic20", "ntsc"}, {"vic20", nullptr}},
-    {{"c16", "pal"}, {"c16", "ntsc"}, {"c16", nullptr}},
-    {{nullptr, "pal"}, {nullptr, "ntsc"}, {nullptr, nullptr}},
+    LUMBO_TAPE_FACTS("c64", "C64"),
+    LUMBO_TAPE_FACTS("vic20", "VIC-20"),
+    LUMBO_TAPE_FACTS("c16", "C16"),
+    LUMBO_TAPE_FACTS(nullptr, "unknown machine"),
 };
+#undef LUMBO_TAPE_FACTS
 
 const tape_summary_facts& facts_of(uint8_t machine, uint8_t video) {
     return tape_facts[machine < machine_count ? machine : machine_count]
@@ -193,6 +197,7 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (version > last_version) return STATUS_UNSUPPORTED;
     summary.version = plain_version(version);
     summary.tape = &facts_of(header[header_machine], header[header_video]);
+    out.archive_header(summary);
 
     tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0};
     tap_decoder decoder;

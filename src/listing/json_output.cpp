@@ -129,6 +129,11 @@ void json_output::summary_line(archive_kind kind, int status) {
             (tape && tape->machine ? json_string(tape->machine) : std::string("null")) +
             ", \"video\": " + (tape && tape->video ? json_string(tape->video) : std::string("null"));
     line += cartridge_keys(summary_.cartridge);
+    const tape_name_facts& tape_name = summary_.tape_name;
+    line += ", \"tape_name\": " +
+            (tape_name.present ? header_text(tape_name.name, tape_name.raw_name,
+                                             tape_name.name_length, options_.charset)
+                               : std::string("null"));
     line += ", \"matched\": " + (matched_ >= 0 ? json_number(matched_) : std::string("null"));
     line += ", \"wrapper\": " + origin_.wrapper + ", \"member\": " + origin_.member + "}\n";
     sink_.write(sink_out, line.data(), line.size());

@@ -11,7 +11,7 @@
 const char* const entry_keys[entry_key_count] = {
     "archive", "entry", "name",   "raw_name", "type",  "length", "blocks",
     "method",  "sf",    "now",    "check",    "closed", "locked", "geos",
-    "vlir",    "start", "end",    "offset",   "wrapper", "member",
+    "vlir",    "start", "end",    "offset",   "sys",     "wrapper", "member",
 };
 
 void append_json_string(std::string& s, const char* text, size_t n) {
@@ -142,9 +142,19 @@ void entry_values(const listing_entry& e, const json_origin& origin, unsigned nu
         append_number(values[15], t->start);
         append_number(values[16], t->end);
         append_number(values[17], t->offset);
+    } else if (const program_entry_facts* p = e.program) {
+        values[15].clear();
+        values[16].clear();
+        append_number(values[15], p->start);
+        append_number(values[16], p->end);
     }
-    values[18] = origin.wrapper;
-    values[19] = origin.member;
+    values[18] = null;
+    if (e.program && e.program->has_sys) {
+        values[18].clear();
+        append_number(values[18], e.program->sys);
+    }
+    values[19] = origin.wrapper;
+    values[20] = origin.member;
 }
 
 namespace {

@@ -2,15 +2,17 @@
 // tries them: the disks known by their size first, then the self-dissolving
 // archives known by their BASIC line, then the signatures (the Arkive test
 // ahead of the ARC byte, the ARC byte ahead of the longer texts), the PC64
-// containers with their name's letter, and last the tests without a
-// signature of their own.
+// containers with their name's letter, the tests without a signature of
+// their own, and last of all the name alone.
 //
 //   KIND(ID, totals name, JSON format, reader, rule, shape, group, name, extensions)
 //     the kind KIND_ID: the four characters of the totals line, the JSON
 //     "format", the reader that lists it (no_reader for the kinds the
-//     wrappers list: CMD images and the Zipcode sets), how detection knows
+//     wrappers list: CMD images and the Zipcode sets, and for a loose
+//     program file, whose reader takes its name), how detection knows
 //     it, how it lists (LISTS_ONE, or through the wrappers: each partition,
-//     each directory or a set of parts, a listing), the group that --help
+//     each directory or a set of parts, a listing; or by a reader that takes
+//     the file's name, LISTS_NAMED), the group that --help
 //     names it under, the name that --help, the README's table of formats
 //     and the man page's FORMATS give it, and the extensions (space apart,
 //     '#' a digit) that make a file found by a walk a Commodore file;
@@ -21,7 +23,8 @@
 // The rules are RULE_SIGNATURE(offset, bytes), RULE_SIGNED(offset, bytes, test) for a
 // signature that a test must confirm, RULE_TEST(test), RULE_NAMED_ONLY(test) for a
 // test that only a file named on the command line (or by its extension) is put to,
-// RULE_PC64(letter) and RULE_NONE. src/formats/readers.h declares every reader and
+// RULE_BY_NAME(test) for a test of the name alone (put also to a file shorter than
+// the probe), RULE_PC64(letter) and RULE_NONE. src/formats/readers.h declares every reader and
 // test named here (a test is `verdict test(const probe_view&, const kind_rule&)`,
 // src/formats/probe.h), src/detect/kind_table.cpp spells the rules out, and
 // src/listing/kind.h gives the rest of the row to the outputs, --help, the walk and
@@ -82,6 +85,8 @@
     KIND(G64, " G64", "g64", read_disk_dir, RULE_SIGNATURE(0, "GCR-1541"), ONE, DISKS, "G64", "g64")                    \
     KIND(G71, " G71", "g71", read_disk_dir, RULE_SIGNATURE(0, "GCR-1571"), ONE, DISKS, "G71", "g71")                    \
     KIND(NIB, " NIB", "nib", read_nib_dir, RULE_SIGNATURE(0, "MNIB-1541-RAW"), ONE, DISKS, "NIB", "nib")                \
+    /* A GEOS Convert file's signature stands past the probe, at 0x1E. */              \
+    KIND(CVT, " CVT", "cvt", read_cvt_dir, RULE_TEST(is_geos_convert), ONE, CONTAINERS, "GEOS Convert", "cvt")     \
     /* The PC64 header; the letter after the name's last dot gives the type. */         \
     KIND(P00, " P00", "p00", read_pc64_dir, RULE_PC64('P'), ONE, CONTAINERS, "PC64", "p##")                                   \
     KIND(S00, " S00", "s00", read_pc64_dir, RULE_PC64('S'), ONE, CONTAINERS, "PC64", "s##")                                   \
@@ -99,6 +104,9 @@
     /* Last of all a compressed NIB, whose only signature is the one its    */         \
     /* stream decodes to.                                                    */         \
     KIND(NBZ, " NBZ", "nbz", read_nbz_dir, RULE_TEST(is_nbz_image), ONE, DISKS, "NBZ", "nbz")                      \
+    /* A file that no content makes a known kind, by its name alone: a     */         \
+    /* program file as the drive reads it; its reader takes the name too.  */         \
+    KIND(PRG, " PRG", "prg", no_reader, RULE_BY_NAME(is_loose_file), NAMED, CONTAINERS, "program file", "prg seq usr rel") \
     /* A Zipcode four-pack, rebuilt into a 1541 disk by the wrappers. */                \
     KIND(ZIPCODE, " D64", "zipcode", no_reader, RULE_NONE, PARTS, ZIPCODE, "four-packs", "")                               \
     /* A Zipcode six-pack, rebuilt into a 35- or 40-track disk, and a       */         \

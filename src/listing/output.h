@@ -74,6 +74,10 @@ public:
     virtual bool takes_disk_header() const { return false; }
     virtual void disk_header(const disk_header_facts& /*facts*/) {}
     virtual void sector_error(uint8_t /*track*/, uint8_t /*sector*/, uint8_t /*error*/) {}
+    // Tape images and cartridges. Their header, once it is read and before
+    // their entries: the summary holds what it tells (a T64's tape name, a
+    // TAP's machine and video standard, a cartridge's facts).
+    virtual void archive_header(const listing_summary& /*summary*/) {}
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }

@@ -38,9 +38,11 @@ public:
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
+    void archive_header(const listing_summary& summary) override;
 
 private:
-    // With show_all the column heads wait for a disk's header line.
+    // With show_all the column heads wait for a disk's, a tape's or a
+    // cartridge's header line.
     void put_header();
     bool header_pending_ = false;
 };
@@ -53,6 +55,7 @@ public:
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
+    void archive_header(const listing_summary& summary) override;
 
 private:
     bool has_blocks_free_ = false;
