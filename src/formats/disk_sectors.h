@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
@@ -72,6 +73,14 @@ int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8
 // tells a drive error, in the order of the disk; the image's `sectors`
 // sectors are followed by one error byte each.
 void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
+
+// The same handed to `found` (the drive's error number, 0 for a byte of no
+// known error).
+void visit_sector_errors(disk_image& d, uint32_t sectors,
+                         const std::function<void(uint8_t track, uint8_t sector, uint8_t error)>& found);
+
+// The link of a sector by its slot in the layout, read once.
+const sector_link& disk_sector_link(disk_image& d, uint32_t slot);
 
 // Byte length of the file whose first block is at track and sector, from the
 // link of each block. A first track of 0 is a file without blocks (length 0).

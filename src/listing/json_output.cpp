@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 #include "listing/utf8.h"
 
@@ -128,6 +129,7 @@ void json_output::begin_file(const char* name) {
     messages_.clear();
     has_disk_ = false;
     sector_errors_.clear();
+    problems_.clear();
 }
 
 void json_output::begin_member(const char* name, const char* wrapper, const char* member) {
@@ -204,6 +206,7 @@ void json_output::summary_line(archive_kind kind, int status) {
             (tape && tape->machine ? json_string(tape->machine) : std::string("null")) +
             ", \"video\": " + (tape && tape->video ? json_string(tape->video) : std::string("null"));
     line += cartridge_keys(summary_.cartridge);
+    line += ", \"problems\": " + (options_.check ? "[" + problems_ + "]" : std::string("null"));
     line += origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
@@ -217,6 +220,30 @@ void json_output::sector_error(uint8_t track, uint8_t sector, uint8_t error) {
     if (!sector_errors_.empty()) sector_errors_ += ", ";
     sector_errors_ += "{\"track\": " + number(track) + ", \"sector\": " + number(sector) +
                       ", \"error\": " + (error ? number(error) : std::string("null")) + "}";
+}
+
+void json_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
+    sink_.write(sink_err, line.data(), line.size());
+    if (!problems_.empty()) problems_ += ", ";
+    problems_ += "{\"check\": " + json_string(check_name_text(p.check));
+    const problem_name* names[] = {&p.entry, &p.other};
+    const char* name_keys[] = {"entry", "other"};
+    for (size_t i = 0; i < 2; ++i) {
+        if (!names[i]->name) continue;
+        const std::string shown = shown_problem_name(*names[i], options_.charset);
+        problems_ += ", \"" + std::string(name_keys[i]) + "\": " + json_string(shown.data(), shown.size());
+    }
+    const struct {
+        const char* key;
+        int64_t value;
+    } facts[] = {{"track", p.track}, {"sector", p.sector}, {"bank", p.bank},
+                 {"address", p.address}, {"count", p.count}, {"expected", p.expected},
+                 {"offset", p.offset}};
+    for (const auto& f : facts) {
+        if (f.value >= 0) problems_ += ", \"" + std::string(f.key) + "\": " + number(f.value);
+    }
+    problems_ += "}";
 }
 
 std::string json_output::disk_keys() const {

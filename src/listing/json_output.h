@@ -25,6 +25,10 @@ public:
     void disk_header(const disk_header_facts& facts) override;
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
     bool shows_all() const override { return options_.show_all; }
+    bool checks() const override { return options_.check; }
+
+protected:
+    void show_problem(const check_problem& p) override;
 
 private:
     void summary_line(archive_kind kind, int status);
@@ -40,6 +44,7 @@ private:
     bool has_disk_ = false;
     disk_header_facts disk_{};
     std::string sector_errors_;  // the objects of the list, comma-separated
+    std::string problems_;       // the same for the checks' problems
 };
 
 // `text` as a JSON string, quotes included: valid UTF-8 whatever the bytes

@@ -30,7 +30,11 @@ struct output_options {
     bool show_all = false;
     // Messages name their file: "lumbo: FILE: message".
     bool name_files = false;
+    // The read-only checks run, and tell their problems.
+    bool check = false;
 };
+
+struct check_problem;
 
 // The fixed program name, the prefix of every message of lumbo's own.
 extern const char* const progname;
@@ -71,6 +75,18 @@ public:
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }
+
+    // Whether a reader is to run the read-only checks, and the problems and
+    // notes they found: each is counted, then shown.
+    virtual bool checks() const { return false; }
+    void problem(const check_problem& p);
+    unsigned problems() const { return problems_; }
+
+protected:
+    virtual void show_problem(const check_problem& /*p*/) {}
+
+private:
+    unsigned problems_ = 0;  // notes left out
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
@@ -25,12 +26,8 @@ const size_t line_size = 160;
 // The disk's name as an entry's name is shown; returns its columns.
 size_t append_disk_name(std::string& line, const disk_header_facts& facts, name_charset charset,
                         bool mask) {
-    listing_entry e{};
-    e.name = facts.name;
-    e.raw_name = facts.raw_name;
-    e.raw_length = facts.name_length;
     shown_name shown;
-    show_name(e, charset, mask, shown);
+    show_name(facts.name, facts.raw_name, facts.name_length, charset, mask, shown);
     line.append(shown.text, shown.bytes);
     return shown.columns;
 }
@@ -66,6 +63,11 @@ void text_output::begin_file(const char* name) {
 
 void text_output::message(const char* prefix, const char* text, size_t length) {
     const std::string line = message_line(options_, name_, prefix, text, length);
+    sink_.write(sink_err, line.data(), line.size());
+}
+
+void text_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
     sink_.write(sink_err, line.data(), line.size());
 }
 
