@@ -78,14 +78,15 @@ std::string problem_text(const check_problem& p, name_charset charset) {
             return "sector " + place(p) + " has an error byte";
         case CHECK_T64_LENGTH:
             return entry + " is " + counted(p.count, "byte") + " long by its addresses, " +
-                   num(p.expected) + " before the next data";
+                   num(p.expected) + " in the file";
         case CHECK_T64_OVERLAP:
             return entry + " and " + quoted(p.other, charset) + " overlap by " +
                    counted(p.count, "byte");
         case CHECK_T64_PAST_END:
             return entry + " runs " + counted(p.count, "byte") + " past the end of the file";
         case CHECK_TAP_CHECKSUM:
-            return entry + ": both copies of a block fail their checksums" + at;
+            return (p.entry.name ? entry + ": b" : std::string("b")) +
+                   "oth copies of a block fail their checksums" + at;
         case CHECK_TAP_MISSING_DATA:
             return entry + ": a header without its data block" + at;
         case CHECK_CRC:
