@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,16 +11,6 @@
 #include "support.h"
 
 namespace {
-
-// The names of the checks' problems in a JSON listing, in their order.
-std::vector<std::string> problem_names(const std::string& json) {
-    static const std::regex problem("\\{\"check\": \"([a-z0-9-]+)\"");
-    std::vector<std::string> names;
-    for (std::sregex_iterator i(json.begin(), json.end(), problem), end; i != end; ++i) {
-        names.push_back((*i)[1]);
-    }
-    return names;
-}
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
