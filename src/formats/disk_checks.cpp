@@ -14,23 +14,19 @@
 #include "formats/disk_checks.h"
 
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/cbm_directory.h"
 #include "formats/disk_geos.h"
 #include "formats/names.h"
+#include "formats/sector_owners.h"
 #include "io/bytes.h"
 #include "listing/problems.h"
 
 namespace {
 
 using namespace cbm_directory;
-
-const uint16_t no_owner = 0;
-const uint16_t directory_owner = 1;
-const uint16_t first_entry_owner = 2;
-const uint32_t most_owners = UINT16_MAX;
 
 // A relative file's first side sector; a GEOS file's info block.
 const size_t entry_side_track = 19;
@@ -48,167 +44,84 @@ const size_t side_bitmap_bytes = 3;
 // A VLIR record block: a single block whose pairs name the records' chains.
 const uint8_t single_block = 0xFF;
 
-struct checked_entry {
-    char name[name_size + 1];
-    uint8_t raw[name_size];
-    uint32_t free_first;  // the first of its sectors the BAM marks free
-    uint32_t free_count;
-};
-
-// Two owners whose chains meet: `b`'s runs into `a`'s at `first`.
-struct cross_link {
-    uint16_t a;
-    uint16_t b;
-    uint32_t first;
-    uint32_t count;
-};
-
-struct blocks_differ {
-    uint16_t owner;
-    uint16_t counted;
-    uint32_t chained;
-};
-
 struct disk_check {
-    disk_image* d;
-    uint16_t owner[disk_max_slots];
-    // The sectors from this one to the end of the chain it was first
-    // reached by.
-    uint16_t rest[disk_max_slots];
-    std::vector<checked_entry> entries;  // the owner first_entry_owner + i
-    std::vector<cross_link> links;
-    size_t links_of_owner;  // where the links of the owner being walked begin
-    std::vector<blocks_differ> differ;
-    uint32_t dir_free_first;
-    uint32_t dir_free_count;
+    disk_image& d;
+    sector_owners owners;
 };
 
-uint16_t capped(uint32_t n) {
-    return static_cast<uint16_t>(n < UINT16_MAX ? n : UINT16_MAX);
+bool slot_of(const disk_image& d, uint8_t track, uint8_t sector, uint32_t& slot) {
+    if (!track_in_layout(d.layout, track)) return false;
+    slot = sector_slot(d.layout, track, sector);
+    return true;
 }
 
-void note_cross_link(disk_check& c, uint16_t a, uint16_t b, uint32_t slot) {
-    for (size_t i = c.links_of_owner; i < c.links.size(); ++i) {
-        if (c.links[i].a == a) {
-            c.links[i].count += c.rest[slot];
-            return;
-        }
-    }
-    c.links.push_back(cross_link{a, b, slot, c.rest[slot]});
+// The track and sector of a slot: a sector number past the track's own
+// names a slot of the tracks after it, the last track's only.
+void track_sector_of(const disk_layout& layout, uint32_t slot, uint8_t& track, uint8_t& sector) {
+    track = 1;
+    while (track < layout.geometry->tracks && layout.first_slot[track + 1] <= slot) ++track;
+    sector = static_cast<uint8_t>(slot - layout.first_slot[track]);
 }
 
-// Gives the chain from track and sector to owner `o`, up to a sector that
-// another owner has, and adds its sectors to `blocks`. Each step takes a
-// sector nobody has, so all walks of a disk take at most one step per
-// sector and one per walk. False when the chain does not end: an illegal
-// link, a sector that cannot be read, a loop. `slots` receives the chain's
-// sectors when given.
-bool walk_owned(disk_check& c, uint16_t o, uint8_t track, uint8_t sector, uint32_t& blocks,
-                std::vector<uint32_t>* slots = nullptr) {
-    if (track == 0) return true;
-    disk_image& d = *c.d;
-    std::vector<uint32_t> path;
-    bool ends = false;
-    uint32_t tail = 0;
-    for (;;) {
-        if (!track_in_layout(d.layout, track)) break;
-        const uint32_t slot = sector_slot(d.layout, track, sector);
-        if (c.owner[slot] == o) break;
-        if (c.owner[slot] != no_owner) {
-            note_cross_link(c, c.owner[slot], o, slot);
-            tail = c.rest[slot];
-            ends = true;
-            break;
-        }
-        const sector_link& l = disk_sector_link(d, slot);
-        if (l.state != LINK_READ) break;
-        c.owner[slot] = o;
-        path.push_back(slot);
-        if (l.track == 0) {
-            ends = true;
-            break;
-        }
-        track = l.track;
-        sector = l.sector;
-    }
-    for (size_t i = 0; i < path.size(); ++i) {
-        c.rest[path[i]] = capped(static_cast<uint32_t>(path.size() - i) + tail);
-    }
-    blocks += static_cast<uint32_t>(path.size()) + tail;
-    if (slots) slots->insert(slots->end(), path.begin(), path.end());
-    return ends;
-}
-
-// Gives one sector to the directory.
-void own_for_directory(disk_check& c, uint8_t track, uint8_t sector) {
-    if (!track_in_layout(c.d->layout, track)) return;
-    const uint32_t slot = sector_slot(c.d->layout, track, sector);
-    if (c.owner[slot] != no_owner) return;
-    c.owner[slot] = directory_owner;
-    c.rest[slot] = 1;
+void place_of(const disk_layout& layout, uint32_t slot, check_problem& p) {
+    uint8_t track = 0, sector = 0;
+    track_sector_of(layout, slot, track, sector);
+    p.track = track;
+    p.sector = sector;
 }
 
 // A 1581 partition: `blocks` whole sectors from its first on, track after
 // track.
-void own_run(disk_check& c, uint16_t o, uint8_t track, uint8_t sector, uint16_t blocks) {
-    const disk_geometry& g = *c.d->layout.geometry;
-    for (uint16_t n = 0; n < blocks && track_in_layout(c.d->layout, track); ++n) {
+void own_run(disk_check& c, uint32_t o, uint8_t track, uint8_t sector, uint16_t blocks) {
+    const disk_geometry& g = *c.d.layout.geometry;
+    for (uint16_t n = 0; n < blocks && track_in_layout(c.d.layout, track);) {
         if (sector >= disk_sectors_on(g, track)) {
             ++track;
             sector = 0;
-            --n;
             continue;
         }
-        const uint32_t slot = sector_slot(c.d->layout, track, sector);
-        if (c.owner[slot] == no_owner) {
-            c.owner[slot] = o;
-            c.rest[slot] = 1;
-        } else if (c.owner[slot] != o) {
-            note_cross_link(c, c.owner[slot], o, slot);
-        }
+        c.owners.own_sector(o, sector_slot(c.d.layout, track, sector));
         ++sector;
+        ++n;
     }
 }
 
 // The chains of a VLIR file from its record block on; false when one does
 // not end.
-bool walk_vlir(disk_check& c, uint16_t o, uint8_t track, uint8_t sector, uint32_t& blocks) {
+bool walk_vlir(disk_check& c, uint32_t o, uint8_t track, uint8_t sector, uint32_t& blocks) {
     uint8_t block[sector_size];
-    if (track == 0 || !track_in_layout(c.d->layout, track) ||
-        read_disk_sector_quietly(*c.d, track, sector, block, sizeof block) != 0 ||
+    if (track == 0 || !track_in_layout(c.d.layout, track) ||
+        read_disk_sector_quietly(c.d, track, sector, block, sizeof block) != 0 ||
         block[0] != 0 || block[1] != single_block) {
-        return walk_owned(c, o, track, sector, blocks);
+        return c.owners.walk(o, track, sector, blocks);
     }
-    bool ends = walk_owned(c, o, track, sector, blocks);
+    bool ends = c.owners.walk(o, track, sector, blocks);
     for (size_t at = 2; at + 1 < sizeof block; at += 2) {
         if (block[at] == 0) {
             if (block[at + 1] == 0) break;
             continue;
         }
-        ends = walk_owned(c, o, block[at], block[at + 1], blocks) && ends;
+        ends = c.owners.walk(o, block[at], block[at + 1], blocks) && ends;
     }
     return ends;
 }
 
 // Gives an entry's sectors to it.
-void own_entry(disk_check& c, const uint8_t* record, bool show_all) {
-    const disk_geometry& g = *c.d->layout.geometry;
+void own_entry(disk_check& c, const uint8_t* record) {
+    const disk_geometry& g = *c.d.layout.geometry;
     const uint8_t type = record[entry_type] & type_bits;
     const uint16_t counted = le16(record + entry_blocks);
     // A DEL entry of no blocks is a line of directory art, whatever it
     // links to.
     if (type == type_del && counted == 0) return;
-    if (c.entries.size() + first_entry_owner >= most_owners) return;
-    const uint16_t o = static_cast<uint16_t>(c.entries.size() + first_entry_owner);
-    checked_entry e{};
-    memcpy(e.raw, record + entry_name, name_size);
+    const uint8_t* field = record + entry_name;
     size_t n = 0;
-    while (n < name_size && e.raw[n] != 0 && e.raw[n] != name_pad) ++n;
-    memcpy(e.name, e.raw, n);
-    e.name[n] = '\0';
-    clean_name(e.name);
-    c.entries.push_back(e);
-    c.links_of_owner = c.links.size();
+    while (n < name_size && field[n] != 0 && field[n] != name_pad) ++n;
+    char name[name_size + 1];
+    memcpy(name, field, n);
+    name[n] = '\0';
+    const uint32_t o = c.owners.add_entry(clean_name(name),
+                                          std::string(reinterpret_cast<const char*>(field), name_size));
     const uint8_t track = record[entry_track];
     const uint8_t sector = record[entry_sector];
     if (g.partitions && type == type_partition) {
@@ -217,77 +130,49 @@ void own_entry(disk_check& c, const uint8_t* record, bool show_all) {
     }
     uint32_t chained = 0;
     bool ends = geos_vlir(record) ? walk_vlir(c, o, track, sector, chained)
-                                  : walk_owned(c, o, track, sector, chained);
+                                  : c.owners.walk(o, track, sector, chained);
     if (type == type_rel || geos_file(record)) {
-        ends = walk_owned(c, o, record[entry_side_track], record[entry_side_sector], chained) &&
+        ends = c.owners.walk(o, record[entry_side_track], record[entry_side_sector], chained) &&
                ends;
     }
-    if (show_all && ends && chained != counted) c.differ.push_back(blocks_differ{o, counted, chained});
+    if (ends && chained != counted) c.owners.blocks_differ(o, counted, chained);
 }
 
 // The directory chain's sectors, then every closed entry of them.
-void own_directory(disk_check& c, uint8_t track, uint8_t sector, bool show_all) {
+void own_directory(disk_check& c, uint8_t track, uint8_t sector) {
     std::vector<uint32_t> slots;
     uint32_t blocks = 0;
-    walk_owned(c, directory_owner, track, sector, blocks, &slots);
-    const disk_layout& layout = c.d->layout;
+    c.owners.walk(sector_owners::directory, track, sector, blocks, &slots);
     uint8_t dir[sector_size];
     for (uint32_t slot : slots) {
-        uint8_t t = 1;
-        while (t < layout.geometry->tracks && layout.first_slot[t + 1] <= slot) ++t;
-        const uint8_t s = static_cast<uint8_t>(slot - layout.first_slot[t]);
-        if (read_disk_sector_quietly(*c.d, t, s, dir, sizeof dir) != 0) continue;
+        uint8_t t = 0, sec = 0;
+        track_sector_of(c.d.layout, slot, t, sec);
+        if (read_disk_sector_quietly(c.d, t, sec, dir, sizeof dir) != 0) continue;
         for (size_t k = 0; k < dir_entries; ++k) {
             const uint8_t* record = dir + dir_first_entry + k * entry_size;
-            if (record[entry_type] & type_closed) own_entry(c, record, show_all);
+            if (record[entry_type] & type_closed) own_entry(c, record);
         }
     }
 }
 
-problem_name name_of(const disk_check& c, uint16_t o) {
-    problem_name n;
-    if (o < first_entry_owner) return n;
-    const checked_entry& e = c.entries[o - first_entry_owner];
-    n.name = e.name;
-    n.raw = e.raw;
-    n.raw_length = name_size;
-    return n;
-}
-
-void place_of(const disk_layout& layout, uint32_t slot, check_problem& p) {
-    uint8_t t = 1;
-    while (t < layout.geometry->tracks && layout.first_slot[t + 1] <= slot) ++t;
-    p.track = t;
-    p.sector = static_cast<int32_t>(slot - layout.first_slot[t]);
-}
-
-void tally_free_used(disk_check& c, uint16_t o, uint32_t slot) {
-    uint32_t& first = o == directory_owner ? c.dir_free_first : c.entries[o - first_entry_owner].free_first;
-    uint32_t& count = o == directory_owner ? c.dir_free_count : c.entries[o - first_entry_owner].free_count;
-    if (count++ == 0) first = slot;
-}
-
 // The BAM against the owners and its own bitmaps: tells each count that
-// disagrees, tallies the sectors marked free that an owner has, and returns
-// those marked used that none has.
-uint32_t check_bam(disk_check& c, listing_output& out) {
-    disk_image& d = *c.d;
+// disagrees as it is read, and hands every sector's bit to the owners.
+void check_bam(disk_check& c, listing_output& out) {
+    disk_image& d = c.d;
     const disk_geometry& g = *d.layout.geometry;
     uint8_t header[sector_size];
     if (read_disk_sector_quietly(d, g.header_track, g.header_sector, header, sizeof header) != 0) {
-        return 0;
+        return;
     }
     const bool second_side = !g.bam_sides_flagged || (header[header_sides] & double_sided);
     const uint8_t own_track = static_cast<uint8_t>(g.first_dir_track + g.side_tracks);
     uint8_t side_bitmaps[sector_size];
     bool has_side_bitmaps = false;
-    uint32_t unreached = 0;
     uint8_t bam[sector_size];
     for (const disk_bam_part& part : g.bam) {
         if (part.stride == 0) break;
         if (part.first_track > g.side_tracks && !second_side) continue;
         if (read_disk_sector_quietly(d, part.track, part.sector, bam, sizeof bam) != 0) continue;
-        own_for_directory(c, part.track, part.sector);
         const uint8_t* bitmaps = bam;
         size_t bitmap_at = size_t{part.offset} + 1;
         size_t bitmap_stride = part.stride;
@@ -298,7 +183,7 @@ uint32_t check_bam(disk_check& c, listing_output& out) {
                 continue;
             }
             has_side_bitmaps = true;
-            own_for_directory(c, own_track, 0);
+            c.owners.own_for_directory(own_track, 0);
             bitmaps = side_bitmaps;
             bitmap_at = 0;
             bitmap_stride = side_bitmap_bytes;
@@ -313,13 +198,13 @@ uint32_t check_bam(disk_check& c, listing_output& out) {
             for (uint32_t s = 0; s < sectors && s < bitmap_bytes * 8; ++s) {
                 const bool is_free = (bitmap[s / 8] >> (s % 8)) & 1;
                 free += is_free;
-                const uint32_t slot = sector_slot(d.layout, t, static_cast<uint8_t>(s));
-                const uint16_t o = c.owner[slot];
-                if (o != no_owner && is_free) tally_free_used(c, o, slot);
-                if (o == no_owner && !is_free && !(g.bam_sides_flagged && t == own_track)) ++unreached;
+                // The 1571 keeps its second directory track for itself.
+                if (!(g.bam_sides_flagged && t == own_track)) {
+                    c.owners.bam_says(sector_slot(d.layout, t, static_cast<uint8_t>(s)), is_free);
+                }
             }
             if (count != free) {
-                check_problem p{CHECK_BAM_COUNT};
+                check_problem p(CHECK_BAM_COUNT);
                 p.track = t;
                 p.count = count;
                 p.expected = free;
@@ -327,67 +212,39 @@ uint32_t check_bam(disk_check& c, listing_output& out) {
             }
         }
     }
-    return unreached;
-}
-
-void tell_free_used(const disk_check& c, uint16_t o, uint32_t first, uint32_t count,
-                    listing_output& out) {
-    if (count == 0) return;
-    check_problem p{CHECK_BAM_FREE_USED};
-    p.entry = name_of(c, o);
-    place_of(c.d->layout, first, p);
-    p.count = count;
-    out.problem(p);
 }
 
 }  // namespace
 
 void check_disk(disk_image& d, uint8_t dir_track, uint8_t dir_sector, uint32_t error_sectors,
                 listing_output& out) {
-    std::unique_ptr<disk_check> c(new disk_check);
-    c->d = &d;
-    memset(c->owner, 0, sizeof c->owner);
-    c->links_of_owner = 0;
-    c->dir_free_first = 0;
-    c->dir_free_count = 0;
+    disk_check c{d,
+                 sector_owners(
+                     d.layout.slot_count,
+                     [&d](uint8_t track, uint8_t sector, uint32_t& slot) {
+                         return slot_of(d, track, sector, slot);
+                     },
+                     [&d](uint32_t slot, uint8_t& track, uint8_t& sector) {
+                         const sector_link& l = disk_sector_link(d, slot);
+                         track = l.track;
+                         sector = l.sector;
+                         return l.state == LINK_READ;
+                     }),
+                 };
     const disk_geometry& g = *d.layout.geometry;
-    const bool show_all = out.shows_all();
-    own_for_directory(*c, g.header_track, g.header_sector);
+    c.owners.own_for_directory(g.header_track, g.header_sector);
     for (const disk_bam_part& part : g.bam) {
         if (part.stride == 0) break;
-        own_for_directory(*c, part.track, part.sector);
+        c.owners.own_for_directory(part.track, part.sector);
     }
-    own_directory(*c, dir_track, dir_sector, show_all);
+    own_directory(c, dir_track, dir_sector);
     // The BAM's counts are told as it is read; the rest after it.
-    const uint32_t unreached = check_bam(*c, out);
-    tell_free_used(*c, directory_owner, c->dir_free_first, c->dir_free_count, out);
-    for (size_t i = 0; i < c->entries.size(); ++i) {
-        const checked_entry& e = c->entries[i];
-        tell_free_used(*c, static_cast<uint16_t>(i + first_entry_owner), e.free_first, e.free_count, out);
-    }
-    for (const cross_link& l : c->links) {
-        check_problem p{CHECK_CROSS_LINKED};
-        p.entry = name_of(*c, l.a);
-        p.other = name_of(*c, l.b);
-        place_of(d.layout, l.first, p);
-        p.count = l.count;
-        out.problem(p);
-    }
-    for (const blocks_differ& b : c->differ) {
-        check_problem p{CHECK_BLOCKS_DIFFER};
-        p.entry = name_of(*c, b.owner);
-        p.count = b.counted;
-        p.expected = b.chained;
-        out.problem(p);
-    }
-    if (show_all && unreached > 0) {
-        check_problem p{CHECK_BAM_UNREACHED};
-        p.count = unreached;
-        out.problem(p);
-    }
+    check_bam(c, out);
+    c.owners.tell(out,
+                  [&d](uint32_t slot, check_problem& p) { place_of(d.layout, slot, p); });
     if (error_sectors == 0) return;
     visit_sector_errors(d, error_sectors, [&out](uint8_t track, uint8_t sector, uint8_t error) {
-        check_problem p{CHECK_SECTOR_ERROR};
+        check_problem p(CHECK_SECTOR_ERROR);
         p.track = track;
         p.sector = sector;
         p.count = error;
