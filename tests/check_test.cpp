@@ -206,3 +206,44 @@ TEST(Checks, ReadFailuresOutweighProblemsInEitherOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// examples/disk.dnp: the root's header at 1/1 links to its first directory
+// sector; its first entry is START, its third NOTES. The BAM gives track t
+// 32 bytes at (t % 8) * 32 of sector 1/(2 + t / 8), bit 7 first, set for
+// a free sector.
+size_t native_at(unsigned track, unsigned sector) {
+    return ((track - 1) * 256u + sector) * 256u;
+}
+
+bytes planted_dnp(const std::function<void(bytes&, size_t)>& plant) {
+    bytes d = read_file(std::string(LUMBO_SOURCE_ROOT) + "/examples/disk.dnp");
+    const size_t header = native_at(1, 1);
+    plant(d, native_at(d[header], d[header + 1]) + 2);
+    return d;
+}
+
+TEST(Checks, NativePartitionFaultsAreFoundAlone) {
+    expect_cases({
+        {"sound", "n.dnp", [] { return planted_dnp([](bytes&, size_t) {}); }, {}, 0},
+        {"a BAM bit set free under a file", "n.dnp",
+         [] {
+             return planted_dnp([](bytes& d, size_t entry) {
+                 const unsigned t = d[entry + 1], s = d[entry + 2];
+                 d[native_at(1, 2 + t / 8) + (t % 8) * 32 + s / 8] |= static_cast<uint8_t>(0x80 >> (s % 8));
+             });
+         },
+         {"bam-free-used"}, 4},
+        {"two entries at one chain", "n.dnp",
+         [] {
+             return planted_dnp([](bytes& d, size_t entry) {
+                 d[entry + 64 + 1] = d[entry + 1];
+                 d[entry + 64 + 2] = d[entry + 2];
+             });
+         },
+         {"cross-linked"}, 4},
+    });
+}
+
+}  // namespace
