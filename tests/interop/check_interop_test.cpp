@@ -3,12 +3,16 @@
 // Skipped without cc1541.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "interop/peer_listing.h"
 #include "support.h"
+#include "zipcode_fixtures.h"
 
 namespace {
 
@@ -131,6 +135,94 @@ TEST(CheckInterop, CrossLinkedNamesBothEntries) {
         << r.out;
     EXPECT_EQ(count_of(r.err, "check: \"FIRST\" and \"SECOND\" share 12 sectors, the first "), 1u)
         << r.err;
+}
+
+}  // namespace
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a peer calls the file damaged: cc1541's validation of a disk
+// image (of a copy, which it opens for writing; a six-pack's disk rebuilt
+// by the tests' own decoder), cbmconvert's extraction of a T64.
+bool peer_calls_damaged(const std::string& path, const std::vector<std::string>& six_pack,
+                        const std::string& dir) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const std::string copy = dir + "/peer.d64";
+    if (std::find(six_pack.begin(), six_pack.end(), path) != six_pack.end()) {
+        std::vector<bytes> parts;
+        for (const std::string& part : six_pack) parts.push_back(read_file(part));
+        write_file(copy, d64_of_zipsix(parts));
+    } else if (ext == ".d64" || ext == ".d71" || ext == ".d81") {
+        write_file(copy, read_file(path));
+    } else if (ext == ".t64") {
+        const std::string log = dir + "/cbmconvert-log";
+        fs::create_directories(dir + "/out");
+        run_shell("cd '" + dir + "/out' && cbmconvert -v1 -N -t '" + path + "' > '" + log +
+                  "' 2>&1");
+        const bytes text = read_file(log);
+        return std::string(text.begin(), text.end()).find("Truncated") != std::string::npos;
+    } else {
+        return false;
+    }
+    const std::string log = dir + "/cc1541-log";
+    run_shell("cc1541 -V '" + copy + "' > '" + log + "' 2>&1 < /dev/null");
+    const bytes text = read_file(log);
+    return std::string(text.begin(), text.end()).find("validation failed") != std::string::npos;
+}
+
+std::vector<std::string> files_under(const fs::path& folder) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (fs::recursive_directory_iterator i(folder, error), end; !error && i != end; i.increment(error)) {
+        const std::string name = i->path().filename().string();
+        if (i->is_regular_file() && name != "MANIFEST.tsv" && name != "README.md") {
+            paths.push_back(i->path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A sound file tells no problem; a note is no problem.
+void expect_no_problem(const std::string& path, const std::string& dir) {
+    SCOPED_TRACE(path);
+    const run_result r = run_lumbo({"--check", "--json", path}, dir);
+    for (const std::string& name : problem_names(r.out)) EXPECT_EQ(name, "crt-trailing") << r.err;
+    EXPECT_NE(r.status, 4) << r.err;
+}
+
+TEST(CheckInterop, EveryExampleIsSound) {
+    const std::string dir = scratch_dir();
+    const std::vector<std::string> examples = files_under(fs::path(LUMBO_SOURCE_ROOT) / "examples");
+    ASSERT_FALSE(examples.empty());
+    for (const std::string& path : examples) expect_no_problem(path, dir);
+}
+
+TEST(CheckInterop, EveryCorpusFileThePeersCallSoundTellsNoProblem) {
+    std::vector<std::string> paths = files_under(LUMBO_CORPUS);
+    const std::vector<std::string> fresh = files_under(LUMBO_CORPUS_NEW);
+    if (paths.empty() && fresh.empty()) GTEST_SKIP() << "no sample files at " LUMBO_CORPUS;
+    if (!have("cc1541") || !have("cbmconvert")) GTEST_SKIP() << "cc1541 or cbmconvert is missing";
+    paths.insert(paths.end(), fresh.begin(), fresh.end());
+    std::vector<std::string> six_pack;
+    for (const std::string& p : fresh) {
+        if (fs::path(p).parent_path().filename() == "zipsix") six_pack.push_back(p);
+    }
+    const std::string dir = scratch_dir();
+    size_t damaged = 0;
+    for (const std::string& path : paths) {
+        // cc1541 also refuses what is no fault (a format byte of another
+        // drive, a directory link it does not follow): its files are left out.
+        if (peer_calls_damaged(path, six_pack, dir)) {
+            ++damaged;
+            continue;
+        }
+        expect_no_problem(path, dir);
+    }
+    EXPECT_LT(damaged, paths.size());
 }
 
 }  // namespace
