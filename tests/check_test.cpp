@@ -3,6 +3,7 @@
 // without --check nothing is read or told beyond the listing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "crt_fixtures.h"
 #include "support.h"
 #include "tap_fixtures.h"
+#include "terminal.h"
 
 namespace {
 
@@ -244,6 +246,23 @@ TEST(Checks, NativePartitionFaultsAreFoundAlone) {
          },
          {"cross-linked"}, 4},
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Checks, TheWalksClosingCountAddsTheFilesWithProblems) {
+    const std::string dir = scratch_dir();
+    std::filesystem::create_directories(dir + "/tree");
+    write_file(dir + "/tree/sound.t64", t64_of({300, 20}));
+    write_file(dir + "/tree/wrong.t64",
+               t64_of({300}, nullptr, [](size_t, uint16_t) { return uint16_t{0xC3C6}; }));
+    const std::string checked = run_on_terminal(dir, {"--recursive", "--check", "tree"}, terminal_streams::err);
+    EXPECT_NE(checked.find("2 files listed, 0 passed over, 0 failed, 1 with problems\n"), std::string::npos)
+        << checked;
+    const std::string plain = run_on_terminal(dir, {"--recursive", "tree"}, terminal_streams::err);
+    EXPECT_NE(plain.find("2 files listed, 0 passed over, 0 failed\n"), std::string::npos) << plain;
 }
 
 }  // namespace
