@@ -39,16 +39,34 @@ bool read_sector(input& in, uint64_t offset, uint32_t slot, uint8_t* buffer, siz
     return read_at(in, offset + uint64_t{slot} * sector_size, buffer, n);
 }
 
-struct pending_directory {
+// A directory found: its header, its name and the directory it is in.
+struct found_directory {
     uint8_t track;
     uint8_t sector;
-    std::string path;  // with its closing '/', empty for the root
+    uint32_t parent;
+    uint8_t name[name_size];
+    size_t name_length;
 };
 
-// One directory: its header and chain, then its entries; subdirectories
-// are added to `pending`.
-void own_directory(native_check& c, const pending_directory& dir,
-                   std::vector<pending_directory>& pending) {
+// The longest path an entry is named by; deeper names are cut.
+const size_t longest_path = 255;
+
+// The path of a directory's entries, '/' after each directory below the
+// root; the walk up stops at the longest path.
+std::string path_of(const std::vector<found_directory>& dirs, uint32_t k) {
+    std::string path;
+    for (; k != 0 && path.size() <= longest_path; k = dirs[k].parent) {
+        path.insert(0, std::string(reinterpret_cast<const char*>(dirs[k].name), dirs[k].name_length) + "/");
+    }
+    return path.size() > longest_path ? path.substr(path.size() - longest_path) : path;
+}
+
+// Directory `index`: its header and chain, then its entries; the
+// directories in it are added to `dirs` and `pending`, a header nobody has
+// yet only.
+void own_directory(native_check& c, std::vector<found_directory>& dirs, uint32_t index,
+                   std::vector<uint32_t>& pending) {
+    const found_directory dir = dirs[index];
     if (dir.track < 1 || dir.track > c.tracks) return;
     const uint32_t header = (uint32_t{dir.track} - 1) * native_sectors_per_track + dir.sector;
     // A header another walk reached is no directory of its own.
@@ -67,13 +85,19 @@ void own_directory(native_check& c, const pending_directory& dir,
             if (!(record[entry_type] & type_closed)) continue;
             size_t n = 0;
             while (n < name_size && record[entry_name + n] != 0 && record[entry_name + n] != name_pad) ++n;
-            const std::string stored(reinterpret_cast<const char*>(record + entry_name), n);
             if ((record[entry_type] & type_bits) == type_subdir) {
-                pending.push_back({record[entry_track], record[entry_sector], dir.path + stored + "/"});
+                found_directory sub{record[entry_track], record[entry_sector], index, {}, n};
+                memcpy(sub.name, record + entry_name, n);
+                if (sub.track < 1 || sub.track > c.tracks) continue;
+                const uint32_t header = (uint32_t{sub.track} - 1) * native_sectors_per_track + sub.sector;
+                if (c.owners.owner_of(header) != sector_owners::none) continue;
+                pending.push_back(static_cast<uint32_t>(dirs.size()));
+                dirs.push_back(sub);
                 continue;
             }
             // The path's bytes as stored, '/' between its parts.
-            const std::string path = dir.path + stored;
+            const std::string path =
+                path_of(dirs, index) + std::string(reinterpret_cast<const char*>(record + entry_name), n);
             std::vector<char> cleaned(path.begin(), path.end());
             cleaned.push_back('\0');
             const uint32_t o = c.owners.add_entry(clean_name(cleaned.data()), path);
@@ -112,11 +136,12 @@ void check_native_partition(input& in, uint64_t offset, uint32_t tracks, listing
         c.owners.own_for_directory(native_root_track, static_cast<uint8_t>(bam_first_sector + s));
     }
     // Every directory once: a header is owned before its entries are read.
-    std::vector<pending_directory> pending{{native_root_track, native_root_sector, std::string()}};
+    std::vector<found_directory> dirs{{native_root_track, native_root_sector, 0, {}, 0}};
+    std::vector<uint32_t> pending{0};
     while (!pending.empty()) {
-        const pending_directory dir = pending.back();
+        const uint32_t k = pending.back();
         pending.pop_back();
-        own_directory(c, dir, pending);
+        own_directory(c, dirs, k, pending);
     }
     uint8_t bam[sector_size];
     for (uint32_t t = 1; t <= c.tracks; ++t) {

@@ -15,8 +15,8 @@
 
 class sector_owners {
 public:
-    static const uint32_t none = 0;
-    static const uint32_t directory = 1;
+    static constexpr uint32_t none = 0;
+    static constexpr uint32_t directory = 1;
 
     // The slot of a track and sector, false for one outside the disk; the
     // link of a sector by its slot, false when it cannot be read.
