@@ -182,7 +182,7 @@ ENTRY_KEYS = ["archive", "entry", "name", "raw_name", "type", "length", "blocks"
 SUMMARY_KEYS = ["archive", "format", "kind", "version", "files", "blocks", "length", "sf", "now",
                 "stub_blocks", "status", "messages", "disk_name", "disk_raw_name", "disk_id", "dos_type",
                 "format_byte", "blocks_free", "sector_errors", "machine", "video", "cartridge_name",
-                "hardware_type", "hardware", "exrom", "game", "tape_name", "matched", "wrapper", "member"]
+                "hardware_type", "hardware", "exrom", "game", "tape_name", "problems", "matched", "wrapper", "member"]
 
 
 def check_key_order(where, entries, summary, failures):

@@ -171,7 +171,7 @@ TEST_F(Wrapped, EncryptedMemberIsToldAndPassedOver) {
               "\"disk_id\": null, \"dos_type\": null, \"format_byte\": null, "
               "\"blocks_free\": null, \"sector_errors\": null, \"machine\": null, \"video\": null, "
               "\"cartridge_name\": null, \"hardware_type\": null, \"hardware\": null, "
-              "\"exrom\": null, \"game\": null, \"tape_name\": null, \"matched\": null, \"wrapper\": \"e.zip\", \"member\": "
+              "\"exrom\": null, \"game\": null, \"tape_name\": null, \"problems\": null, \"matched\": null, \"wrapper\": \"e.zip\", \"member\": "
               "\"secret.d64\"}\n");
     EXPECT_EQ(r.err, "lumbo: e.zip:secret.d64: encrypted, not read\n");
     EXPECT_EQ(r.status, 2);

@@ -111,6 +111,8 @@ const char option_list[] =
     "                           (always so with --recursive)\n"
     "  --all                    show what the classic listing leaves out (unclosed\n"
     "                           files, the disk header; a walk passes over nothing)\n"
+    "  --check                  run read-only checks of each file's structure and\n"
+    "                           data; a problem found ends the run with status 4\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --progress               the progress line on a terminal, also when standard\n"
@@ -189,8 +191,9 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
                        name == "--recursive" || name == "--quiet" ||
-                       name == "--with-filename" || name == "--all" || name == "--tsv" ||
-                       name == "--csv" || name == "--summary" || name == "--progress" ||
+                       name == "--with-filename" || name == "--all" || name == "--check" ||
+                       name == "--tsv" || name == "--csv" || name == "--summary" ||
+                       name == "--progress" ||
                        takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
@@ -221,6 +224,8 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     } else if (name == "--all") {
         options.all = true;
         options.output.show_all = true;
+    } else if (name == "--check") {
+        options.output.check = true;
     } else if (name == "--jobs") {
         if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +

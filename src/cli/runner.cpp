@@ -55,12 +55,15 @@ public:
         sink_.flush();
         if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
+        } else if (o.status == STATUS_PROBLEMS) {
+            ++listed_;
+            ++with_problems_;
         } else if (o.status != 0) {
             ++failed_;
-            status_ = o.status;
         } else {
             ++listed_;
         }
+        status_ = combined_status(status_, o.status);
         return !stopped();
     }
 
@@ -71,7 +74,11 @@ public:
         if (((options_.recursive && options_.progress) || options_.summary) && !stopped()) {
             const std::string line = std::to_string(listed_) + " files listed, " +
                                      std::to_string(passed_over_) + " passed over, " +
-                                     std::to_string(failed_) + " failed\n";
+                                     std::to_string(failed_) + " failed" +
+                                     (options_.output.check
+                                          ? ", " + std::to_string(with_problems_) + " with problems"
+                                          : std::string()) +
+                                     "\n";
             sink_.write_aside(line.data(), line.size());
         }
         return status_;
@@ -83,7 +90,7 @@ public:
 private:
     const run_options& options_;
     descriptor_sink& sink_;
-    size_t listed_ = 0, passed_over_ = 0, failed_ = 0;
+    size_t listed_ = 0, passed_over_ = 0, failed_ = 0, with_problems_ = 0;
     int status_ = 0;
 };
 

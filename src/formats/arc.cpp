@@ -28,6 +28,7 @@
 #include <cstdio>
 
 #include "formats/cbm.h"
+#include "formats/member_checks.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -169,6 +170,11 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
         e.check = int32_t{le16(header + header_checksum)};
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
+        if (out.checks()) {
+            kept_name kept;
+            keep_name(e.raw_name, e.raw_length, kept);
+            check_arc_member(in, static_cast<uint64_t>(position), now, kept, out);
+        }
 
         // A block count of 0 would leave the walk on the same header.
         const int32_t step = int32_t{now} * int32_t{cbm_block_bytes};

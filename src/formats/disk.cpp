@@ -36,6 +36,7 @@
 #include "formats/cbm.h"
 #include "formats/cbm_directory.h"
 #include "formats/disk_bam.h"
+#include "formats/disk_checks.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_geos.h"
 #include "formats/disk_header.h"
@@ -257,7 +258,7 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
     const bool wants_header = out.takes_disk_header();
     // Each sector of the disk may be followed by its error byte.
     uint32_t error_sectors = 0;
-    if (wants_header && !g64) {
+    if (!g64) {
         uint32_t sectors = 0;
         for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(geometry, t);
         if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) error_sectors = sectors;
@@ -266,7 +267,8 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
     uint8_t track = 0, sector = 0;
     disk_directory_start(geometry, tracks, header, track, sector);
     const int status = walk_directory(*d, track, sector, summary, out, visited);
-    if (error_sectors > 0) tell_sector_errors(*d, out, error_sectors);
+    if (wants_header && error_sectors > 0) tell_sector_errors(*d, out, error_sectors);
+    if (out.checks()) check_disk(*d, track, sector, error_sectors, out);
     return status;
 }
 

@@ -230,6 +230,17 @@ int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8
 }
 
 void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
+    visit_sector_errors(d, sectors, [&out](uint8_t track, uint8_t sector, uint8_t error) {
+        out.sector_error(track, sector, error);
+    });
+}
+
+const sector_link& disk_sector_link(disk_image& d, uint32_t slot) {
+    return link_of(d, slot);
+}
+
+void visit_sector_errors(disk_image& d, uint32_t sectors,
+                         const std::function<void(uint8_t track, uint8_t sector, uint8_t error)>& found) {
     const disk_geometry& g = *d.layout.geometry;
     uint32_t slot = 0;
     for (uint8_t track = 1; track <= g.tracks && slot < sectors; ++track) {
@@ -241,9 +252,7 @@ void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
                          &error_byte, 1)) {
                 return;
             }
-            if (error_byte > error_byte_no_error) {
-                out.sector_error(track, sector, drive_error(error_byte));
-            }
+            if (error_byte > error_byte_no_error) found(track, sector, drive_error(error_byte));
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
@@ -77,6 +78,14 @@ void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
 // an error, whether the listing read them or not; 0 for an image without
 // error bytes (`sectors` 0) and when the bytes cannot be read.
 uint32_t count_sector_errors(disk_image& d, uint32_t sectors);
+
+// The same handed to `found` (the drive's error number, 0 for a byte of no
+// known error).
+void visit_sector_errors(disk_image& d, uint32_t sectors,
+                         const std::function<void(uint8_t track, uint8_t sector, uint8_t error)>& found);
+
+// The link of a sector by its slot in the layout, read once.
+const sector_link& disk_sector_link(disk_image& d, uint32_t slot);
 
 // Byte length of the file whose first block is at track and sector, from the
 // link of each block. A first track of 0 is a file without blocks (length 0).

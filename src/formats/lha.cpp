@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "formats/cbm.h"
+#include "formats/member_checks.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -242,6 +243,15 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         e.check = m.check;
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
+        if (out.checks()) {
+            lha_member unpacking{};
+            memcpy(unpacking.method, header + header_id, sizeof unpacking.method - 1);
+            unpacking.length = e.length;
+            unpacking.crc = m.check;
+            kept_name name;
+            keep_name(m.name, m.kept, name);
+            check_lha_member(in, uint64_t{position} + m.length, packed, unpacking, name, out);
+        }
 
         const uint64_t next = uint64_t{position} + m.length + packed;
         if (next > last_position) return STATUS_LISTED;

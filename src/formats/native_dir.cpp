@@ -21,6 +21,7 @@
 
 #include "formats/names.h"
 #include "formats/cbm.h"
+#include "formats/native_checks.h"
 #include "formats/cbm_directory.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -302,6 +303,10 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
         s = dir[1];
     }
     summary.blocks_now = summary.blocks;
+    // The root's listing tells the whole partition's problems.
+    if (out.checks() && track == native_root_track && sector == native_root_sector) {
+        check_native_partition(*p.in, p.offset, p.tracks, out);
+    }
     return status;
 }
 

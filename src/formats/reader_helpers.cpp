@@ -13,17 +13,22 @@ void report_io_failure(const input& in, listing_output& out) {
     tell_read_failure(out, input_error(in));
 }
 
+void keep_name(const uint8_t* raw, size_t raw_length, kept_name& kept) {
+    size_t n = raw_length < entry_name_capacity ? raw_length : entry_name_capacity;
+    if (n > 0) memcpy(kept.raw, raw, n);
+    const void* zero = memchr(kept.raw, 0, n);
+    if (zero) n = static_cast<size_t>(static_cast<const uint8_t*>(zero) - kept.raw);
+    memcpy(kept.name, kept.raw, n);
+    kept.name[n] = '\0';
+    clean_name(kept.name);
+    kept.raw_length = n;
+}
+
 void emit_entry(listing_output& out, listing_entry e) {
-    uint8_t stored[entry_name_capacity];
-    size_t n = e.raw_length < entry_name_capacity ? e.raw_length : entry_name_capacity;
-    if (n > 0) memcpy(stored, e.raw_name, n);
-    const void* zero = memchr(stored, 0, n);
-    if (zero) n = static_cast<size_t>(static_cast<const uint8_t*>(zero) - stored);
-    char name[entry_name_capacity + 1];
-    memcpy(name, stored, n);
-    name[n] = '\0';
-    e.name = clean_name(name);
-    e.raw_name = stored;
-    e.raw_length = n;
+    kept_name kept;
+    keep_name(e.raw_name, e.raw_length, kept);
+    e.name = kept.name;
+    e.raw_name = kept.raw;
+    e.raw_length = kept.raw_length;
     out.entry(e);
 }

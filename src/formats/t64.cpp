@@ -13,11 +13,13 @@
 //                                     16  16  name, padded
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "formats/cbm.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
+#include "formats/t64_checks.h"
 #include "io/bytes.h"
 #include "io/input.h"
 #include "listing/status.h"
@@ -38,6 +40,9 @@ const size_t record_end = 4;
 const size_t record_data_offset = 8;
 const size_t record_name = 16;
 const size_t name_size = 16;
+// A normal tape file; other entry types (memory snapshots) hold no program
+// of the record's addresses.
+const uint8_t entry_normal = 1;
 
 const char* const t64_type_names[8] = {"SEQ", "PRG", "?2?", "?3?",
                                        "?4?", "?5?", "?6?", "?7?"};
@@ -78,6 +83,8 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);
 
+    const bool checks = out.checks();
+    std::vector<t64_record> records;
     uint8_t record[record_size];
     while (remaining != 0 && read_exact(in, record, record_size)) {
         --remaining;
@@ -96,6 +103,17 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.tape = &facts;
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
+        if (checks && record[record_entry_type] == entry_normal) {
+            records.emplace_back();
+            t64_record& r = records.back();
+            keep_name(record + record_name, name_size, r.name);
+            r.offset = facts.offset;
+            r.length = static_cast<uint16_t>(facts.end - facts.start);
+        }
+    }
+    if (checks) {
+        const int64_t size = input_size(in);
+        check_t64(records, size > 0 ? static_cast<uint64_t>(size) : 0, out);
     }
     return STATUS_LISTED;
 }

@@ -21,6 +21,7 @@
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "formats/tap_blocks.h"
+#include "formats/tap_checks.h"
 #include "io/bytes.h"
 #include "io/input.h"
 #include "listing/messages.h"
@@ -83,6 +84,7 @@ struct tape_walk {
     uint8_t data_header[tap_kept_bytes];
     uint32_t data_header_offset;
     uint32_t data_blocks;
+    tap_checks& checks;
 };
 
 void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const char* type,
@@ -120,7 +122,11 @@ void take_sound(tape_walk& walk, const tap_block& block) {
         walk.expect_data = false;
         // A program's data block, unless it is a header where the data
         // should have been (turbo-loaded data leaves none).
-        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) return;
+        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) {
+            walk.checks.data_found();
+            return;
+        }
+        walk.checks.data_missing();
     }
     if (payload == rom_header_size && type == type_data_block) {
         if (walk.data_file_open) ++walk.data_blocks;
@@ -140,6 +146,7 @@ void take_sound(tape_walk& walk, const tap_block& block) {
         static_cast<uint16_t>(le16(header + rom_end) - le16(header + rom_start));
     // The load address counted, as for a T64 entry.
     list_header(walk, header, block.offset, "PRG", static_cast<uint16_t>(data_length + 2));
+    walk.checks.program_header(header + rom_name, name_size, block.offset);
     walk.expect_data = true;
     walk.expected_known = true;
     walk.expected_length = data_length;
@@ -167,16 +174,23 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
     }
     // Where a program's data is due, a damaged block is that data, unless
     // it is a header's size and the data is not.
+    const uint32_t offset = first ? first->offset : repeat->offset;
     if (walk.expect_data) {
         walk.expect_data = false;
         const bool sized = header_sized(first) || header_sized(repeat);
-        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) return;
+        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) {
+            walk.checks.block_failed(offset, true);
+            return;
+        }
+        walk.checks.data_missing();
     }
     if (walk.data_file_open && (is_data_block(first) || is_data_block(repeat))) {
         ++walk.data_blocks;
+        walk.checks.block_failed(offset, false);
         return;
     }
     close_data_file(walk);
+    walk.checks.block_failed(offset, false);
     tell_damaged_tape_header(walk.out);
     walk.status = STATUS_READ_FAILED;
     // Whatever it was, the data of a program may follow it.
@@ -199,7 +213,8 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     summary.tape = &facts_of(header[header_machine], header[header_video]);
     out.archive_header(summary);
 
-    tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0};
+    tap_checks checks(out);
+    tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0, checks};
     tap_decoder decoder;
     tap_decoder_start(decoder, in, version);
     // The first copy waits for its repeat; two sound copies of different
@@ -223,6 +238,7 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         first_waiting = false;
     }
     if (first_waiting) take_pair(walk, &first, nullptr);
+    if (walk.expect_data) checks.data_missing();
     close_data_file(walk);
     summary.blocks_now = summary.blocks;
     if (input_error(in) != 0) {

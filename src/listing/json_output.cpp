@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
@@ -61,6 +62,7 @@ void json_output::begin_file(const char* name) {
     messages_.clear();
     has_disk_ = false;
     sector_errors_.clear();
+    problems_.clear();
 }
 
 void json_output::begin_member(const char* name, const char* wrapper, const char* member) {
@@ -134,6 +136,7 @@ void json_output::summary_line(archive_kind kind, int status) {
             (tape_name.present ? header_text(tape_name.name, tape_name.raw_name,
                                              tape_name.name_length, options_.charset)
                                : std::string("null"));
+    line += ", \"problems\": " + (options_.check ? "[" + problems_ + "]" : std::string("null"));
     line += ", \"matched\": " + (matched_ >= 0 ? json_number(matched_) : std::string("null"));
     line += ", \"wrapper\": " + origin_.wrapper + ", \"member\": " + origin_.member + "}\n";
     sink_.write(sink_out, line.data(), line.size());
@@ -148,6 +151,30 @@ void json_output::sector_error(uint8_t track, uint8_t sector, uint8_t error) {
     if (!sector_errors_.empty()) sector_errors_ += ", ";
     sector_errors_ += "{\"track\": " + json_number(track) + ", \"sector\": " + json_number(sector) +
                       ", \"error\": " + (error ? json_number(error) : std::string("null")) + "}";
+}
+
+void json_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
+    sink_.write(sink_err, line.data(), line.size());
+    if (!problems_.empty()) problems_ += ", ";
+    problems_ += "{\"check\": " + json_string(check_name_text(p.check));
+    const problem_name* names[] = {&p.entry, &p.other};
+    const char* name_keys[] = {"entry", "other"};
+    for (size_t i = 0; i < 2; ++i) {
+        if (!names[i]->name) continue;
+        const std::string shown = shown_problem_name(*names[i], options_.charset);
+        problems_ += ", \"" + std::string(name_keys[i]) + "\": " + json_string(shown.data(), shown.size());
+    }
+    const struct {
+        const char* key;
+        int64_t value;
+    } facts[] = {{"track", p.track}, {"sector", p.sector}, {"bank", p.bank},
+                 {"address", p.address}, {"count", p.count}, {"expected", p.expected},
+                 {"offset", p.offset}};
+    for (const auto& f : facts) {
+        if (f.value >= 0) problems_ += ", \"" + std::string(f.key) + "\": " + json_number(f.value);
+    }
+    problems_ += "}";
 }
 
 std::string json_output::disk_keys() const {

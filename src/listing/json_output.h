@@ -28,6 +28,10 @@ public:
     bool shows_all() const override { return options_.show_all; }
     void entries_left_out(unsigned count) override { entries_ += count; }
     void matched_entries(unsigned count) override { matched_ = count; }
+    bool checks() const override { return options_.check; }
+
+protected:
+    void show_problem(const check_problem& p) override;
 
 private:
     void summary_line(archive_kind kind, int status);
@@ -45,4 +49,5 @@ private:
     bool has_disk_ = false;
     disk_header_facts disk_{};
     std::string sector_errors_;  // the objects of the list, comma-separated
+    std::string problems_;       // the same for the checks' problems
 };

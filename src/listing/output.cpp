@@ -6,6 +6,7 @@
 
 #include "listing/entry_filter.h"
 #include "listing/json_output.h"
+#include "listing/problems.h"
 #include "listing/row_output.h"
 #include "listing/text_output.h"
 
@@ -52,4 +53,9 @@ void tell(listing_output& out, const char* format, ...) {
     if (n < 0) return;
     const size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
     out.message(nullptr, text, length);
+}
+
+void listing_output::problem(const check_problem& p) {
+    if (!check_is_note(p.check)) ++problems_;
+    show_problem(p);
 }

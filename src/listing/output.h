@@ -36,7 +36,11 @@ struct output_options {
     // Only the entries that pass it are shown (null: every entry); shared
     // by the outputs of a run.
     std::shared_ptr<const entry_match> match = nullptr;
+    // The read-only checks run, and tell their problems.
+    bool check = false;
 };
+
+struct check_problem;
 
 // The fixed program name, the prefix of every message of lumbo's own.
 extern const char* const progname;
@@ -90,6 +94,17 @@ public:
     // Whether anything of a listing was shown: a filter shows only the
     // files that hold an entry that passes.
     virtual bool showed_any() const { return true; }
+    // Whether a reader is to run the read-only checks, and the problems and
+    // notes they found: each is counted, then shown.
+    virtual bool checks() const { return false; }
+    void problem(const check_problem& p);
+    unsigned problems() const { return problems_; }
+
+protected:
+    virtual void show_problem(const check_problem& /*p*/) {}
+
+private:
+    unsigned problems_ = 0;  // notes left out
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

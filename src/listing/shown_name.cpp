@@ -104,6 +104,15 @@ void append_masked(std::string& to, const char* text, size_t length, bool mask) 
     }
 }
 
+void show_name(const char* cleaned, const uint8_t* raw, size_t raw_length, name_charset charset,
+               bool mask, shown_name& out) {
+    listing_entry e{};
+    e.name = cleaned;
+    e.raw_name = raw;
+    e.raw_length = raw_length;
+    show_name(e, charset, mask, out);
+}
+
 void append_masked(std::string& to, const char* text, bool mask) {
     append_masked(to, text, strlen(text), mask);
 }

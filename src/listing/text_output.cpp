@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
@@ -27,12 +28,8 @@ const size_t line_size = 160;
 // columns.
 size_t append_header_name(std::string& line, const char* cleaned, const uint8_t* raw, size_t n,
                           name_charset charset, bool mask) {
-    listing_entry e{};
-    e.name = cleaned;
-    e.raw_name = raw;
-    e.raw_length = n;
     shown_name shown;
-    show_name(e, charset, mask, shown);
+    show_name(cleaned, raw, n, charset, mask, shown);
     line.append(shown.text, shown.bytes);
     return shown.columns;
 }
@@ -102,6 +99,11 @@ void text_output::begin_file(const char* name) {
 
 void text_output::message(const char* prefix, const char* text, size_t length) {
     const std::string line = message_line(options_, name_, prefix, text, length);
+    sink_.write(sink_err, line.data(), line.size());
+}
+
+void text_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
     sink_.write(sink_err, line.data(), line.size());
 }
 

@@ -18,8 +18,10 @@ public:
                      int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
+    bool checks() const override { return options_.check; }
 
 protected:
+    void show_problem(const check_problem& p) override;
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
     void put(const char* text);
     // The type column: with show_all, "*" before an unclosed disk file's
