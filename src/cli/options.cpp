@@ -103,6 +103,7 @@ const char option_list[] =
     "                           (always so with --recursive)\n"
     "  --all                    show what the classic listing leaves out (unclosed\n"
     "                           files, the disk header; a walk passes over nothing)\n"
+    "  --hash                   read every entry's data: its CRC32, MD5 and SHA-1\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --help                   show this help\n"
@@ -170,7 +171,8 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
                        name == "--recursive" || name == "--quiet" ||
-                       name == "--with-filename" || name == "--all" || takes_value;
+                       name == "--with-filename" || name == "--all" || name == "--hash" ||
+                       takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
         if (i + 1 == argc) return option_fault(sink, "option '" + name + "' requires an argument");
@@ -192,6 +194,8 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     } else if (name == "--all") {
         options.all = true;
         options.output.show_all = true;
+    } else if (name == "--hash") {
+        options.output.hash = true;
     } else if (name == "--jobs") {
         if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +

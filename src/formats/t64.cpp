@@ -1,5 +1,5 @@
 // T64 tape images: a 64-byte header, then a directory of 32-byte records,
-// then the data of the files (never read here).
+// then the data of the files (read only to hash them).
 //
 // Header (offset 0, 64 bytes)        Record (offset 64 + 32 * k, 32 bytes)
 //   0  32  signature text              0   1  entry type (0: a free slot)
@@ -78,6 +78,10 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
         e.now = e.blocks;
         e.tape = &facts;
+        // As a .prg: the load address, then the program's bytes.
+        data_digests digests;
+        digest_span(in, facts.offset, static_cast<uint16_t>(facts.end - facts.start), out, e,
+                    digests, record + record_start, 2);
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/data_hash.h"
 #include "listing/cartridge_facts.h"
 #include "listing/format_version.h"
 
@@ -48,6 +49,9 @@ struct listing_entry {
     int32_t check = -1;  // negative: no checksum
     const tape_entry_facts* tape = nullptr;  // null for the kinds without these facts
     const disk_entry_facts* disk = nullptr;  // null for entries of other kinds
+    // The digests of the entry's data; null when they were not asked for or
+    // the data could not be read whole.
+    const data_digests* digests = nullptr;
 };
 
 // What a TAP file's header says of the machine it was recorded on: the

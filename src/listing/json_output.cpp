@@ -78,6 +78,14 @@ std::string entry_disk_keys(const listing_entry& e) {
            ", \"vlir\": " + (d.geos ? flag(d.vlir) : std::string("null"));
 }
 
+// The digests of an entry's data; nulls when there are none.
+std::string entry_digest_keys(const listing_entry& e) {
+    if (!e.digests) return ", \"crc32\": null, \"md5\": null, \"sha1\": null";
+    const data_digests& d = *e.digests;
+    return std::string(", \"crc32\": \"") + d.crc32 + "\", \"md5\": \"" + d.md5 +
+           "\", \"sha1\": \"" + d.sha1 + "\"";
+}
+
 }  // namespace
 
 std::string json_string(const char* text, size_t n) {
@@ -154,7 +162,7 @@ void json_output::entry(const listing_entry& e) {
     } else {
         line += ", \"start\": null, \"end\": null, \"offset\": null";
     }
-    line += origin_ + "}\n";
+    line += entry_digest_keys(e) + origin_ + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 

@@ -25,6 +25,7 @@ public:
     void disk_header(const disk_header_facts& facts) override;
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
     bool shows_all() const override { return options_.show_all; }
+    bool wants_data() const override { return options_.hash; }
 
 private:
     void summary_line(archive_kind kind, int status);

@@ -30,6 +30,8 @@ struct output_options {
     bool show_all = false;
     // Messages name their file: "lumbo: FILE: message".
     bool name_files = false;
+    // Every entry's data is read and shown by its CRC32, MD5 and SHA-1.
+    bool hash = false;
 };
 
 // The fixed program name, the prefix of every message of lumbo's own.
@@ -71,6 +73,9 @@ public:
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }
+    // Whether a reader is to read every entry's data and hand over its
+    // digests; nothing beyond the directory is read otherwise.
+    virtual bool wants_data() const { return false; }
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

@@ -18,6 +18,7 @@ public:
                      int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
+    bool wants_data() const override { return options_.hash; }
 
 protected:
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
@@ -42,6 +43,7 @@ public:
 private:
     // With show_all the column heads wait for a disk's header line.
     void put_header();
+    void put_rule();
     bool header_pending_ = false;
 };
 
