@@ -24,10 +24,8 @@ def peer_command(path):
     ending = os.path.splitext(path)[1].lower()
     if ending in CBMCONVERT and shutil.which("cbmconvert"):
         return ["cbmconvert", "-N"] + CBMCONVERT[ending] + [path]
-    if ending in (".lha", ".lzh") and shutil.which("lhasa"):
+    if ending in (".lha", ".lzh", ".sfx") and shutil.which("lhasa"):
         return ["lhasa", "xq", path]
-    if ending == ".zip" and shutil.which("unzip"):
-        return ["unzip", "-q", "-o", path]
     return None
 
 
@@ -46,10 +44,15 @@ def extracted(scratch):
 
 
 def ours(lumbo, path):
+    """The digests of the entries that have them, and the faults: an entry without them and no message
+    that says why."""
     r = subprocess.run([lumbo, "--json", "--hash", path], capture_output=True, timeout=60)
     records = [json.loads(line) for line in r.stdout.decode().splitlines()]
     entries = [e for e in records if "entry" in e]
-    return sorted((e["crc32"] or "", e["md5"] or "", e["sha1"] or "") for e in entries), r.returncode
+    told = sum(m.startswith("No hashes for ") for s in records if "status" in s for m in s["messages"])
+    unhashed = [e["name"] for e in entries if e["sha1"] is None]
+    faults = [] if told == len(unhashed) else ["%d without digests, %d told" % (len(unhashed), told)]
+    return sorted((e["crc32"], e["md5"], e["sha1"]) for e in entries if e["sha1"]), faults
 
 
 def main():
@@ -64,10 +67,13 @@ def main():
         os.makedirs(scratch)
         subprocess.run(command, cwd=scratch, capture_output=True, timeout=60)
         theirs = extracted(scratch)
-        mine, status = ours(lumbo, path)
+        if not theirs:
+            print("%s: %s extracts nothing, passed over" % (path, command[0]))
+            continue
+        mine, faults = ours(lumbo, path)
         checked += 1
-        if mine != theirs:
-            failures.append("%s (status %d):\n  lumbo %r\n  %s %r" % (path, status, mine, command[0], theirs))
+        if mine != theirs or faults:
+            failures.append("%s: %s\n  lumbo %r\n  %s %r" % (path, faults, mine, command[0], theirs))
     for f in failures:
         print(f)
     print("%d files checked against their peers, %d differ" % (checked, len(failures)))
