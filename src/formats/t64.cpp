@@ -10,8 +10,10 @@
 //                                      8   4  offset of the file's data
 //                                     12   4  not used
 //                                     16  16  name, padded
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "formats/cbm.h"
 #include "formats/names.h"
@@ -48,6 +50,33 @@ const char* t64_type_name(uint8_t number) {
     return "???";
 }
 
+// Where each used record's data begins, in order, and the file's end: the
+// bounds of every entry's data, for the digests. Reads the directory once
+// more and puts the read position back.
+std::vector<uint64_t> data_bounds(input& in, uint16_t count) {
+    std::vector<uint64_t> bounds;
+    const input_offset position = read_position(in);
+    uint8_t record[record_size];
+    for (uint16_t k = 0; k < count && read_exact(in, record, record_size); ++k) {
+        if (record[record_entry_type] != 0) bounds.push_back(le32(record + record_data_offset));
+    }
+    const int64_t size = input_size(in);
+    bounds.push_back(size > 0 ? static_cast<uint64_t>(size) : 0);
+    std::sort(bounds.begin(), bounds.end());
+    seek_to(in, position);
+    return bounds;
+}
+
+// The bytes of an entry's data: its end less its start, cut where the next
+// entry's data or the file begins, as extracting tools cut a wrong end
+// address.
+uint64_t data_length(const std::vector<uint64_t>& bounds, const tape_entry_facts& facts) {
+    const uint64_t stated = static_cast<uint16_t>(facts.end - facts.start);
+    const auto next = std::upper_bound(bounds.begin(), bounds.end(), uint64_t{facts.offset});
+    const uint64_t room = next == bounds.end() ? 0 : *next - facts.offset;
+    return stated < room ? stated : room;
+}
+
 }  // namespace
 
 int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
@@ -61,6 +90,8 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     // The count bounds the walk, which also ends silently at the end of the
     // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);
+    const std::vector<uint64_t> bounds =
+        out.wants_data() ? data_bounds(in, remaining) : std::vector<uint64_t>();
 
     uint8_t record[record_size];
     while (remaining != 0 && read_exact(in, record, record_size)) {
@@ -80,8 +111,10 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.tape = &facts;
         // As a .prg: the load address, then the program's bytes.
         data_digests digests;
-        digest_span(in, facts.offset, static_cast<uint16_t>(facts.end - facts.start), out, e,
-                    digests, record + record_start, 2);
+        if (out.wants_data()) {
+            digest_span(in, facts.offset, data_length(bounds, facts), out, e, digests,
+                        record + record_start, 2);
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
     }
