@@ -220,18 +220,47 @@ bool hash_unpacked(const uint8_t* bytes, size_t n, void* ctx) {
     return true;
 }
 
+// The bytes of a level 1 header's extended headers, which follow its base
+// header (`base` bytes from `position`, the first one's size in its last
+// two) and count in the packed size: each names the next one's size in
+// its last two bytes, 0 closing the chain. Every step moves on by at least
+// three bytes within the packed size; false when the chain does not close
+// within it.
+bool level1_extensions(input& in, uint64_t position, uint64_t base, uint32_t packed,
+                       uint32_t& bytes) {
+    uint8_t size_field[2];
+    if (!read_at(in, position + base - 2, size_field, 2)) return false;
+    bytes = 0;
+    for (uint32_t size = le16(size_field); size != 0; ) {
+        if (size < 3 || size > packed - bytes) return false;
+        bytes += size;
+        if (!read_at(in, position + base + bytes - 2, size_field, 2)) return false;
+        size = le16(size_field);
+    }
+    return true;
+}
+
 // The digests of a member's unpacked bytes, their CRC checked; null, told
 // why, when they cannot be had. Data that unpack short or fail their CRC
 // set the status to 2.
 const data_digests* digest_member(input& in, listing_output& out, const uint8_t* header,
-                                  uint64_t data_at, const listing_entry& e, uint16_t crc,
-                                  data_digests& digests, int& status) {
+                                  uint64_t position, uint64_t header_length,
+                                  const listing_entry& e, uint16_t crc, data_digests& digests,
+                                  int& status) {
     lha_member m{};
     memcpy(m.method, header + header_id, sizeof m.method - 1);
     m.length = e.length;
     m.crc = crc;
-    packed_source source{&in, le32(header + header_packed)};
-    seek_to(in, data_at);
+    const uint32_t packed = le32(header + header_packed);
+    uint32_t extensions = 0;
+    if (header[header_level] == 1 &&
+        !level1_extensions(in, position, header_length, packed, extensions)) {
+        status = STATUS_READ_FAILED;
+        tell_no_digests(out, e.raw_name, e.raw_length, "its extended headers do not close");
+        return nullptr;
+    }
+    packed_source source{&in, packed - extensions};
+    seek_to(in, position + header_length + extensions);
     data_hash hash;
     lha_unpacked result{};
     const char* why = "no memory to unpack";
@@ -292,8 +321,8 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         e.check = m.check;
         data_digests digests;
         if (out.wants_data()) {
-            e.digests = digest_member(in, out, header, uint64_t{position} + m.length, e, m.check,
-                                      digests, status);
+            e.digests = digest_member(in, out, header, position, m.length, e, m.check, digests,
+                                      status);
         }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);

@@ -266,7 +266,8 @@ int walk_directory(input& in, archive_kind kind, listing_summary& summary, listi
             // Each entry's data takes its blocks, in directory order.
             const uint64_t at = *data + blocks_before * cbm_block_bytes;
             if (!cut) {
-                digest_span(in, at, e.length, out, e, digests);
+                // An entry of no blocks stores nothing, whatever its length says.
+                digest_span(in, at, blocks > 0 ? e.length : 0, out, e, digests);
             } else {
                 tell_no_digests(out, e.raw_name, e.raw_length, "the data are cut short");
             }
