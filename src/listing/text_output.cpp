@@ -150,7 +150,7 @@ void table_output::entry(const listing_entry& e) {
         line += "       ";
     }
     // The last column: the data's CRC32, only with the digests.
-    if (e.digests) line += std::string("   ") + e.digests->crc32;
+    if (e.digests) line += std::string("  ") + e.digests->crc32;
     put(line + "\n");
 }
 
