@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """hash_check.py LUMBO SOURCE_ROOT SCRATCH [FILE_OR_FOLDER...]: makes disks (cc1541, cbmconvert), Lynx
 archives and PC64 containers (cbmconvert), an ARC of every method (from tests/arc_cases.py) and LHA archives of
-every method (jlha), then lists each of them, every example and every file named (a folder: the files in it)
+every method (jlha), and the G64 of a cc1541 disk, whose files cbmconvert extracts from its D64; then lists each of them, every example and every file named (a folder: the files in it)
 with --json --hash, has a peer extract it (cbmconvert for disks, T64, Lynx, Arkive, ARC, SDA and PC64; lhasa
 for LHA) and checks that the CRC32, MD5 and SHA-1 of the entries are those that Python's hashlib and zlib give
 for the files the peer wrote, one entry to one file, and that an entry without digests comes with its
@@ -107,9 +107,10 @@ def ours(lumbo, path, theirs, empty_del):
     return sorted((e["crc32"], e["md5"], e["sha1"]) for e in entries if e["sha1"]), faults
 
 
-def check(lumbo, scratch, path):
-    """None when no peer reads the file, else a list of what differs."""
-    command = peer_command(path)
+def check(lumbo, scratch, path, source):
+    """None when no peer reads the file (or `source`, the same files in another form), else a list of
+    what differs."""
+    command = peer_command(source)
     if not command:
         return None
     shutil.rmtree(scratch, ignore_errors=True)
@@ -171,11 +172,19 @@ def make_files(source, made):
         hosts.append((name, kind, host))
     quiet = {"cwd": made, "capture_output": True, "timeout": 120}
     paths = []
+    twins = {}
     if have("cc1541"):
         for image in ("cc.d64", "cc.d71", "cc.d81"):
             command = ["cc1541", "-q", "-n", "PEER DISK"]
+            if image == "cc.d64":
+                # The GCR tracks of the same disk, whose files are extracted from the D64.
+                command += ["-g", "cc.g64"]
+                twins[os.path.join(made, "cc.g64")] = os.path.join(made, image)
+                paths.append("cc.g64")
+            # cc1541 writes no file of no bytes.
             for name, kind, host in hosts:
-                command += ["-T", kind.upper(), "-f", name, "-w", host]
+                if os.path.getsize(os.path.join(made, host)) > 0:
+                    command += ["-T", kind.upper(), "-f", name, "-w", host]
             subprocess.run(command + [image], **quiet)
             paths.append(image)
     if have("cbmconvert"):
@@ -199,7 +208,8 @@ def make_files(source, made):
                 archive = "x%s%s.lzh" % (method, level)
                 subprocess.run(["jlha", "a" + level + method, archive] + files, **quiet)
                 paths.append(archive)
-    return [os.path.join(made, p) for p in paths if os.path.isfile(os.path.join(made, p))]
+    made_paths = [os.path.join(made, p) for p in paths if os.path.isfile(os.path.join(made, p))]
+    return [(p, twins.get(p, p)) for p in made_paths]
 
 
 def named_files(names):
@@ -219,10 +229,11 @@ def main():
         print("neither cbmconvert nor lhasa is installed")
         return 77
     files = make_files(source, os.path.join(scratch, "made"))
-    files += list(named_files([os.path.join(source, "examples")] + sys.argv[4:]))
+    files += [(f, f) for f in named_files([os.path.join(source, "examples")] + sys.argv[4:])]
     failures, checked = [], 0
-    for path in files:
-        faults = check(lumbo, os.path.join(scratch, "peer"), os.path.abspath(path))
+    for path, peer_source in files:
+        faults = check(lumbo, os.path.join(scratch, "peer"), os.path.abspath(path),
+                       os.path.abspath(peer_source))
         if faults is None:
             continue
         checked += 1
