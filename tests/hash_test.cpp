@@ -146,6 +146,20 @@ std::vector<hash_case> cases() {
     tape.pair(rom_header(1, 0x0801, 0x0801 + 300, "TAPED"));
     tape.pair(program);
     all.push_back({"tap", "x.tap", tape.tap(), {joined({{0x01, 0x08}, program})}});
+
+    // The example Lynx archive below version X: its last entry has no
+    // last-block line and runs to the end of the file. make_lynx.py writes
+    // each file's bytes as (31 * seed + 7 * i) mod 256, a program behind
+    // its load address.
+    const auto lynx_payload = [](int seed, size_t n) {
+        bytes d(n);
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+        return d;
+    };
+    all.push_back({"lynx", "plain.lnx",
+                   read_file(std::string(LUMBO_SOURCE_ROOT) + "/examples/plain.lnx"),
+                   {joined({{0x01, 0x08}, lynx_payload(1, 598)}), lynx_payload(2, 300),
+                    joined({{0x01, 0x08}, lynx_payload(3, 998)})}});
     return all;
 }
 

@@ -232,6 +232,9 @@ int walk_directory(input& in, archive_kind kind, listing_summary& summary, listi
         int32_t length = 0;
         int16_t last = 0;
         bool cut = false;
+        // Where the text would end were this its last entry; a last-block
+        // line that is not there leaves it before the try to read one.
+        uint64_t text_so_far = 0;
         if (remaining != 0 || last_has_line) {
             if (scan_number(in, number_line, last) != 1) return directory_fault(in, out);
             length = chain_length(blocks, last);
@@ -240,6 +243,7 @@ int walk_directory(input& in, archive_kind kind, listing_summary& summary, listi
             if (read_own_last_line(in, last)) {
                 length = chain_length(blocks, last);
             } else {
+                text_so_far = text_end;
                 if (last_entry_length(in, out, text_end, summary.blocks_now, length) != 0) {
                     return STATUS_READ_FAILED;
                 }
@@ -274,11 +278,11 @@ int walk_directory(input& in, archive_kind kind, listing_summary& summary, listi
         }
         emit_entry(out, e);
         blocks_before += e.blocks;
+        directory_end = text_so_far != 0 ? text_so_far : read_position(in);
         // The totals count the blocks of the length, not the directory's.
         const int32_t whole_blocks = as_int32(e.length - 1) / block_bytes;
         count_entry(summary, e.length, static_cast<uint16_t>(whole_blocks + 1), e.now);
     }
-    directory_end = read_position(in);
     return status;
 }
 
