@@ -215,7 +215,11 @@ TEST(Hash, TableGainsTheLastColumnOnly) {
             ASSERT_NE(at, std::string::npos) << hashed.out;
             EXPECT_EQ(at - hashed.out.rfind('\n', at), head);
         }
-        EXPECT_EQ(run_lumbo({"-d", "--hash", c.file}, dir).out, run_lumbo({"-d", c.file}, dir).out);
+        const run_result c64 = run_lumbo({"-d", c.file}, dir);
+        const run_result c64_hashed = run_lumbo({"-d", "--hash", c.file}, dir);
+        EXPECT_EQ(c64_hashed.out, c64.out);
+        EXPECT_EQ(c64_hashed.err, c64.err);
+        EXPECT_EQ(c64_hashed.status, c64.status);
     }
 }
 
@@ -284,6 +288,10 @@ TEST(Hash, DataNotReadWholeHaveNoDigestsAndSayWhy) {
         const run_result plain = run_lumbo({c.file}, dir);
         EXPECT_EQ(plain.err.find("No hashes"), std::string::npos);
         EXPECT_EQ(plain.status, c.status_without);
+        // Nor in the C64 style, which shows no digests.
+        const run_result c64 = run_lumbo({"-d", "--hash", c.file}, dir);
+        EXPECT_EQ(c64.err.find("No hashes"), std::string::npos);
+        EXPECT_EQ(c64.status, c.status_without);
     }
 }
 

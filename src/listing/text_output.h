@@ -18,7 +18,6 @@ public:
                      int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
-    bool wants_data() const override { return options_.hash; }
 
 protected:
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
@@ -39,6 +38,8 @@ public:
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
+    // Only the table shows digests; the C64 style reads no data for them.
+    bool wants_data() const override { return options_.hash; }
 
 private:
     // With show_all the column heads wait for a disk's header line.
