@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""hash_check.py LUMBO SOURCE_ROOT SCRATCH [FILE_OR_FOLDER...]: makes disks (cc1541, cbmconvert), Lynx
-archives and PC64 containers (cbmconvert), an ARC of every method (from tests/arc_cases.py) and LHA archives of
-every method (jlha), and the G64 of a cc1541 disk, whose files cbmconvert extracts from its D64; then lists each of them, every example and every file named (a folder: the files in it)
-with --json --hash, has a peer extract it (cbmconvert for disks, T64, Lynx, Arkive, ARC, SDA and PC64; lhasa
-for LHA) and checks that the CRC32, MD5 and SHA-1 of the entries are those that Python's hashlib and zlib give
-for the files the peer wrote, one entry to one file, and that an entry without digests comes with its
-message. A file that no peer is present for, or that its peer extracts nothing of, is passed over; a peer
-that fails part way must agree on what it wrote. Exits 77 when no peer is present at all."""
+"""hash_check.py LUMBO SOURCE_ROOT SCRATCH [FILE_OR_FOLDER...]: makes disks (cc1541, cbmconvert, also
+of the example relative file), Lynx archives and PC64 containers (cbmconvert), an ARC of every method
+(from tests/arc_cases.py), LHA archives of every method and level (jlha) and the G64 of a cc1541 disk,
+whose files cbmconvert extracts from its D64; then lists each of them, every example and every file named
+(a folder: the files in it) with --json --hash, has a peer extract it (cbmconvert for disks, T64, Lynx,
+Arkive, ARC, SDA and PC64; lhasa for LHA) and checks that the CRC32, MD5 and SHA-1 of the entries are
+those that Python's hashlib and zlib give for the files the peer wrote, one entry to one file, and that
+an entry without digests comes with its message. A file that no peer is present for, or that its peer
+extracts nothing of, is passed over; a peer that fails part way must agree on what it wrote. Exits 77
+when no peer is present at all."""
 import hashlib
 import json
 import os
@@ -191,6 +193,11 @@ def make_files(source, made):
         files = [host for _, _, host in hosts]
         for option, image in (("-D4", "cbm.d64"), ("-D7", "cbm.d71"), ("-D8", "cbm.d81")):
             subprocess.run(["cbmconvert", "-v0", "-n", option, image] + files, **quiet)
+            paths.append(image)
+        # A relative file on each drive: its data chain, not its side sectors.
+        records = os.path.join(source, "examples", "records.r00")
+        for option, image in (("-D4", "rel.d64"), ("-D7", "rel.d71"), ("-D8", "rel.d81")):
+            subprocess.run(["cbmconvert", "-v0", "-p", option, image, records], **quiet)
             paths.append(image)
         subprocess.run(["cbmconvert", "-v0", "-n", "-L", "cbm.lnx"] + files, **quiet)
         paths.append("cbm.lnx")
