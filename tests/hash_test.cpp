@@ -186,7 +186,9 @@ TEST(Hash, EachKindHashesTheBytesItsDataHold) {
         }
         // Without --hash the keys are there, null.
         const run_result plain = run_lumbo({"--json", c.file}, dir);
-        for (const shown_digests& d : entry_digests(plain.out)) {
+        const std::vector<shown_digests> none = entry_digests(plain.out);
+        EXPECT_EQ(none.size(), c.data.size());
+        for (const shown_digests& d : none) {
             EXPECT_EQ(d.crc32 + d.md5 + d.sha1, "nullnullnull");
         }
     }
