@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through detection and the reader of the detected
-// kind, in every output style; PC64 containers under every extension letter;
+// kind, in every output style and with every entry's data hashed; PC64
+// containers under every extension letter;
 // bytes of no kind by their content as a loose program file;
 // bytes that begin as a Zipcode part under the packings' names; bytes of no
 // Commodore kind through the wrappers that libarchive reads.
@@ -19,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!fuzz_may_be_zipcode(data, size)) continue;
         for (const char* name : fuzz_zipcode_names) fuzz_list_once(data, size, name, style);
     }
+    // Every entry's data read and hashed, in the table.
+    for (const char* name : fuzz_pc64_names) fuzz_list_once(data, size, name, STYLE_TABLE, true);
     return 0;
 }

@@ -33,13 +33,15 @@ inline bool fuzz_may_be_zipcode(const uint8_t* data, size_t size) {
     return size >= 2 && ((data[0] == 0xFF && data[1] == 0x03) || (data[0] == 0x01 && data[1] == 0x08));
 }
 
-// Lists the bytes under `name` into memory, terminal masks on; the status.
+// Lists the bytes under `name` into memory, terminal masks on, with every
+// entry's data hashed when `hash` is set; the status.
 inline int fuzz_list_once(const uint8_t* data, size_t size, const char* name,
-                          listing_style style) {
+                          listing_style style, bool hash = false) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data, size);
     memory_sink sink;
-    std::unique_ptr<listing_output> out =
-        make_output(output_options{style, CHARSET_UPPER, true, true, false}, sink);
+    output_options options{style, CHARSET_UPPER, true, true};
+    options.hash = hash;
+    std::unique_ptr<listing_output> out = make_output(options, sink);
     return list_input(*in, name, *out);
 }

@@ -54,6 +54,8 @@ TEST(FuzzCorpus, ReaderInputs) {
                 const int status = fuzz_list_once(data.data(), data.size(), name, style);
                 ASSERT_TRUE(status == 0 || status == 2 || status == 3) << path << " " << name;
             }
+            const int hashed = fuzz_list_once(data.data(), data.size(), name, STYLE_TABLE, true);
+            ASSERT_TRUE(hashed == 0 || hashed == 2 || hashed == 3) << path << " " << name;
         }
     }
 }

@@ -178,7 +178,8 @@ def check_file(lumbo, folder, name, failures, options=()):
 # Every entry line and every summary line carries the same keys in the same
 # order, null where the kind has no such fact.
 ENTRY_KEYS = ["archive", "entry", "name", "raw_name", "type", "length", "blocks", "method", "sf", "now",
-              "check", "closed", "locked", "geos", "vlir", "start", "end", "offset", "sys", "wrapper", "member"]
+              "check", "closed", "locked", "geos", "vlir", "start", "end", "offset", "sys", "crc32", "md5",
+              "sha1", "wrapper", "member"]
 SUMMARY_KEYS = ["archive", "format", "kind", "version", "files", "blocks", "length", "sf", "now",
                 "stub_blocks", "status", "messages", "disk_name", "disk_raw_name", "disk_id", "dos_type",
                 "format_byte", "blocks_free", "sector_errors", "machine", "video", "cartridge_name",

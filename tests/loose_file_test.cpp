@@ -31,9 +31,10 @@ std::string totals_of(const std::string& out) {
     return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
 }
 
+// The keys from `start` to `sys`.
 std::string json_entry_tail(const run_result& r) {
     const size_t at = r.out.find("\"start\"");
-    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find(", \"wrapper\"", at) - at);
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find(", \"crc32\"", at) - at);
 }
 
 class LooseFile : public testing::Test {

@@ -29,7 +29,7 @@ TEST_F(Options, HelpAndVersion) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage:\n   lumbo [-d] filename1[.sda]", 0), 0u) << r.out;
     for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--recursive",
-                               "--with-filename", "--all", "--jobs=N", "--quiet", "--help",
+                               "--with-filename", "--all", "--hash", "--jobs=N", "--quiet", "--help",
                                "--version", "--"}) {
         const std::string line = std::string("\n  ") + option;
         EXPECT_TRUE(r.out.find(line + " ") != std::string::npos ||
@@ -66,6 +66,7 @@ TEST_F(Options, FaultsInGnuWording) {
         {{"--jso", "a.t64"}, "lumbo: unrecognized option '--jso'\n"},
         {{"--json=yes", "a.t64"}, "lumbo: option '--json' doesn't allow an argument\n"},
         {{"--help=x"}, "lumbo: option '--help' doesn't allow an argument\n"},
+        {{"--hash=crc", "a.t64"}, "lumbo: option '--hash' doesn't allow an argument\n"},
         {{"--unicode=x", "a.t64"}, "lumbo: option '--unicode' has an invalid argument 'x'\n"},
         {{"--unicode=", "a.t64"}, "lumbo: option '--unicode' has an invalid argument ''\n"},
     };
@@ -111,7 +112,7 @@ const std::string banner_and_usage =
 TEST_F(Options, NoFileNamesShowTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"--json"}, {"--unicode"}, {"--unicode=lower"}, {"--quiet"}, {"--with-filename"},
-        {"--all"}, {"--"}, {"--jobs", "2"}, {"--jobs=3", "--json"}, {"-d", "--"},
+        {"--all"}, {"--hash"}, {"--"}, {"--jobs", "2"}, {"--jobs=3", "--json"}, {"-d", "--"},
         {"-d", "--json"}, {"/d", "--quiet"}};
     for (const auto& args : cases) {
         const run_result r = run_lumbo(args, dir);

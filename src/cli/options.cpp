@@ -113,6 +113,7 @@ const char option_list[] =
     "                           files, the disk header; a walk passes over nothing)\n"
     "  --check                  run read-only checks of each file's structure and\n"
     "                           data; a problem found ends the run with status 4\n"
+    "  --hash                   read every entry's data: its CRC32, MD5 and SHA-1\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
     "  --progress               the progress line on a terminal, also when standard\n"
@@ -191,7 +192,7 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" ||
                        name == "--recursive" || name == "--quiet" ||
-                       name == "--with-filename" || name == "--all" || name == "--check" ||
+                       name == "--with-filename" || name == "--all" || name == "--check" || name == "--hash" ||
                        name == "--tsv" || name == "--csv" || name == "--summary" ||
                        name == "--progress" ||
                        takes_value;
@@ -226,6 +227,8 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
         options.output.show_all = true;
     } else if (name == "--check") {
         options.output.check = true;
+    } else if (name == "--hash") {
+        options.output.hash = true;
     } else if (name == "--jobs") {
         if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +

@@ -311,6 +311,8 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.length = be16(packet + packet_image_size);
         e.blocks = static_cast<uint16_t>(blocks_rounded_up(e.length));
         e.now = e.blocks;
+        data_digests digests;
+        digest_span(in, offset + packet_header_size, e.length, out, e, digests);
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
         offset += be32(packet + packet_length);

@@ -115,6 +115,33 @@ size_t disk_name_length(const uint8_t* field) {
     return n;
 }
 
+// The digests of a file's data as a drive reads them, or null, told why: a
+// file whose chain failed has no data to hash (its fault is told already),
+// and a partition is a run of sectors, no file.
+const data_digests* digest_file(disk_image& d, listing_output& out, const uint8_t* record,
+                                bool partition, uint32_t length, int entry_status,
+                                data_digests& digests) {
+    const char* why = nullptr;
+    if (partition) {
+        why = "a partition is no file";
+    } else if (entry_status != STATUS_LISTED) {
+        why = "its chain is broken";
+    } else {
+        data_hash hash;
+        const uint8_t track = record[entry_track];
+        const uint8_t sector = record[entry_sector];
+        const bool whole = geos_vlir(record) ? hash_vlir(d, out, track, sector, length, hash)
+                                             : hash_chain(d, track, sector, length, hash);
+        if (whole) {
+            hash.finish(digests);
+            return &digests;
+        }
+        why = "a sector of its data cannot be read";
+    }
+    tell_no_digests(out, record + entry_name, disk_name_length(record + entry_name), why);
+    return nullptr;
+}
+
 // Lists the entries of the directory chain from its first sector on.
 int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary& summary,
                    listing_output& out, visited_set& visited) {
@@ -139,17 +166,24 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
             // A partition is a run of whole sectors, not a chain of blocks.
             const bool partition = g.partitions && type == type_partition;
             uint32_t length = 0;
+            int entry_status = STATUS_LISTED;
             if (partition) {
                 length = uint32_t{blocks} * cbm_sector_bytes;
             } else if (geos_vlir(record)) {
-                length = vlir_length(d, out, record[entry_track], record[entry_sector], status);
+                length = vlir_length(d, out, record[entry_track], record[entry_sector], entry_status);
             } else {
-                length = chain_length(d, out, record[entry_track], record[entry_sector], status);
+                length = chain_length(d, out, record[entry_track], record[entry_sector], entry_status);
+            }
+            if (entry_status != STATUS_LISTED) status = entry_status;
+            data_digests digests;
+            const data_digests* hashed = nullptr;
+            if (out.wants_data()) {
+                hashed = digest_file(d, out, record, partition, length, entry_status, digests);
             }
             disk_entry_facts facts{closed, (record[entry_type] & type_locked) != 0,
                                    geos_type_name(record), geos_vlir(record), nullptr, nullptr, 0};
             emit_disk_entry(out, record + entry_name, partition ? "CBM" : cbm_type_names[type],
-                            length, blocks, facts);
+                            length, blocks, facts, hashed);
             // A directory that breaks off leaves the blocks now at 0.
             count_entry(summary, length, blocks, 0);
         }
@@ -204,7 +238,8 @@ uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_imag
 // or padding byte, all 16 stored bytes beside it, and what follows a
 // shifted blank as its art.
 void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
-                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts,
+                     const data_digests* digests) {
     const size_t n = disk_name_length(field);
     char name[name_size + 1];
     memcpy(name, field, n);
@@ -231,6 +266,7 @@ void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type
     e.blocks = blocks;
     e.now = blocks;
     e.disk = &facts;
+    e.digests = digests;
     out.entry(e);
 }
 

@@ -43,3 +43,10 @@ void each_vlir_record(const uint8_t* pairs, Record record) {
 // gives 0, its message and status 2, as chain_length does.
 uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                      int& status);
+
+// Feeds the data of the VLIR file that vlir_length measured at `length`
+// bytes to the hash: its records' chains in record order, or its one chain
+// when its first block is no record block. False when a sector cannot be
+// read.
+bool hash_vlir(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+               uint32_t length, data_hash& hash);

@@ -301,3 +301,19 @@ uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t
     status = STATUS_READ_FAILED;
     return 0;
 }
+
+bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash) {
+    uint8_t block[cbm_sector_bytes];
+    // A chain enters each sector of the layout once at most.
+    for (uint32_t steps = 0; length > 0; ++steps) {
+        if (steps == d.layout.slot_count || !track_in_layout(d.layout, track)) return false;
+        if (read_sector_bytes(d, track, sector, block, cbm_sector_bytes) != SECTOR_READ) return false;
+        const uint32_t data = cbm_sector_bytes - link_size;
+        const uint32_t take = length < data ? length : data;
+        hash.update(block + link_size, take);
+        length -= take;
+        track = block[0];
+        sector = block[1];
+    }
+    return true;
+}

@@ -11,6 +11,7 @@
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
+#include "io/data_hash.h"
 #include "io/input.h"
 #include "listing/output.h"
 
@@ -94,3 +95,9 @@ const sector_link& disk_sector_link(disk_image& d, uint32_t slot);
 // otherwise.
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                       int& status);
+
+// Feeds the data of the chain from track and sector to the hash, in chain
+// order: the 254 bytes after each block's link, `length` bytes in all (a
+// length chain_length gave). False when a sector cannot be read or the
+// chain ends before them.
+bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash);

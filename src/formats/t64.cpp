@@ -1,5 +1,5 @@
 // T64 tape images: a 64-byte header, then a directory of 32-byte records,
-// then the data of the files (never read here).
+// then the data of the files (read only to hash them).
 //
 // Header (offset 0, 64 bytes)        Record (offset 64 + 32 * k, 32 bytes)
 //   0  32  signature text              0   1  entry type (0: a free slot)
@@ -11,6 +11,7 @@
 //                                      8   4  offset of the file's data
 //                                     12   4  not used
 //                                     16  16  name, padded
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -67,6 +68,33 @@ void read_tape_name(const uint8_t* field, tape_name_facts& facts) {
     clean_name(facts.name);
 }
 
+// Where each used record's data begins, in order, and the file's end: the
+// bounds of every entry's data, for the digests. Reads the directory once
+// more and puts the read position back.
+std::vector<uint64_t> data_bounds(input& in, uint16_t count) {
+    std::vector<uint64_t> bounds;
+    const input_offset position = read_position(in);
+    uint8_t record[record_size];
+    for (uint16_t k = 0; k < count && read_exact(in, record, record_size); ++k) {
+        if (record[record_entry_type] != 0) bounds.push_back(le32(record + record_data_offset));
+    }
+    const int64_t size = input_size(in);
+    bounds.push_back(size > 0 ? static_cast<uint64_t>(size) : 0);
+    std::sort(bounds.begin(), bounds.end());
+    seek_to(in, position);
+    return bounds;
+}
+
+// The bytes of an entry's data: its end less its start, cut where the next
+// entry's data or the file begins, as extracting tools cut a wrong end
+// address.
+uint64_t data_length(const std::vector<uint64_t>& bounds, const tape_entry_facts& facts) {
+    const uint64_t stated = static_cast<uint16_t>(facts.end - facts.start);
+    const auto next = std::upper_bound(bounds.begin(), bounds.end(), uint64_t{facts.offset});
+    const uint64_t room = next == bounds.end() ? 0 : *next - facts.offset;
+    return stated < room ? stated : room;
+}
+
 }  // namespace
 
 int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_output& out) {
@@ -82,6 +110,8 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     // The count bounds the walk, which also ends silently at the end of the
     // directory; the files are the records listed.
     uint16_t remaining = le16(header + header_count);
+    const std::vector<uint64_t> bounds =
+        out.wants_data() ? data_bounds(in, remaining) : std::vector<uint64_t>();
 
     const bool checks = out.checks();
     std::vector<t64_record> records;
@@ -101,6 +131,12 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
         e.now = e.blocks;
         e.tape = &facts;
+        // As a .prg: the load address, then the program's bytes.
+        data_digests digests;
+        if (out.wants_data()) {
+            digest_span(in, facts.offset, data_length(bounds, facts), out, e, digests,
+                        record + record_start, 2);
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
         if (checks && record[record_entry_type] == entry_normal) {

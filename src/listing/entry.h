@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/data_hash.h"
 #include "listing/cartridge_facts.h"
 #include "listing/format_version.h"
 
@@ -62,6 +63,9 @@ struct listing_entry {
     // The name is a host file's, shown as its bytes are (not as PETSCII),
     // and `raw_name` holds the same bytes.
     bool host_name = false;
+    // The digests of the entry's data; null when they were not asked for or
+    // the data could not be read whole.
+    const data_digests* digests = nullptr;
 };
 
 // What a TAP file's header says of the machine it was recorded on: the

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 void entry_filter::begin(const char* name, bool member, const char* wrapper,
@@ -37,6 +38,24 @@ void entry_filter::header() {
     }
 }
 
+void entry_filter::archive_header(const listing_summary& summary) {
+    if (file_shown_) {
+        shown_->archive_header(summary);
+    } else {
+        archive_ = summary;
+        held_.push_back(HELD_ARCHIVE_HEADER);
+    }
+}
+
+void entry_filter::show_problem(const check_problem& p) {
+    if (file_shown_) {
+        shown_->problem(p);
+        return;
+    }
+    const std::string line = problem_line(options_, name_, p);
+    sink_.write(sink_err, line.data(), line.size());
+}
+
 void entry_filter::disk_header(const disk_header_facts& facts) {
     if (file_shown_) {
         shown_->disk_header(facts);
@@ -64,6 +83,8 @@ void entry_filter::show() {
     for (const held_kind kind : held_) {
         if (kind == HELD_HEADER) {
             shown_->header();
+        } else if (kind == HELD_ARCHIVE_HEADER) {
+            shown_->archive_header(archive_);
         } else if (kind == HELD_DISK_HEADER) {
             shown_->disk_header(disk_);
         } else {

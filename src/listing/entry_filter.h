@@ -31,10 +31,19 @@ public:
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
     bool shows_all() const override { return shown_->shows_all(); }
     bool showed_any() const override { return showed_any_; }
+    bool wants_data() const override { return shown_->wants_data(); }
+    bool checks() const override { return shown_->checks(); }
+    void archive_header(const listing_summary& summary) override;
+
+protected:
+    // A problem of a file shown goes to its listing; one found before the
+    // file is shown is told on standard error at once, as its names live
+    // only during the call.
+    void show_problem(const check_problem& p) override;
 
 private:
     // What came for a file before its first entry that passes, in order.
-    enum held_kind { HELD_HEADER, HELD_DISK_HEADER, HELD_MESSAGE };
+    enum held_kind { HELD_HEADER, HELD_ARCHIVE_HEADER, HELD_DISK_HEADER, HELD_MESSAGE };
     struct held_message {
         bool has_prefix;
         std::string prefix;
@@ -56,6 +65,7 @@ private:
     std::vector<held_kind> held_;
     std::vector<held_message> messages_;
     disk_header_facts disk_{};
+    listing_summary archive_{};
     unsigned left_out_ = 0;
     unsigned matched_ = 0;
     listing_summary passed_{};  // the totals of the entries shown

@@ -29,6 +29,7 @@ public:
     void entries_left_out(unsigned count) override { entries_ += count; }
     void matched_entries(unsigned count) override { matched_ = count; }
     bool checks() const override { return options_.check; }
+    bool wants_data() const override { return options_.hash; }
 
 protected:
     void show_problem(const check_problem& p) override;

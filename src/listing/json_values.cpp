@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/data_hash.h"
 #include "listing/shown_name.h"
 #include "listing/utf8.h"
 
 const char* const entry_keys[entry_key_count] = {
     "archive", "entry", "name",   "raw_name", "type",  "length", "blocks",
     "method",  "sf",    "now",    "check",    "closed", "locked", "geos",
-    "vlir",    "start", "end",    "offset",   "sys",     "wrapper", "member",
+    "vlir",    "start", "end",    "offset",   "sys",     "crc32",  "md5",    "sha1",
+    "wrapper", "member",
 };
 
 void append_json_string(std::string& s, const char* text, size_t n) {
@@ -153,8 +155,19 @@ void entry_values(const listing_entry& e, const json_origin& origin, unsigned nu
         values[18].clear();
         append_number(values[18], e.program->sys);
     }
-    values[19] = origin.wrapper;
-    values[20] = origin.member;
+    const data_digests* h = e.digests;
+    const char* const digests[3] = {h ? h->crc32 : nullptr, h ? h->md5 : nullptr, h ? h->sha1 : nullptr};
+    for (size_t k = 0; k < 3; ++k) {
+        if (digests[k]) {
+            values[19 + k] += '"';
+            values[19 + k] += digests[k];
+            values[19 + k] += '"';
+        } else {
+            values[19 + k] = null;
+        }
+    }
+    values[22] = origin.wrapper;
+    values[23] = origin.member;
 }
 
 namespace {

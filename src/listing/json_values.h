@@ -23,7 +23,7 @@ std::string json_flag(bool value);
 std::string hex_of(const uint8_t* bytes, size_t n);
 
 // The keys of an entry's line, in the order every line gives them.
-const size_t entry_key_count = 21;
+const size_t entry_key_count = 24;
 extern const char* const entry_keys[entry_key_count];
 using entry_value_list = std::array<std::string, entry_key_count>;
 

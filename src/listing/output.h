@@ -38,6 +38,8 @@ struct output_options {
     std::shared_ptr<const entry_match> match = nullptr;
     // The read-only checks run, and tell their problems.
     bool check = false;
+    // Every entry's data is read and shown by its CRC32, MD5 and SHA-1.
+    bool hash = false;
 };
 
 struct check_problem;
@@ -99,6 +101,10 @@ public:
     virtual bool checks() const { return false; }
     void problem(const check_problem& p);
     unsigned problems() const { return problems_; }
+
+    // Whether a reader is to read every entry's data and hand over its
+    // digests; nothing beyond the directory is read otherwise.
+    virtual bool wants_data() const { return false; }
 
 protected:
     virtual void show_problem(const check_problem& /*p*/) {}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
@@ -80,6 +81,11 @@ void row_output::entry(const listing_entry& e) {
 
 void row_output::message(const char* prefix, const char* text, size_t length) {
     const std::string line = message_line(options_, name_, prefix, text, length);
+    sink_.write(sink_err, line.data(), line.size());
+}
+
+void row_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
     sink_.write(sink_err, line.data(), line.size());
 }
 

@@ -24,7 +24,13 @@ public:
     void end_file(archive_kind, int) override {}
     void open_failed(const char* name, const char* prefix, const char* text, int status) override;
     bool shows_all() const override { return options_.show_all; }
+    bool wants_data() const override { return options_.hash; }
+    bool checks() const override { return options_.check; }
     void entries_left_out(unsigned count) override { entries_ += count; }
+
+protected:
+    // Problems go to standard error: a line holds an entry, not its file.
+    void show_problem(const check_problem& p) override;
 
 private:
     const output_options options_;

@@ -140,8 +140,16 @@ void table_output::header() {
 
 void table_output::put_header() {
     header_pending_ = false;
-    put("\nName              Type  Length  Blks  Method     SF   Now   Check\n");
-    put(rule_line);
+    put("\nName              Type  Length  Blks  Method     SF   Now   Check");
+    put(options_.hash ? "  CRC32\n" : "\n");
+    put_rule();
+}
+
+// The rule under the heads and above the totals, over the CRC32 column too
+// with --hash.
+void table_output::put_rule() {
+    put(std::string(rule_line, sizeof rule_line - 2));
+    put(options_.hash ? "  ========\n" : "\n");
 }
 
 void table_output::disk_header(const disk_header_facts& facts) {
@@ -186,7 +194,11 @@ void table_output::entry(const listing_entry& e) {
     if (e.check >= 0) {
         snprintf(rest, sizeof rest, "   %04X", static_cast<unsigned>(e.check & 0xFFFF));
         line += rest;
+    } else if (e.digests) {
+        line += "       ";
     }
+    // The last column: the data's CRC32, only with the digests.
+    if (e.digests) line += std::string("  ") + e.digests->crc32;
     put(line + "\n");
 }
 
@@ -195,7 +207,7 @@ void table_output::totals(archive_kind kind, const listing_summary& summary) {
     const int16_t blocks = static_cast<int16_t>(summary.blocks);
     const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
     char line[line_size];
-    put(rule_line);
+    put_rule();
     snprintf(line, sizeof line, "*total %5u           %7lu  %4d  %s", unsigned{summary.files},
              static_cast<unsigned long>(summary.length), int{blocks},
              kind_infos[kind].total_name);

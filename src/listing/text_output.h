@@ -41,11 +41,14 @@ public:
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
     void archive_header(const listing_summary& summary) override;
+    // Only the table shows digests; the C64 style reads no data for them.
+    bool wants_data() const override { return options_.hash; }
 
 private:
     // With show_all the column heads wait for a disk's, a tape's or a
     // cartridge's header line.
     void put_header();
+    void put_rule();
     bool header_pending_ = false;
 };
 
