@@ -262,8 +262,9 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     out.archive_header(summary);
 
     tap_checks checks(out);
-    tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0, checks,
-                   out.wants_data()};
+    tape_walk walk{out,    summary, STATUS_LISTED, false, false, 0,           false, {},
+                   0,      0,       checks,        out.wants_data(), false, {}, 0,
+                   0,      data_hash(), nullptr};
     tap_decoder decoder;
     tap_decoder_start(decoder, in, version);
     decoder.hashing = walk.hashing;
