@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/line_buffer.h"
 #include "listing/output.h"
 
 class json_output : public listing_output {
@@ -28,7 +29,7 @@ public:
 
 private:
     void summary_line(archive_kind kind, int status);
-    std::string disk_keys() const;
+    void put_disk_keys(line_buffer& line) const;
     const output_options options_;
     text_sink& sink_;
     std::string name_;     // as given, for the messages that name it
@@ -47,3 +48,7 @@ private:
 // controls escaped as \u00XX.
 std::string json_string(const char* text, size_t n);
 std::string json_string(const char* text);
+// The same written into a line, and without the quotes (`append_json_text`).
+void append_json_string(line_buffer& line, const char* text, size_t n);
+void append_json_string(line_buffer& line, const char* text);
+void append_json_text(line_buffer& line, const char* text, size_t n);

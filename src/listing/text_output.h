@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "listing/line_buffer.h"
 #include "listing/output.h"
 
 class text_output : public listing_output {
@@ -23,8 +24,9 @@ protected:
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
     void put(const char* text);
     // The type column: with show_all, "*" before an unclosed disk file's
-    // type and "<" after a locked one's.
-    std::string shown_type(const listing_entry& e) const;
+    // type and "<" after a locked one's; and the characters it takes.
+    void put_type(line_buffer& line, const listing_entry& e) const;
+    size_t type_width(const listing_entry& e) const;
     const output_options options_;
     text_sink& sink_;
     std::string name_;  // the listing's, for the messages that name it
