@@ -32,7 +32,7 @@ void line_buffer::write_out(const char* text, size_t n) {
     }
 }
 
-void line_buffer::fill(char c, size_t n) {
+void line_buffer::fill_beyond(char c, size_t n) {
     while (n > 0) {
         if (size_ == capacity) hand_on();
         const size_t room = capacity - size_;

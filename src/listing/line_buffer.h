@@ -40,7 +40,14 @@ public:
     void put(const char* text) { put(text, strlen(text)); }
     void put(const std::string& text) { put(text.data(), text.size()); }
     // `n` copies of `c`.
-    void fill(char c, size_t n);
+    void fill(char c, size_t n) {
+        if (n > capacity - size_) {
+            fill_beyond(c, n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) text_[size_ + i] = c;
+        size_ += n;
+    }
     // A number as printf's %u or %d shows it, right-aligned in `width`
     // columns with blanks (with `zeros`, with zeros as "%0*u" does).
     void put_unsigned(uint64_t value, size_t width = 0, bool zeros = false);
@@ -59,6 +66,7 @@ public:
 private:
     static const size_t capacity = 2048;
     void write_out(const char* text, size_t n);
+    void fill_beyond(char c, size_t n);
     text_sink* sink_ = nullptr;
     int stream_ = sink_out;
     std::string* string_ = nullptr;
