@@ -26,6 +26,10 @@ public:
     void disk_header(const disk_header_facts& facts) override;
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
     bool shows_all() const override { return options_.show_all; }
+    std::unique_ptr<listing_output> same_style(text_sink& to) const override {
+        return make_output(options_, to);
+    }
+    text_sink* sink() override { return &sink_; }
 
 private:
     void summary_line(archive_kind kind, int status);

@@ -71,6 +71,15 @@ public:
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }
+
+    // For listings made apart and written later (a zip's members listed
+    // side by side): an output of the same style and options writing to
+    // `to`, and the sink this one writes to; null where the output has
+    // none (then the listings are made in order).
+    virtual std::unique_ptr<listing_output> same_style(text_sink& /*to*/) const {
+        return nullptr;
+    }
+    virtual text_sink* sink() { return nullptr; }
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

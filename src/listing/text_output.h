@@ -19,6 +19,10 @@ public:
                      int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
+    std::unique_ptr<listing_output> same_style(text_sink& to) const override {
+        return make_output(options_, to);
+    }
+    text_sink* sink() override { return &sink_; }
 
 protected:
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
