@@ -470,6 +470,10 @@ const size_t helper_stack_size = size_t{1} << 20;
 // some 160 bytes an entry beside the directory's own bytes.
 const uint64_t helper_memory = uint64_t{512} << 10;
 const uint64_t directory_entry_memory = 160;
+// Past eight helpers, a zip's helpers wait on each other more than they
+// gain: each reads every member's header before its own, and libarchive
+// converts each header's date under the C library's one time zone lock.
+const uint64_t most_helpers_per_zip = 8;
 // A zip of fewer members is walked in order.
 const uint64_t fewest_apart = 16;
 // Members listed ahead of the one written next, per helper.
@@ -671,7 +675,7 @@ unsigned helpers_for(input& in, archive* a, walk_state& walk, uint64_t& charged)
     const uint64_t by_members = directory.entries / 2;
     const uint64_t by_memory = walk.budget.left() / 2 / each;
     uint64_t most = by_members < by_memory ? by_members : by_memory;
-    if (most > 64) most = 64;
+    if (most > most_helpers_per_zip) most = most_helpers_per_zip;
     unsigned n = input_helpers(in)->take(static_cast<unsigned>(most));
     if (n > 0 && !walk.budget.take(n * each)) {
         input_helpers(in)->give(n);
