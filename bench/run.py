@@ -888,12 +888,16 @@ def main():
         # bounds of the files lumbo reads in place.
         zip_peak = peak_memory([lumbo, zipped])
         print("peak resident memory, %-20s %5d KB" % ("zip of 100 images", zip_peak))
-        collection_peak = peak_memory([lumbo, collection_zip])
-        ten_peak = peak_memory([lumbo, ten_zip])
+        # What one worker holds does not grow with the members; the helpers
+        # that list a large zip's members side by side hold their own.
+        collection_peak = peak_memory([lumbo, "--jobs=1", collection_zip])
+        ten_peak = peak_memory([lumbo, "--jobs=1", ten_zip])
+        helpers_peak = peak_memory([lumbo, collection_zip])
         collection_listed = listings_of([lumbo, collection_zip])
-        print("peak resident memory, %-20s %5d KB (%d listings, status %d); a zip of 10: %d KB"
+        print("peak resident memory, %-20s %5d KB at --jobs=1 (%d listings, status %d); "
+              "a zip of 10: %d KB; with the default workers %d KB"
               % ("zip of %d images" % COLLECTION_IMAGES, collection_peak, collection_listed[0],
-                 collection_listed[1], ten_peak))
+                 collection_listed[1], ten_peak, helpers_peak))
     disk_peaks = {}
     for label, path in worst[-3:]:
         disk_peaks[label] = peak_memory([lumbo, path])
@@ -922,10 +926,15 @@ def main():
     if "collection" in results:
         targets.append(("zip of %d images at most 1.5 times unzip -p's time" % COLLECTION_IMAGES,
                         results["collection"][3] <= 1.5))
+        if (os.cpu_count() or 1) >= 4:
+            targets.append(("zip of %d images, default workers, at most 0.25 of unzip -p's time"
+                            % COLLECTION_IMAGES, results["collection"][3] <= 0.25))
+        else:
+            print("fewer than 4 processors: the zip's 0.25 target is not judged")
     if images:
         targets.append(("zip of %d images: every image listed, status 0" % COLLECTION_IMAGES,
                         collection_listed == (COLLECTION_IMAGES, 0)))
-        targets.append(("zip of %d images within 2 MiB of a zip of 10's memory"
+        targets.append(("zip of %d images within 2 MiB of a zip of 10's memory, --jobs=1"
                         % COLLECTION_IMAGES, collection_peak <= ten_peak + 2 * 1024))
     # libarchive is linked dynamically: the shared libraries it brings take
     # most of this.

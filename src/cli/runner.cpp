@@ -4,6 +4,7 @@
 // signals that end a run.
 #include "cli/runner.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "cli/work_feed.h"
 #include "io/input.h"
 #include "io/member_budget.h"
+#include "io/member_helpers.h"
 #include "listing/output.h"
 #include "listing/status.h"
 #include "wrap/later_part.h"
@@ -99,9 +101,10 @@ private:
 // made. A signal ends the run once the listings complete in order are out.
 class pool {
 public:
-    pool(const run_options& options, descriptor_sink& sink, work_feed& feed)
+    pool(const run_options& options, descriptor_sink& sink, work_feed& feed, unsigned helpers)
         : options_(options), feed_(feed), named_(options.files), writer_(options, sink), sink_(sink),
-          turns_(sink, [this](const outcome& o) { return writer_.after(o); }) {}
+          turns_(sink, [this](const outcome& o) { return writer_.after(o); }),
+          helpers_(helpers) {}
 
     int run(unsigned count) {
         progress_line watch(
@@ -124,6 +127,7 @@ private:
     void work() {
         const std::unique_ptr<input> scratch(new input);
         share_budget(*scratch, &budget_);
+        share_helpers(*scratch, &helpers_);
         // The files this worker took, listed in their order.
         std::vector<taken_item> batch;
         size_t next = 0;
@@ -154,8 +158,10 @@ private:
     writer writer_;
     descriptor_sink& sink_;
     listing_turns turns_;
-    // Every worker's wrapped members take their memory from this.
+    // Every worker's wrapped members take their memory from this, and a
+    // zip's members their helpers.
     member_budget budget_;
+    member_helpers helpers_;
 };
 
 }  // namespace
@@ -171,6 +177,14 @@ int run_listings(const run_options& options, descriptor_sink& sink) {
     const unsigned jobs = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
     const unsigned count = jobs < 1 ? 1 : jobs;
     work_feed feed(options.files, options.recursive, count);
-    pool p(options, sink, feed);
+    // A zip's members are listed by as many helpers as --jobs asks for
+    // workers, from all the zips of the run together; none with one worker,
+    // nor in a run whose address space is limited: the C library reserves
+    // 64 MiB or more of it for each thread's heap, and a helper refused
+    // its heap would take every allocation straight from the system.
+    const unsigned asked = options.jobs < most_workers ? options.jobs : most_workers;
+    struct rlimit space;
+    const bool unlimited = getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY;
+    pool p(options, sink, feed, asked > 1 && unlimited ? asked : 0);
     return p.run(count);
 }

@@ -187,3 +187,7 @@ void set_read_map(input& in, uint8_t* map) { in.read_map_ = map; }
 void share_budget(input& in, member_budget* budget) { in.budget_ = budget; }
 
 member_budget* input_budget(const input& in) { return in.budget_; }
+
+void share_helpers(input& in, member_helpers* helpers) { in.helpers_ = helpers; }
+
+member_helpers* input_helpers(const input& in) { return in.helpers_; }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class member_budget;
+class member_helpers;
 
 // Aligned windows of a file. Four of 64 KB hold a whole 1541 disk image in
 // three reads, and a sequential walk reads each window once; memory does
@@ -50,6 +51,7 @@ private:
     uint8_t* read_map_ = nullptr;
     std::unique_ptr<input_window[]> windows_;  // a file's only
     member_budget* budget_ = nullptr;           // kept when the input is reused
+    member_helpers* helpers_ = nullptr;         // the same
 
     friend void input_from_fd(input&, int);
     friend void input_from_file(input&, int, int64_t, input_offset);
@@ -68,6 +70,8 @@ private:
     friend void set_read_map(input&, uint8_t*);
     friend void share_budget(input&, member_budget*);
     friend member_budget* input_budget(const input&);
+    friend void share_helpers(input&, member_helpers*);
+    friend member_helpers* input_helpers(const input&);
     friend input_window& window_at(input&, input_offset);
     friend void fill_window(input&, input_window&, input_offset);
 };
@@ -142,3 +146,8 @@ void set_read_map(input& in, uint8_t* map);
 // as a worker's input is from file to file.
 void share_budget(input& in, member_budget* budget);
 member_budget* input_budget(const input& in);
+
+// The run's helpers for the members of one wrapper (io/member_helpers.h),
+// or null for none; kept like the budget.
+void share_helpers(input& in, member_helpers* helpers);
+member_helpers* input_helpers(const input& in);

@@ -30,6 +30,10 @@ public:
     void matched_entries(unsigned count) override { matched_ = count; }
     bool checks() const override { return options_.check; }
     bool wants_data() const override { return options_.hash; }
+    std::unique_ptr<listing_output> same_style(text_sink& to) const override {
+        return make_output(options_, to);
+    }
+    text_sink* sink() override { return &sink_; }
 
 protected:
     void show_problem(const check_problem& p) override;

@@ -106,6 +106,15 @@ public:
     // digests; nothing beyond the directory is read otherwise.
     virtual bool wants_data() const { return false; }
 
+    // For listings made apart and written later (a zip's members listed
+    // side by side): an output of the same style and options writing to
+    // `to`, and the sink this one writes to; null where the output has
+    // none (then the listings are made in order).
+    virtual std::unique_ptr<listing_output> same_style(text_sink& /*to*/) const {
+        return nullptr;
+    }
+    virtual text_sink* sink() { return nullptr; }
+
 protected:
     virtual void show_problem(const check_problem& /*p*/) {}
 

@@ -78,9 +78,9 @@ void show_name(const listing_entry& e, name_charset charset, bool mask, shown_na
     out.text[out.bytes] = '\0';
 }
 
-void append_masked(std::string& to, const char* text, size_t length, bool mask) {
+void append_masked(line_buffer& to, const char* text, size_t length, bool mask) {
     if (!mask) {
-        to.append(text, length);
+        to.put(text, length);
         return;
     }
     // C1 codes are masked whether they come as one byte or as UTF-8; the
@@ -92,13 +92,13 @@ void append_masked(std::string& to, const char* text, size_t length, bool mask) 
         const size_t n = p[i] < 0x80 ? 0 : utf8_length(p + i, length - i, cp);
         if (n > 0) {
             if (is_c1(cp)) {
-                to += '?';
+                to.put('?');
             } else {
-                to.append(text + i, n);
+                to.put(text + i, n);
             }
             i += n;
         } else {
-            to += is_control(p[i]) || is_c1(p[i]) ? '?' : text[i];
+            to.put(is_control(p[i]) || is_c1(p[i]) ? '?' : text[i]);
             ++i;
         }
     }
@@ -111,6 +111,11 @@ void show_name(const char* cleaned, const uint8_t* raw, size_t raw_length, name_
     e.raw_name = raw;
     e.raw_length = raw_length;
     show_name(e, charset, mask, out);
+}
+
+void append_masked(std::string& to, const char* text, size_t length, bool mask) {
+    line_buffer line(to);
+    append_masked(line, text, length, mask);
 }
 
 void append_masked(std::string& to, const char* text, bool mask) {

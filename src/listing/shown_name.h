@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listing/entry.h"
+#include "listing/line_buffer.h"
 #include "listing/output.h"
 
 // Four bytes of UTF-8 for each of the longest name's characters.
@@ -29,6 +30,7 @@ void show_name(const char* cleaned, const uint8_t* raw, size_t raw_length, name_
 // both as a byte of its own and as the UTF-8 of U+0080 to U+009F.
 void append_masked(std::string& to, const char* text, bool mask);
 void append_masked(std::string& to, const char* text, size_t length, bool mask);
+void append_masked(line_buffer& to, const char* text, size_t length, bool mask);
 
 // A message's line on standard error, "prefix: text" and the line end (the
 // program's name for a null prefix), masked when `mask` is set.

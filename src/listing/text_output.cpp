@@ -1,9 +1,9 @@
 // The full table and the C64 disk directory style.
 #include "listing/text_output.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "listing/line_buffer.h"
 #include "listing/problems.h"
 #include "listing/shown_name.h"
 
@@ -16,31 +16,29 @@ const size_t table_name_width = 16;
 // A type of more characters than these (a marked one: "*PRG<") takes the
 // extra ones from the length's field, so the columns stay where they are.
 const size_t table_type_width = 3;
-const int table_length_width = 7;
+const size_t table_length_width = 7;
 // Width of the quoted name column in the C64 style.
 const size_t c64_name_width = 18;
-
-// Room for every fixed-format part of a line; names are added apart.
-const size_t line_size = 160;
 
 // A header's name (a disk's, a tape's) as an entry's name is shown: its
 // cleaned form, or its stored bytes through the character set; returns its
 // columns.
-size_t append_header_name(std::string& line, const char* cleaned, const uint8_t* raw, size_t n,
+size_t append_header_name(line_buffer& line, const char* cleaned, const uint8_t* raw, size_t n,
                           name_charset charset, bool mask) {
     shown_name shown;
     show_name(cleaned, raw, n, charset, mask, shown);
-    line.append(shown.text, shown.bytes);
+    line.put(shown.text, shown.bytes);
     return shown.columns;
 }
 
-size_t append_disk_name(std::string& line, const disk_header_facts& facts, name_charset charset,
+size_t append_disk_name(line_buffer& line, const disk_header_facts& facts, name_charset charset,
                         bool mask) {
     return append_header_name(line, facts.name, facts.raw_name, facts.name_length, charset, mask);
 }
 
-size_t append_tape_name(std::string& line, const tape_name_facts& facts, name_charset charset,
+size_t append_tape_name(std::string& to, const tape_name_facts& facts, name_charset charset,
                         bool mask) {
+    line_buffer line(to);
     return append_header_name(line, facts.name, facts.raw_name, facts.name_length, charset, mask);
 }
 
@@ -70,7 +68,7 @@ std::string archive_header_line(const listing_summary& s, name_charset charset, 
 
 // The ID or the DOS type: each byte shown as a name's character, a zero
 // byte as '?'.
-void append_disk_bytes(std::string& line, const uint8_t* raw, size_t n, name_charset charset,
+void append_disk_bytes(line_buffer& line, const uint8_t* raw, size_t n, name_charset charset,
                        bool mask) {
     for (size_t i = 0; i < n; ++i) {
         const char cleared[2] = {raw[i] & 0x7F ? static_cast<char>(raw[i] & 0x7F) : '?', '\0'};
@@ -80,7 +78,7 @@ void append_disk_bytes(std::string& line, const uint8_t* raw, size_t n, name_cha
         e.raw_length = 1;
         shown_name shown;
         show_name(e, charset, mask, shown);
-        line.append(shown.text, shown.bytes);
+        line.put(shown.text, shown.bytes);
     }
 }
 
@@ -92,9 +90,10 @@ void text_output::put(const char* text) {
 
 void text_output::begin_file(const char* name) {
     name_ = name;
-    std::string line = "Archive: ";
-    append_masked(line, name, options_.mask_out);
-    put(line + "\n");
+    line_buffer line(sink_, sink_out);
+    line.put("Archive: ");
+    append_masked(line, name, strlen(name), options_.mask_out);
+    line.put('\n');
 }
 
 void text_output::message(const char* prefix, const char* text, size_t length) {
@@ -117,12 +116,17 @@ void text_output::open_failed(const char* name, const char* prefix, const char* 
     put("\n");
 }
 
-std::string text_output::shown_type(const listing_entry& e) const {
-    if (!options_.show_all || !e.disk) return e.type;
-    std::string type = e.disk->closed ? "" : "*";
-    type += e.type;
-    if (e.disk->locked) type += '<';
-    return type;
+size_t text_output::type_width(const listing_entry& e) const {
+    const size_t n = strlen(e.type);
+    if (!options_.show_all || !e.disk) return n;
+    return n + (e.disk->closed ? 0 : 1) + (e.disk->locked ? 1 : 0);
+}
+
+void text_output::put_type(line_buffer& line, const listing_entry& e) const {
+    const bool marked = options_.show_all && e.disk;
+    if (marked && !e.disk->closed) line.put('*');
+    line.put(e.type);
+    if (marked && e.disk->locked) line.put('<');
 }
 
 void table_output::begin_file(const char* name) {
@@ -153,18 +157,27 @@ void table_output::put_rule() {
 }
 
 void table_output::disk_header(const disk_header_facts& facts) {
-    std::string line = "Disk: \"";
-    append_disk_name(line, facts, options_.charset, options_.mask_out);
-    line += "\" ";
-    append_disk_bytes(line, facts.id, sizeof facts.id, options_.charset, options_.mask_out);
-    line += ' ';
-    append_disk_bytes(line, facts.dos_type, sizeof facts.dos_type, options_.charset,
-                      options_.mask_out);
-    if (facts.has_blocks_free) line += ", " + std::to_string(facts.blocks_free) + " blocks free";
-    if (facts.sectors_with_errors > 0) {
-        line += ", " + std::to_string(facts.sectors_with_errors) + " sectors with errors";
+    {
+        line_buffer line(sink_, sink_out);
+        line.put("Disk: \"");
+        append_disk_name(line, facts, options_.charset, options_.mask_out);
+        line.put("\" ");
+        append_disk_bytes(line, facts.id, sizeof facts.id, options_.charset, options_.mask_out);
+        line.put(' ');
+        append_disk_bytes(line, facts.dos_type, sizeof facts.dos_type, options_.charset,
+                          options_.mask_out);
+        if (facts.has_blocks_free) {
+            line.put(", ");
+            line.put_unsigned(facts.blocks_free);
+            line.put(" blocks free");
+        }
+        if (facts.sectors_with_errors > 0) {
+            line.put(", ");
+            line.put_unsigned(facts.sectors_with_errors);
+            line.put(" sectors with errors");
+        }
+        line.put('\n');
     }
-    put(line + "\n");
     if (header_pending_) put_header();
 }
 
@@ -179,50 +192,69 @@ void table_output::entry(const listing_entry& e) {
     if (header_pending_) put_header();
     shown_name name;
     show_name(e, options_.charset, options_.mask_out, name);
-    std::string line(name.text, name.bytes);
-    if (name.columns < table_name_width) line.append(table_name_width - name.columns, ' ');
-    const std::string type = shown_type(e);
-    const int length_width =
-        type.size() > table_type_width
-            ? table_length_width - static_cast<int>(type.size() - table_type_width)
-            : table_length_width;
-    char rest[line_size];
-    int n = snprintf(rest, sizeof rest, "  %s  %*lu  %4u  %-8s %4d%%  %4u", type.c_str(),
-                     length_width, static_cast<unsigned long>(e.length), unsigned{e.blocks},
-                     e.method, int{e.sf}, unsigned{e.now});
-    line.append(rest, static_cast<size_t>(n) < sizeof rest ? static_cast<size_t>(n) : sizeof rest - 1);
+    line_buffer line(sink_, sink_out);
+    line.put(name.text, name.bytes);
+    if (name.columns < table_name_width) line.fill(' ', table_name_width - name.columns);
+    line.put("  ");
+    put_type(line, e);
+    line.put("  ");
+    // A longer type takes its extra characters from the length's field; past
+    // the field's width it stands as printf's negative width puts it, left.
+    const size_t type = type_width(e);
+    const size_t taken = type > table_type_width ? type - table_type_width : 0;
+    if (taken <= table_length_width) {
+        line.put_unsigned(e.length, table_length_width - taken);
+    } else {
+        line.put_unsigned_left(e.length, taken - table_length_width);
+    }
+    line.put("  ");
+    line.put_unsigned(e.blocks, 4);
+    line.put("  ");
+    line.put_left(e.method, 8);
+    line.put(' ');
+    line.put_signed(e.sf, 4);
+    line.put("%  ");
+    line.put_unsigned(e.now, 4);
     if (e.check >= 0) {
-        snprintf(rest, sizeof rest, "   %04X", static_cast<unsigned>(e.check & 0xFFFF));
-        line += rest;
+        line.put("   ");
+        line.put_hex(static_cast<uint32_t>(e.check & 0xFFFF), 4, true);
     } else if (e.digests) {
-        line += "       ";
+        line.put("       ");
     }
     // The last column: the data's CRC32, only with the digests.
-    if (e.digests) line += std::string("  ") + e.digests->crc32;
-    put(line + "\n");
+    if (e.digests) {
+        line.put("  ");
+        line.put(e.digests->crc32);
+    }
+    line.put('\n');
 }
 
 void table_output::totals(archive_kind kind, const listing_summary& summary) {
     if (header_pending_) put_header();
     const int16_t blocks = static_cast<int16_t>(summary.blocks);
     const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
-    char line[line_size];
     put_rule();
-    snprintf(line, sizeof line, "*total %5u           %7lu  %4d  %s", unsigned{summary.files},
-             static_cast<unsigned long>(summary.length), int{blocks},
-             kind_infos[kind].total_name);
-    put(line);
-    format_version_text(summary.version, VERSION_COLUMN, line, sizeof line);
-    put(line);
-    snprintf(line, sizeof line, " %4d%%  %4d", int{summary_saving_factor(summary)},
-             int{blocks_now});
-    put(line);
+    line_buffer line(sink_, sink_out);
+    line.put("*total ");
+    line.put_unsigned(summary.files, 5);
+    line.put("           ");
+    line.put_unsigned(summary.length, 7);
+    line.put("  ");
+    line.put_signed(blocks, 4);
+    line.put("  ");
+    line.put(kind_infos[kind].total_name);
+    char version[16];
+    format_version_text(summary.version, VERSION_COLUMN, version, sizeof version);
+    line.put(version);
+    line.put(' ');
+    line.put_signed(summary_saving_factor(summary), 4);
+    line.put("%  ");
+    line.put_signed(blocks_now, 4);
     if (summary.stub_blocks > 0) {
-        snprintf(line, sizeof line, "+%d\n", int{summary.stub_blocks});
-        put(line);
-    } else {
-        put("\n");
+        line.put('+');
+        line.put_signed(summary.stub_blocks);
     }
+    line.put('\n');
 }
 
 void c64_output::begin_file(const char* name) {
@@ -238,15 +270,16 @@ void c64_output::header() {
 // bytes of the ID, the byte after it and the DOS type, as the drive copies
 // them.
 void c64_output::disk_header(const disk_header_facts& facts) {
-    std::string line = "0 \"";
+    line_buffer line(sink_, sink_out);
+    line.put("0 \"");
     const size_t columns = append_disk_name(line, facts, options_.charset, options_.mask_out);
-    if (columns < disk_header_name_size) line.append(disk_header_name_size - columns, ' ');
-    line += "\" ";
+    if (columns < disk_header_name_size) line.fill(' ', disk_header_name_size - columns);
+    line.put("\" ");
     append_disk_bytes(line, facts.id, sizeof facts.id, options_.charset, options_.mask_out);
     append_disk_bytes(line, &facts.id_gap, 1, options_.charset, options_.mask_out);
     append_disk_bytes(line, facts.dos_type, sizeof facts.dos_type, options_.charset,
                       options_.mask_out);
-    put(line + "\n");
+    line.put('\n');
     has_blocks_free_ = facts.has_blocks_free;
     blocks_free_ = facts.blocks_free;
 }
@@ -265,11 +298,11 @@ void c64_output::archive_header(const listing_summary& summary) {
 void c64_output::entry(const listing_entry& e) {
     shown_name name;
     show_name(e, options_.charset, options_.mask_out, name);
-    char text[line_size];
-    snprintf(text, sizeof text, "%-5u\"", unsigned{e.blocks});
-    std::string line = text;
-    line.append(name.text, name.bytes);
-    line += '"';
+    line_buffer line(sink_, sink_out);
+    line.put_unsigned_left(e.blocks, 5);
+    line.put('"');
+    line.put(name.text, name.bytes);
+    line.put('"');
     size_t quoted = name.columns + 2;
     // With show_all the name field's art follows the closing quote, as the
     // drive lists it.
@@ -279,24 +312,24 @@ void c64_output::entry(const listing_entry& e) {
         art.raw_name = e.disk->raw_art;
         art.raw_length = e.disk->raw_art_length;
         show_name(art, options_.charset, options_.mask_out, name);
-        line.append(name.text, name.bytes);
+        line.put(name.text, name.bytes);
         quoted += name.columns;
     }
     // A quoted name wider than its field widens it; nothing is cut.
-    if (quoted < c64_name_width) line.append(c64_name_width - quoted, ' ');
+    if (quoted < c64_name_width) line.fill(' ', c64_name_width - quoted);
     // The drive puts an unclosed file's "*" where the blank stands.
-    const std::string type = shown_type(e);
-    if (type[0] != '*') line += ' ';
-    line += type;
-    put(line + "\n");
+    const bool unclosed = options_.show_all && e.disk && !e.disk->closed;
+    if (!unclosed && e.type[0] != '*') line.put(' ');
+    put_type(line, e);
+    line.put('\n');
 }
 
 void c64_output::totals(archive_kind, const listing_summary& summary) {
-    char line[line_size];
-    snprintf(line, sizeof line, "%u BLOCKS USED.\n", unsigned{summary.blocks});
-    put(line);
+    line_buffer line(sink_, sink_out);
+    line.put_unsigned(summary.blocks);
+    line.put(" BLOCKS USED.\n");
     if (options_.show_all && has_blocks_free_) {
-        snprintf(line, sizeof line, "%lu BLOCKS FREE.\n", static_cast<unsigned long>(blocks_free_));
-        put(line);
+        line.put_unsigned(blocks_free_);
+        line.put(" BLOCKS FREE.\n");
     }
 }

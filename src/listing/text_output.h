@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "listing/line_buffer.h"
 #include "listing/output.h"
 
 class text_output : public listing_output {
@@ -19,14 +20,19 @@ public:
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
     bool checks() const override { return options_.check; }
+    std::unique_ptr<listing_output> same_style(text_sink& to) const override {
+        return make_output(options_, to);
+    }
+    text_sink* sink() override { return &sink_; }
 
 protected:
     void show_problem(const check_problem& p) override;
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
     void put(const char* text);
     // The type column: with show_all, "*" before an unclosed disk file's
-    // type and "<" after a locked one's.
-    std::string shown_type(const listing_entry& e) const;
+    // type and "<" after a locked one's; and the characters it takes.
+    void put_type(line_buffer& line, const listing_entry& e) const;
+    size_t type_width(const listing_entry& e) const;
     const output_options options_;
     text_sink& sink_;
     std::string name_;  // the listing's, for the messages that name it

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,44 +17,15 @@
 #include "wrap/archive_open.h"
 #include "wrap/kind_listing.h"
 #include "wrap/member_store.h"
+#include "wrap/member_walk.h"
 #include "wrap/utf8_names.h"
 #include "wrap/wrap_messages.h"
 #include "wrap/zipcode.h"
 
 namespace {
 
-// What one named file's wrappers share.
-struct walk_state {
-    listing_series& series;
-    member_budget& budget;  // the run's, for every member buffer
-    const zip_directory_bound& zip_bound;
-    uint64_t bound;     // of everything unpacked
-    uint64_t unpacked;  // bytes unpacked so far, by every wrapper
-    bool stopped;       // the bound was met: nothing more is read
-};
-
 const size_t first_capacity = 65536;
 const size_t large_member_head = 65536;
-
-// One wrapper being walked.
-struct wrapper_level {
-    archive* a;
-    listing_origin self;  // the wrapper as a listing of its own, for its failures
-    int depth;
-    bool packed;  // behind a compression filter
-    bool raw;     // the one stream of a compressed file
-    bool cheap_skip;
-    uint64_t charged;  // of walk_state::unpacked, what this wrapper unpacked
-    uint64_t read;     // member bytes read
-    uint64_t skipped;  // member bytes that passing over them unpacks
-    member_buffer buffer;
-    std::unique_ptr<input> in;
-    zipcode_gatherer sets;
-};
-
-std::string with_text(const listing_origin& origin, const std::string& text) {
-    return named_text(origin.name, text);
-}
 
 // The bound is met: told once, and then nothing more is read.
 void stop_at_bound(walk_state& walk, wrapper_level& level) {
@@ -110,7 +82,10 @@ member_read read_of(room r) {
 member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, size_t n,
                       la_ssize_t& got) {
     got = archive_read_data(level.a, into, n);
-    if (got < 0) return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
+    if (got < 0) {
+        if (walk.apart) walk.needs_order = true;
+        return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
+    }
     level.read += static_cast<uint64_t>(got);
     if (!charge(walk, level)) return member_read::over_bound;
     return got == 0 ? member_read::ended : member_read::more;
@@ -252,6 +227,10 @@ const size_t offered_head = size_t{128} << 10;
 // Offers the member to the gatherers of sets; true when one took it.
 bool offer_to_sets(walk_state& walk, wrapper_level& level, const std::string& member,
                    const held_member& held) {
+    if (walk.apart && level.depth == 1) {
+        walk.needs_order = true;
+        return true;
+    }
     if (!held.spilled()) {
         return level.sets.offer(level.self.name, member, level.buffer.bytes, held.n, walk.series);
     }
@@ -263,8 +242,6 @@ bool offer_to_sets(walk_state& walk, wrapper_level& level, const std::string& me
     if (!read_at(*in, 0, head.data(), n)) return false;
     return level.sets.offer(level.self.name, member, head.data(), n, walk.series);
 }
-
-void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry);
 
 // Lists a member's bytes: by its kind, as a part of a Zipcode set, or as a
 // wrapper of its own; a member of none of these is passed over.
@@ -366,6 +343,8 @@ struct trimmed_after {
     ~trimmed_after() { buffer.trim(kept_capacity); }
 };
 
+}  // namespace
+
 // One member whose header has been read; false when the walk must end. Its
 // first bytes are read; when it goes on past them, what they begin decides
 // whether it is held (in memory, or in a temporary file past member_limit
@@ -440,7 +419,6 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
     if (!walk.stopped) level.sets.finish(walk.series);
 }
 
-}  // namespace
 
 uint64_t unpack_bound(uint64_t size) {
     const uint64_t most = UINT64_MAX - unpack_base;
@@ -474,7 +452,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
                             unpack_bound(size >= 0 ? static_cast<uint64_t>(size) : 0), 0, false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
                                 member_buffer(walk.budget), nullptr, zipcode_gatherer()};
-            walk_members(walk, level, first);
+            list_top_members(in, walk, level, first);
             break;
         }
     }

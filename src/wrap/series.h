@@ -55,6 +55,14 @@ public:
     int finish();
 
     unsigned listings() const { return listings_; }
+    // No listing is under way or waits for its end.
+    bool idle() const { return !open_ && !pending_; }
+    // Counts `listings` made and ended apart, written to the output's sink
+    // in their place, whose named file's status is `status`.
+    void absorb(unsigned listings, int status) {
+        listings_ += listings;
+        if (status != 0) status_ = status;
+    }
     listing_output& out() { return out_; }
 
 private:
