@@ -362,6 +362,41 @@ TEST(NativeDirs, DepthIsBoundedByThePartitionsSectors) {
     EXPECT_NE(r.out.find("Archive: " + deepest + "\n"), std::string::npos);
 }
 
+// A nest deeper than the listing goes: each of its first 255 levels is a
+// listing, named once from its parent's name, and the directory at the
+// bound tells that its subdirectories are left out.
+TEST(NativeDirs, NestIsListedDownToItsBound) {
+    const int levels = 2000;
+    native_fixture n(17);
+    // Level k's header and directory sector: the k-th pair of sectors from 2/0.
+    auto header = [](int k) { return ts{2 + 2 * k / 256, 2 * k % 256}; };
+    n.entry({1, 34}, 0, 0x86, header(0), "D", 2);
+    for (int k = 0; k < levels; ++k) {
+        const ts dir{header(k).first, header(k).second + 1};
+        n.subdir_header(header(k), dir, "D");
+        if (k + 1 < levels) n.entry(dir, 0, 0x86, header(k + 1), "D", 2);
+    }
+    const std::string dir = scratch_dir();
+    write_file(dir + "/nest.dnp", n.data);
+    const run_result r = run_lumbo({"nest.dnp"}, dir);
+    size_t listings = 0;
+    for (size_t at = 0; (at = r.out.find("Archive: ", at)) != std::string::npos; ++at) ++listings;
+    EXPECT_EQ(listings, 1u + 255u);
+    std::string deepest = "nest.dnp:D";
+    for (int k = 2; k <= 255; ++k) deepest += "/D";
+    EXPECT_NE(r.out.find("Archive: " + deepest + "\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Archive: " + deepest + "/D\n"), std::string::npos);
+    EXPECT_EQ(r.err, "lumbo: " + deepest + ": subdirectories more than 255 deep, not listed\n");
+    EXPECT_EQ(r.status, 2);
+    // The message is the deepest listing's.
+    const run_result json = run_lumbo({"--json", "nest.dnp"}, dir);
+    const size_t at = json.out.find("{\"archive\": \"" + deepest + "\", \"format\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = json.out.substr(at, json.out.find('\n', at) - at);
+    EXPECT_NE(line.find("not listed"), std::string::npos) << line;
+    EXPECT_EQ(json.status, 2);
+}
+
 // In a wrapper the image's listings are named after the member.
 TEST(CmdImages, MembersOfAWrapperListTheirPartitionsAndDirectories) {
     const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);

@@ -30,6 +30,10 @@ std::string text_unsupported_partition(int type) {
     return "Unsupported partition type (" + std::to_string(type) + ")";
 }
 
+std::string text_subdirs_too_deep(size_t deepest) {
+    return "subdirectories more than " + std::to_string(deepest) + " deep, not listed";
+}
+
 const char text_not_regular_file[] = "not a regular file";
 
 const char text_part_not_found[] = "not among the members";

@@ -21,6 +21,7 @@ extern const char text_encrypted[];
 // A wrapper that libarchive gives no text for.
 extern const char text_damaged[];
 std::string text_unsupported_partition(int type);
+std::string text_subdirs_too_deep(size_t deepest);
 
 // The siblings of a named file.
 extern const char text_not_regular_file[];
