@@ -165,6 +165,44 @@ TEST(CmdImages, DamagedTableEntriesAreToldForTheirPartition) {
     EXPECT_EQ(r.status, 2);
 }
 
+// The names of partitions and directories cannot be taken for another's:
+// a partition without a name is known by its number, never as the image,
+// and a '/' or ':' in a name is no step down a path.
+TEST(CmdImages, NamesAreListedSoThatNoneReadsAsAnother) {
+    const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);
+    native_fixture a(2, "A");
+    a.entry({1, 34}, 0, 0x86, {2, 0}, "B", 2);
+    a.subdir_header({2, 0}, {2, 1}, "B");
+    native_fixture unnamed(2, "");
+    unnamed.entry({1, 34}, 0, 0x86, {2, 0}, "X:Y", 2);
+    unnamed.subdir_header({2, 0}, {2, 1}, "X:Y");
+    const std::vector<cmd_part_fixture> parts = {
+        {cmd_type_1541, "", d64},           {cmd_type_1541, "A/B", d64},
+        {cmd_type_native, "A", a.data},     {cmd_type_1541, "%2F#3", d64},
+        {cmd_type_native, "", unnamed.data},
+    };
+    const std::string dir = scratch_dir();
+    write_file(dir + "/fd.d2m", make_cmd_image(cmd_d2m, parts));
+    const run_result r = run_lumbo({"fd.d2m"}, dir);
+    std::vector<std::string> names;
+    for (size_t at = 0; (at = r.out.find("Archive: ", at)) != std::string::npos; ++at) {
+        names.push_back(r.out.substr(at + 9, r.out.find('\n', at) - at - 9));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"fd.d2m:#1", "fd.d2m:A%2FB", "fd.d2m:A",
+                                               "fd.d2m:A/B", "fd.d2m:%252F%233", "fd.d2m:#5",
+                                               "fd.d2m:#5/X%3AY"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const run_result json = run_lumbo({"--json", "fd.d2m"}, dir);
+    for (const char* member : {"#1", "A%2FB", "A", "A/B", "%252F%233", "#5", "#5/X%3AY"}) {
+        EXPECT_NE(json.out.find(std::string("\"wrapper\": \"fd.d2m\", \"member\": \"") + member +
+                                "\"}"),
+                  std::string::npos)
+            << member;
+    }
+    EXPECT_EQ(json.out.find("{\"archive\": \"fd.d2m\", \"format\""), std::string::npos);
+}
+
 // Root: a file and two subdirectories; A holds a file and subdirectory B;
 // B holds one file; C is empty.
 native_fixture nested_native() {

@@ -29,6 +29,24 @@ std::string shown_name_of(const uint8_t* raw, size_t n) {
     return clean_name(text);
 }
 
+// A partition's or a directory's name as a part of a listing's name: '%',
+// '/', ':' and '#' are written as %25, %2F, %3A and %23, so that no name
+// reads as a path below another, as the image's own name, or as the number
+// that stands for a partition without a name.
+std::string listed_name(const std::string& name) {
+    std::string listed;
+    for (const char c : name) {
+        switch (c) {
+            case '%': listed += "%25"; break;
+            case '/': listed += "%2F"; break;
+            case ':': listed += "%3A"; break;
+            case '#': listed += "%23"; break;
+            default: listed += c; break;
+        }
+    }
+    return listed;
+}
+
 // The deepest subdirectory listed, the root's own being level 0: far
 // deeper than a drive's users nest, while the longest name listed (255
 // names of up to 16 characters) stays within the 4 KB of a system's path.
@@ -99,8 +117,8 @@ void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin
         for (size_t i = found.size(); i-- > 0;) {
             stack.push_back(dirs.size());
             dirs.push_back({k, dirs[k].depth + 1,
-                            shown_name_of(found[i].name, found[i].name_length), found[i].track,
-                            found[i].sector, std::string(), 0});
+                            listed_name(shown_name_of(found[i].name, found[i].name_length)),
+                            found[i].track, found[i].sector, std::string(), 0});
         }
     }
 }
@@ -116,7 +134,10 @@ archive_kind emulated_kind(uint8_t type) {
 
 void list_partition(input& in, const cmd_partition& part, const listing_origin& image,
                     listing_series& series) {
-    const std::string name = shown_name_of(part.name, part.name_length);
+    // A partition without a name is listed by its number, never as the
+    // image itself.
+    const std::string shown = shown_name_of(part.name, part.name_length);
+    const std::string name = shown.empty() ? "#" + std::to_string(part.slot) : listed_name(shown);
     const listing_origin origin = member_origin(image.name, name);
     if (part.type == CMD_PART_NATIVE) {
         list_native(in, part.start, part.size, image, name, series);
