@@ -203,6 +203,54 @@ TEST(CmdImages, NamesAreListedSoThatNoneReadsAsAnother) {
     EXPECT_EQ(json.out.find("{\"archive\": \"fd.d2m\", \"format\""), std::string::npos);
 }
 
+// A partition is read within the blocks its table entry gives it, however
+// many bytes follow: a sector past them is told where it is met.
+TEST(CmdImages, PartitionIsReadWithinItsDeclaredSize) {
+    disk_fixture d(drive_1541);
+    d.chain({{1, 0}}, 10);
+    d.chain({{20, 0}}, 20);
+    d.entry(drive_1541.first_dir, 0, 0x82, {1, 0}, "NEAR", 1);
+    d.entry(drive_1541.first_dir, 1, 0x82, {20, 0}, "FAR", 1);
+    d.entry(drive_1541.first_dir, 2, 0x81, {1, 0}, "NEAR TOO", 1);
+    // 18/1, the directory, ends at byte 91,904: block 179.5.
+    const struct {
+        const char* what;
+        size_t blocks;
+        std::string lines;
+        unsigned files, length;
+        const char* err;
+    } cases[] = {
+        {"one block", 1, "", 0, 0, "lumbo: Sector outside the partition (18,0)\n"},
+        {"up to the directory's first half", 179, "", 0, 0,
+         "lumbo: Sector outside the partition (18,1)\n"},
+        {"up to the directory", 180,
+         stored_line("NEAR", "PRG", 9, 1) + stored_line("FAR", "PRG", 0, 1) +
+             stored_line("NEAR TOO", "SEQ", 9, 1),
+         3, 18, "lumbo: Sector outside the partition (20,0)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = scratch_dir();
+        write_file(dir + "/cmd.d2m",
+                   make_cmd_image(cmd_d2m, {{cmd_type_1541, "ONE", d.data, c.blocks}}));
+        const run_result r = run_lumbo({"cmd.d2m"}, dir);
+        EXPECT_EQ(r.out, listing("cmd.d2m:ONE", c.lines, c.files, c.length, c.files, " D64"));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 2);
+    }
+    // A native partition of half a track whose file runs into its second half.
+    native_fixture native(1);
+    native.chain({{1, 100}, {1, 200}}, 101);
+    native.entry({1, 34}, 0, 0x81, {1, 100}, "NOTES", 2);
+    const std::string dir = scratch_dir();
+    write_file(dir + "/cmd.d2m",
+               make_cmd_image(cmd_d2m, {{cmd_type_native, "WORK", native.data, 64}}));
+    const run_result r = run_lumbo({"cmd.d2m"}, dir);
+    EXPECT_EQ(r.out, listing("cmd.d2m:WORK", stored_line("NOTES", "SEQ", 0, 2), 1, 0, 2, " DNP"));
+    EXPECT_EQ(r.err, "lumbo: Sector outside the partition (1,200)\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 // Root: a file and two subdirectories; A holds a file and subdirectory B;
 // B holds one file; C is empty.
 native_fixture nested_native() {

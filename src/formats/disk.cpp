@@ -225,14 +225,12 @@ uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_imag
 
 }  // namespace
 
-// Lists the directory of a disk of `tracks` tracks of the drive whose
-// sectors begin at image_offset, `image_bytes` of them with any error bytes
-// (0 when they come from raw tracks), or come from the GCR image.
 int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
-               uint64_t image_bytes, g64_image* g64, listing_summary& summary,
-               listing_output& out) {
+               uint64_t image_bytes, g64_image* g64, disk_source source,
+               listing_summary& summary, listing_output& out) {
     std::unique_ptr<disk_image> d(new disk_image);
     open_disk_image(*d, in, geometry, image_offset, g64);
+    if (source == DISK_PARTITION) d->image_end = image_bytes;
 
     // The header sector heads the directory chain: a link back to it is a
     // loop like any other.
@@ -294,7 +292,7 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     const int64_t size = input_size(in);
     const uint64_t image_bytes = size > int64_t{image_offset} ? uint64_t(size - image_offset) : 0;
     return list_image(in, *geometry, image_offset, disk_tracks(*geometry, image_bytes, g64.get()),
-                      image_bytes, g64.get(), summary, out);
+                      image_bytes, g64.get(), DISK_IMAGE_FILE, summary, out);
 }
 
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
@@ -303,5 +301,5 @@ int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t siz
     const disk_geometry* geometry = disk_geometry_of(kind);
     if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
     return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
-                      summary, out);
+                      DISK_PARTITION, summary, out);
 }

@@ -34,6 +34,6 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 
 // A plain sector image of the drive of a D64, D71 or D81 kind, `size`
 // bytes that begin `offset` bytes into the input: a partition of a CMD FD
-// image.
+// image, whose sectors past those bytes are told, not read.
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
                      listing_summary& summary, listing_output& out);

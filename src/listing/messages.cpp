@@ -27,6 +27,10 @@ void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector
     tell(out, "Unreadable sector (%u,%u)", track, sector);
 }
 
+void tell_outside_partition(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "Sector outside the partition (%u,%u)", track, sector);
+}
+
 void tell_unsupported_image_type(listing_output& out, int type) {
     tell(out, "Unsupported disk image type (%d)", type);
 }

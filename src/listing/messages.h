@@ -12,6 +12,8 @@ void tell_read_failure(listing_output& out, int error);
 void tell_illegal_sector(listing_output& out, unsigned track, unsigned sector);
 void tell_chain_loops(listing_output& out, unsigned track, unsigned sector);
 void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector);
+// A sector past the bytes a partition's table entry gives it.
+void tell_outside_partition(listing_output& out, unsigned track, unsigned sector);
 void tell_unsupported_image_type(listing_output& out, int type);
 void tell_unsupported_format(listing_output& out, char format);
 void tell_damaged_lynx(listing_output& out);

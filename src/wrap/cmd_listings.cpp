@@ -86,7 +86,7 @@ void take_path(std::vector<pending_dir>& dirs, size_t k) {
 // itself), then every subdirectory down to deepest_listed.
 void list_native(input& in, uint64_t offset, uint64_t size, const listing_origin& image,
                  const std::string& root, listing_series& series) {
-    native_partition_ptr p = open_native_partition(in, offset, size);
+    native_partition_ptr p = open_native_partition(in, offset, size, !root.empty());
     std::vector<pending_dir> dirs{
         {0, 0, root, native_root_track, native_root_sector, std::string(), 0}};
     std::vector<size_t> stack{0};
@@ -151,9 +151,11 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
     series.begin(origin);
     series.read_with(
         [&](listing_summary& summary, listing_output& out) -> int {
-            // No image is 4 GB long: a partition that starts past that
-            // starts past the image's end, as a read there would tell.
-            if (part.start > UINT32_MAX) {
+            // A partition that starts past the image's end (no image is 4 GB
+            // long) is told as a read there would tell it.
+            const int64_t image_size = input_size(in);
+            if (part.start > UINT32_MAX ||
+                (image_size >= 0 && part.start >= static_cast<uint64_t>(image_size))) {
                 tell_unexpected_end(out);
                 return STATUS_READ_FAILED;
             }
