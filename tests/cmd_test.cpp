@@ -159,8 +159,8 @@ TEST(CmdImages, DamagedTableEntriesAreToldForTheirPartition) {
                          listing("bad.d2m:BEYOND", "", 0, 0, 0, " D71"));
     EXPECT_EQ(r.err, std::string("lumbo: Unsupported partition type (7)\n"
                                  "lumbo: Unexpected end of file\n"
-                                 "lumbo: Unsupported disk image format (") +
-                         '\0' + ")\nlumbo: Unexpected end of file\n");
+                                 "lumbo: Unsupported disk image format (0x00)\n"
+                                 "lumbo: Unexpected end of file\n"));
     // The file's status is that of its last listing that failed.
     EXPECT_EQ(r.status, 2);
 }
@@ -396,7 +396,7 @@ TEST(NativeDirs, LoopsAndBadLinksAreToldWhereTheyStop) {
          [](native_fixture& n) { n.entry({1, 34}, 2, 0x86, {4, 0}, "C", 2); },
          "Illegal track or sector (4,0)", "disk.dnp:C"},
         {"a header without its mark", [](native_fixture& n) { n.data[native_fixture::at(3, 10) + 2] = 'X'; },
-         "Unsupported disk image format (X)", "disk.dnp:C"},
+         "Unsupported disk image format (0x58)", "disk.dnp:C"},
         {"a file whose chain loops", [](native_fixture& n) { n.link({2, 2}, {2, 1}); },
          "Sector chain loops (2,1)", "disk.dnp:A"},
         {"a file whose chain leaves the partition", [](native_fixture& n) { n.link({2, 3}, {9, 0}); },
@@ -418,6 +418,49 @@ TEST(NativeDirs, LoopsAndBadLinksAreToldWhereTheyStop) {
         ASSERT_NE(at, std::string::npos) << json.out;
         const std::string line = json.out.substr(at, json.out.find('\n', at) - at);
         EXPECT_NE(line.find(c.message), std::string::npos) << line;
+    }
+}
+
+// A byte that stops a listing is told in hex, not as a control byte that a
+// pipe or a file would carry; a D64 image's own text keeps its character.
+TEST(NativeDirs, ByteOfAWrongMarkIsToldInHex) {
+    const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);
+    const struct {
+        const char* what;
+        uint8_t mark;
+        const char* shown;
+    } cases[] = {
+        {"escape", 0x1B, "0x1B"},
+        {"control sequence introducer", 0x9B, "0x9B"},
+        {"zero", 0x00, "0x00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        native_fixture n = nested_native();
+        n.data[native_fixture::at(3, 0) + 2] = c.mark;
+        // A format byte of no drive's, and a header that does not link to
+        // 18/1: no 1541 disk.
+        bytes plain = d64;
+        plain[d64_offset(18, 0) + 1] = 2;
+        plain[d64_offset(18, 0) + 2] = c.mark;
+        const bytes partition = plain;
+        const std::string dir = scratch_dir();
+        write_file(dir + "/disk.dnp", n.data);
+        write_file(dir + "/fd.d2m", make_cmd_image(cmd_d2m, {{cmd_type_1541, "ONE", partition}}));
+        write_file(dir + "/plain.d64", plain);
+        const std::string told = std::string("Unsupported disk image format (") + c.shown + ")";
+        const run_result native = run_lumbo({"disk.dnp"}, dir);
+        EXPECT_EQ(native.err, "lumbo: " + told + "\n");
+        EXPECT_EQ(native.status, 3);
+        const run_result json = run_lumbo({"--json", "disk.dnp"}, dir);
+        EXPECT_NE(json.out.find(told), std::string::npos) << json.out;
+        const run_result part = run_lumbo({"fd.d2m"}, dir);
+        EXPECT_EQ(part.err, "lumbo: " + told + "\n");
+        EXPECT_EQ(part.status, 3);
+        const run_result d = run_lumbo({"plain.d64"}, dir);
+        EXPECT_EQ(d.err, std::string("lumbo: Unsupported disk image format (") +
+                             static_cast<char>(c.mark) + ")\n");
+        EXPECT_EQ(d.status, 3);
     }
 }
 

@@ -224,7 +224,7 @@ TEST_F(ZipcodeSets, SiblingsThatAreNoRegularFilesAreNotRead) {
     // Without tracks 17 to 35 the disk has no header either.
     EXPECT_EQ(std::string(err.begin(), err.end()),
               "lumbo: 3!set: not a regular file\nlumbo: 4!set: not a regular file\n"
-              "lumbo: Unsupported disk image format (" + std::string(1, '\0') + ")\n");
+              "lumbo: Unsupported disk image format (0x00)\n");
     // Found by a walk, the set is listed once, its siblings told the same.
     const run_result walk = run_lumbo({"--recursive", "--quiet"}, dir);
     EXPECT_NE(walk.out.find("Archive: 1!set\n"), std::string::npos) << walk.out;

@@ -241,7 +241,8 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
         return STATUS_READ_FAILED;
     }
     if (!disk_header_known(geometry, header)) {
-        tell_unsupported_format(out, static_cast<char>(header[disk_header_format]));
+        tell_unsupported_format(out, header[disk_header_format],
+                                source == DISK_IMAGE_FILE ? BYTE_AS_CHARACTER : BYTE_IN_HEX);
         return STATUS_UNSUPPORTED;
     }
     const bool wants_header = out.takes_disk_header();
@@ -296,10 +297,10 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
 }
 
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
-                     listing_summary& summary, listing_output& out) {
+                     disk_source source, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
     if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
     return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
-                      DISK_PARTITION, summary, out);
+                      source, summary, out);
 }

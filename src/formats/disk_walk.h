@@ -7,21 +7,16 @@
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
+#include "formats/readers.h"
 #include "io/input.h"
 #include "listing/entry.h"
 #include "listing/output.h"
 
-// What holds a disk's sectors.
-enum disk_source : uint8_t {
-    DISK_IMAGE_FILE,  // a file of its own, read as far as it goes
-    DISK_PARTITION,   // a part of a larger file, read within its own bytes
-};
-
 // Lists the directory of a disk of `tracks` tracks of the drive whose
 // sectors begin at image_offset, `image_bytes` of them with any error bytes
 // (0 when they come from raw tracks), or come from the GCR image: a status,
-// having told what failed. A partition's sectors past its image_bytes are
-// told, not read.
+// having told what failed, a byte in the texts of a disk of no file of its
+// own in hex. A partition's sectors past its image_bytes are told, not read.
 int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
                uint64_t image_bytes, g64_image* g64, disk_source source,
                listing_summary& summary, listing_output& out);

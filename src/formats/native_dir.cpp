@@ -278,7 +278,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
     uint8_t header[header_read_size];
     if (enter_sector(p, out, track, sector, header, header_read_size) != STATUS_LISTED) return STATUS_READ_FAILED;
     if (header[header_mark] != mark_h) {
-        tell_unsupported_format(out, static_cast<char>(header[header_mark]));
+        tell_unsupported_format(out, header[header_mark], BYTE_IN_HEX);
         return STATUS_UNSUPPORTED;
     }
     // A damaged file is listed with length 0 and hides nothing after it.

@@ -160,7 +160,7 @@ void list_partition(input& in, const cmd_partition& part, const listing_origin& 
                 return STATUS_READ_FAILED;
             }
             return read_disk_dir_at(in, kind, static_cast<uint32_t>(part.start), part.size,
-                                    summary, out);
+                                    DISK_PARTITION, summary, out);
         },
         kind, 0);
 }

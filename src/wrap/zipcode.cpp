@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "formats/readers.h"
 #include "formats/zipcode_files.h"
 #include "listing/kind.h"
 #include "listing/status.h"
@@ -88,7 +89,11 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
     }
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, image.get(), image_size);
-    series.read(*in, KIND_D64, six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
+    series.read_with(
+        [&](listing_summary& summary, listing_output& out) {
+            return read_disk_dir_at(*in, KIND_D64, 0, image_size, DISK_DECODED, summary, out);
+        },
+        six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
 }
 
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series, int folder) {
