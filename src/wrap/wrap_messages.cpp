@@ -61,6 +61,12 @@ std::string text_track_descriptor_damaged(size_t offset) {
     return zipcode_fault_at("damaged track descriptor", offset);
 }
 
+std::string text_other_track(unsigned named, unsigned track, size_t offset) {
+    char text[64];
+    snprintf(text, sizeof text, "track %u where track %u belongs", named, track);
+    return zipcode_fault_at(text, offset);
+}
+
 std::string text_track_short(unsigned track, unsigned stored, unsigned sectors) {
     char text[64];
     snprintf(text, sizeof text, "track %u holds %u of its %u sectors", track, stored, sectors);
