@@ -21,6 +21,7 @@ enum link_state : uint8_t {
     LINK_ENDED,       // the image ends before the sector's link
     LINK_FAILED,      // the system refused the read; `error` says why
     LINK_UNREADABLE,  // the G64's track does not give the sector
+    LINK_OUTSIDE,     // the sector lies past the partition's bytes
 };
 
 struct sector_link {
@@ -50,6 +51,9 @@ struct disk_image {
     input* in;
     disk_layout layout;
     uint32_t image_offset;  // the bytes before track 1, sector 0 of plain sectors
+    // The bytes of plain sectors from image_offset on that are the disk's:
+    // a partition's, or UINT64_MAX for all the input holds.
+    uint64_t image_end;
     g64_image* g64;         // null for plain sectors
     sector_link links[disk_max_slots];
     chain_memo chains[disk_max_slots];
@@ -57,7 +61,7 @@ struct disk_image {
 };
 
 // Sets up an image of the drive over the input: plain sectors from
-// image_offset on, or the tracks of an opened G64.
+// image_offset on, as far as the input goes, or the tracks of an opened G64.
 void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t image_offset,
                      g64_image* g64);
 
