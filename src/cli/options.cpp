@@ -96,6 +96,8 @@ const char option_list[] =
     "  -h, -?, /h, /?           (first) show the banner and the usage, status 1\n"
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
+    "  --html                   print one HTML page: each listing's C64 screen\n"
+    "                           beside its table\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
     "  --recursive              walk the folders named (default: the current one),\n"
     "                           listing every file found\n"
@@ -168,7 +170,7 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const bool may_take_value = name == "--unicode";
     const bool needs_value = name == "--jobs";
     const bool takes_value = may_take_value || needs_value;
-    const bool known = name == "--help" || name == "--version" || name == "--json" ||
+    const bool known = name == "--help" || name == "--version" || name == "--json" || name == "--html" ||
                        name == "--recursive" || name == "--quiet" ||
                        name == "--with-filename" || name == "--all" || takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
@@ -181,8 +183,14 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     }
     if (name == "--help" || name == "--version") {
         if (action == ACTION_LIST) action = name == "--help" ? ACTION_HELP : ACTION_VERSION;
-    } else if (name == "--json") {
-        options.output.style = STYLE_JSON;
+    } else if (name == "--json" || name == "--html") {
+        // The page is one style and JSON another: not both at once.
+        const listing_style style = name == "--json" ? STYLE_JSON : STYLE_HTML;
+        const listing_style other = name == "--json" ? STYLE_HTML : STYLE_JSON;
+        if (options.output.style == other) {
+            return option_fault(sink, "options '--json' and '--html' cannot be used together");
+        }
+        options.output.style = style;
     } else if (name == "--recursive") {
         options.recursive = true;
     } else if (name == "--quiet") {
@@ -269,6 +277,9 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
         if (c64_style && argc == 2) return 0;
         print_banner_and_usage(sink);
         return 1;
+    }
+    if (c64_style && options.output.style == STYLE_HTML) {
+        return option_fault(sink, "options '-d' and '--html' cannot be used together");
     }
     if (c64_style && options.output.style != STYLE_JSON) options.output.style = STYLE_C64;
     options.output.name_files = options.with_filename || options.recursive;

@@ -102,11 +102,14 @@ public:
                 return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
             },
             [this] { turns_.interrupt(); });
+        // The style's run-level parts enclose every listing.
+        begin_run_output(options_.output, sink_);
         std::vector<std::thread> workers;
         for (unsigned i = 1; i < count; ++i) workers.emplace_back([this] { work(); });
         work();
         for (std::thread& t : workers) t.join();
         feed_.stop();
+        end_run_output(options_.output, sink_);
         watch.stop();
         return writer_.finish();
     }

@@ -14,7 +14,7 @@
 #include "listing/kind.h"
 #include "listing/sink.h"
 
-enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON };
+enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_HTML };
 
 // How names are shown: bit 7 cleared (the classic way), or through the
 // PETSCII to Unicode mapping of one of the two C64 character sets.
@@ -74,6 +74,11 @@ public:
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);
+
+// What a style writes once a run, before the first listing and after the
+// last: the HTML page's head and end; nothing for the other styles.
+void begin_run_output(const output_options& options, text_sink& sink);
+void end_run_output(const output_options& options, text_sink& sink);
 
 // A message of lumbo's own, formatted like printf.
 void tell(listing_output& out, const char* format, ...)
