@@ -91,8 +91,14 @@ void html_output::entry(const listing_entry& e) {
                       "</tr>\n";
     put(row);
     if (entries_.size() == most_screen_entries) return;
+    // A disk's name field holds its own padding; any other name is cut of
+    // the blanks that pad it.
+    size_t stored = e.raw_length;
+    while (!e.disk && stored > 0 && (e.raw_name[stored - 1] == ' ' || e.raw_name[stored - 1] == shifted_blank)) {
+        --stored;
+    }
     c64_directory_entry d{};
-    d.name_length = e.raw_length < c64_entry_name_size ? e.raw_length : c64_entry_name_size;
+    d.name_length = stored < c64_entry_name_size ? stored : c64_entry_name_size;
     if (d.name_length > 0) memcpy(d.name, e.raw_name, d.name_length);
     strncpy(d.type, e.type, sizeof d.type - 1);
     d.blocks = e.blocks;
