@@ -16,11 +16,13 @@ namespace {
 
 const char page_style[] =
     "body{margin:1em;font-family:sans-serif;background:#fff;color:#000}\n"
+    "header{display:inline}\n"
+    "#find{display:inline-block;margin-left:2em}\n"
     "h2{font-size:1em;font-family:monospace;margin:1.5em 0 .5em}\n"
     ".pair{display:flex;flex-wrap:wrap;align-items:flex-start;gap:1.5em}\n"
     ".screen{order:-1}\n"
     ".c64{font-family:\"C64 Pro Mono\",\"C64 Pro\",\"C64 User Mono\",\"Commodore 64 Pixelized\","
-    "\"Unifont\",\"Unifont Upper\",\"GNU Unifont\",monospace;font-size:16px}\n"
+    "\"Unifont\",\"Unifont Upper\",\"GNU Unifont\",monospace;font-size:16px;width:40ch}\n"
     ".alt{display:none}\n"
     "#case:checked~main .norm{display:none}\n"
     "#case:checked~main .alt{display:block}\n"
