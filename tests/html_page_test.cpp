@@ -424,6 +424,25 @@ TEST_F(HtmlPage, SearchInTheAddressLeavesTheMatchingEntries) {
     }
 }
 
+// Scripts off: a copy of the page whose policy admits no script.
+TEST_F(HtmlPage, WithScriptsOffEveryListingShowsAndTheSearchBoxIsHidden) {
+    const std::string page = make_page(example_paths(), dir, "examples.html");
+    std::string html;
+    for (uint8_t b : read_file(page)) html += static_cast<char>(b);
+    const std::regex script_source("script-src '[^']*'");
+    ASSERT_TRUE(std::regex_search(html, script_source));
+    write_file(dir + "/off.html", std::regex_replace(html, script_source, "script-src 'none'"));
+    const std::string dom = chromium_dom(dir, dir + "/off.html", "#q=gAmE");
+    const std::vector<dom_section> sections = sections_of(dom);
+    ASSERT_GT(sections.size(), 20u);
+    for (const dom_section& s : sections) {
+        EXPECT_FALSE(s.hidden) << s.title;
+        for (const table_row& row : table_rows(s)) EXPECT_FALSE(row.hidden) << row.name;
+    }
+    EXPECT_NE(dom.find("<div id=\"find\" hidden"), std::string::npos);
+    EXPECT_EQ(chromium_dom(dir, page).find("<div id=\"find\" hidden"), std::string::npos);
+}
+
 // A copy of the page for the tests' own scripts: the policy taken out, and
 // `head_script` first in the head, `body_script` last in the body.
 std::string hooked_page(const std::string& page, const std::string& dir, const std::string& name,
@@ -462,6 +481,40 @@ TEST_F(HtmlPage, ClickOnAColumnHeadSortsItsTable) {
     std::vector<int> descending = listed;
     std::stable_sort(descending.begin(), descending.end(), [](int a, int b) { return a > b; });
     EXPECT_EQ(down, descending);
+}
+
+// The switch is a checkbox that CSS alone obeys: it hides each screen in
+// its own set and shows the other. --unicode=lower makes the lower/upper
+// case set the screens' own.
+TEST_F(HtmlPage, CaseSwitchShowsTheOtherCharacterSet) {
+    const std::string disk = std::string(LUMBO_SOURCE_ROOT) + "/examples/disk.d64";
+    const std::string page = make_page({disk}, dir, "upper.html");
+    const std::string lower_page = make_page({"--unicode=lower", disk}, dir, "lower.html");
+    const std::string shown =
+        "document.documentElement.setAttribute('data-shown', "
+        "getComputedStyle(document.querySelector('.norm')).display + ',' + "
+        "getComputedStyle(document.querySelector('.alt')).display);";
+    const std::string click = "document.getElementById('case').click();";
+    EXPECT_NE(chromium_dom(dir, hooked_page(page, dir, "off.html", "", shown)).find("data-shown=\"block,none\""),
+              std::string::npos);
+    EXPECT_NE(chromium_dom(dir, hooked_page(page, dir, "on.html", "", click + shown)).find("data-shown=\"none,block\""),
+              std::string::npos);
+
+    const std::vector<dom_section> upper = sections_of(chromium_dom(dir, page));
+    const std::vector<dom_section> lowered = sections_of(chromium_dom(dir, lower_page));
+    ASSERT_EQ(upper.size(), 1u);
+    ASSERT_EQ(lowered.size(), 1u);
+    const std::vector<std::string> rows = screen_rows(upper[0]);
+    EXPECT_EQ(rows[1], "1    \"HELLO\"            PRG");
+    EXPECT_EQ(screen_rows(lowered[0])[1], "1    \"hello\"            prg");
+    // The other set's screen: the letters of this one in the other case.
+    dom_section other = upper[0];
+    const size_t alt = other.html.find("<div class=\"alt\">");
+    ASSERT_NE(alt, std::string::npos);
+    other.html = "<div class=\"norm\">" + other.html.substr(alt + 17);
+    const std::vector<std::string> other_rows = screen_rows(other);
+    ASSERT_EQ(other_rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(other_rows[i], lower(rows[i]));
 }
 
 const char crafted_file[] = "<script>alert(1)</script>.d64";
@@ -503,6 +556,15 @@ TEST_F(HtmlPage, CraftedNamesRunNoScript) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].name, entry_name);
     }
+    // The policy: a script the page did not bring does not run, its own does.
+    std::string html;
+    for (uint8_t b : read_file(page)) html += static_cast<char>(b);
+    html.insert(html.rfind("</body>"),
+                "<script>document.documentElement.setAttribute('data-ran', 'yes');</script>");
+    write_file(dir + "/foreign.html", html);
+    const std::string dom = chromium_dom(dir, dir + "/foreign.html");
+    EXPECT_EQ(dom.find("data-ran=\"yes\""), std::string::npos);
+    EXPECT_NE(dom.find("<div id=\"find\">"), std::string::npos);
 }
 
 // html5lib's strict parser fails on any parse error of HTML5.
