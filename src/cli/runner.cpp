@@ -121,7 +121,7 @@ private:
         // The files this worker took, listed in their order.
         std::vector<taken_item> batch;
         size_t next = 0;
-        while (turns_.wait_for_room()) {
+        while (turns_.wait_for_room(next < batch.size() ? batch[next].index : listing_turns::no_file)) {
             if (next == batch.size()) {
                 if (!feed_.take(batch)) return;
                 next = 0;
