@@ -19,6 +19,9 @@ const char page_style[] =
     "header{display:inline}\n"
     "#find{display:inline-block;margin-left:2em}\n"
     "h2{font-size:1em;font-family:monospace;margin:1.5em 0 .5em}\n"
+    // A walk's page holds thousands of listings: those off the screen are
+    // laid out only when they come into view.
+    "section.listing{content-visibility:auto;contain-intrinsic-size:auto 520px}\n"
     ".pair{display:flex;flex-wrap:wrap;align-items:flex-start;gap:1.5em}\n"
     ".screen{order:-1}\n"
     ".c64{font-family:\"C64 Pro Mono\",\"C64 Pro\",\"C64 User Mono\",\"Commodore 64 Pixelized\","
