@@ -443,6 +443,23 @@ TEST_F(HtmlPage, WithScriptsOffEveryListingShowsAndTheSearchBoxIsHidden) {
     EXPECT_EQ(chromium_dom(dir, page).find("<div id=\"find\" hidden"), std::string::npos);
 }
 
+// Messages go to standard error as always, and onto the page in their
+// listing's section.
+TEST_F(HtmlPage, MessagesShowInTheirListings) {
+    write_file(dir + "/damaged.t64", std::string("C64S tape image file\0\0\0", 24));
+    const run_result r = run_lumbo({"--html", "damaged.t64", "missing.d64"}, dir);
+    write_file(dir + "/page.html", r.out);
+    std::vector<std::string> lines;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    const std::vector<dom_section> sections = sections_of(chromium_dom(dir, dir + "/page.html"));
+    ASSERT_EQ(sections.size(), 2u);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(unescaped(between(sections[i].html, "class=\"msg\">", "</")), lines[i]);
+    }
+}
+
 // A copy of the page for the tests' own scripts: the policy taken out, and
 // `head_script` first in the head, `body_script` last in the body.
 std::string hooked_page(const std::string& page, const std::string& dir, const std::string& name,
