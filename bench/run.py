@@ -24,7 +24,9 @@ each image in one read and follows its files' sector chains, the LHA of 100,000 
 members beside a header walk printing each line with printf and beside lhasa l, 200 TAP files beside a
 decoder that passes over the pilot 16 pulses at a time, the NIBs beside their G64s, and the tree at
 --jobs=1 beside find | xargs cat, at --jobs=8 beside --jobs=1, with its memory at --jobs=8 and 16;
-BENCH_ONLY=floors runs only that part."""
+BENCH_ONLY=floors runs only that part. --hash (with rhash; BENCH_ONLY=hash alone): the 2,000 D64 at
+--jobs=1 beside rhash --crc32 --md5 --sha1 of the image files, and an LHA that jlha packs (-lh5-, about
+50 MiB) beside lhasa p piped into rhash."""
 import io
 import os
 import random
@@ -715,6 +717,68 @@ def floors_section(lumbo, work, rounds, big_lha, images, d81s, taps, g64s, nibs,
     return targets
 
 
+HASH_LHA_FILES = 25
+HASH_LHA_FILE_BYTES = 4 << 20
+
+
+def make_hash_lha(folder):
+    """An LHA archive packed by jlha (-lh5-, level 1) of files of 16 byte values at random, about
+    half of their 100 MiB; None without jlha."""
+    path = os.path.join(folder, "hash.lzh")
+    if os.path.exists(path):
+        return path
+    if not shutil.which("jlha"):
+        return None
+    os.makedirs(folder, exist_ok=True)
+    table = bytes(b & 0x0F for b in range(256))
+    names = []
+    for i in range(HASH_LHA_FILES):
+        name = "f%02d.bin" % i
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(os.urandom(HASH_LHA_FILE_BYTES).translate(table))
+        names.append(name)
+    subprocess.run(["jlha", "a1o5", "hash.lzh"] + names, cwd=folder, stdout=subprocess.DEVNULL,
+                   check=True)
+    for name in names:
+        os.remove(os.path.join(folder, name))
+    return path
+
+
+def hash_section(lumbo, work, rounds, images):
+    """--hash beside rhash of the same bytes: the 2,000 D64 images (each image hashed whole by
+    rhash, which reads more than the files' chains), and an LHA beside lhasa p piped into rhash."""
+    if not shutil.which("rhash"):
+        print("rhash not found: the --hash comparisons are skipped")
+        return []
+    rhash = ["rhash", "--crc32", "--md5", "--sha1"]
+    targets = []
+    if images:
+        d64s = linked_copies(os.path.join(work, "d64-%d" % FLOOR_D64_IMAGES), images,
+                             FLOOR_D64_IMAGES, "d64")
+        compare("%d D64, --hash vs their listing" % len(d64s),
+                [[lumbo, "--hash"] + d64s], [[lumbo] + d64s], rounds)
+        row = compare("%d D64, --hash --jobs=1, vs rhash" % len(d64s),
+                      [[lumbo, "--hash", "--jobs=1"] + d64s], [rhash + d64s], rounds)
+        targets.append(("%d D64 with --hash at most 1.2 times rhash" % len(d64s), row[3] <= 1.2))
+    lha = make_hash_lha(os.path.join(work, "hash-lha"))
+    if lha and shutil.which("lhasa"):
+        size = os.path.getsize(lha) >> 20
+        row = compare("LHA of %d MiB, --hash, vs lhasa p | rhash" % size, [[lumbo, "--hash", lha]],
+                      [["sh", "-c", "lhasa p '%s' | %s - >/dev/null" % (lha, " ".join(rhash))]],
+                      rounds)
+        targets.append(("LHA of %d MiB with --hash at most 1.2 times lhasa p | rhash" % size,
+                        row[3] <= 1.2))
+    else:
+        print("jlha or lhasa not found: the LHA --hash comparison is skipped")
+    return targets
+
+
+def hash_only(lumbo, work, rounds):
+    images = make_disks(os.path.join(work, "d64"), D64_IMAGES, "d64", 64) \
+        if shutil.which("cc1541") else []
+    return hash_section(lumbo, work, rounds, images)
+
+
 def examples_folder():
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
@@ -746,7 +810,8 @@ def main():
     # BENCH_ONLY: one part alone, and whether it tells the machine first.
     parts = {"floors": (True, lambda: floors_only(lumbo, work, rounds)),
              "workers": (True, lambda: workers_section(lumbo, work, rounds)),
-             "memory": (False, lambda: wrapper_memory_section(lumbo, work))}
+             "memory": (False, lambda: wrapper_memory_section(lumbo, work)),
+             "hash": (True, lambda: hash_only(lumbo, work, rounds))}
     only = parts.get(os.environ.get("BENCH_ONLY", ""))
     if only:
         if only[0]:
@@ -816,6 +881,13 @@ def main():
             [[lumbo, collection_zip]], [["unzip", "-p", collection_zip]], rounds)
 
     tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    # Matching names costs no more than listing them.
+    results["match"] = compare("%d-file tree, --match, vs without" % TREE_FILES,
+                               [[lumbo, "--recursive", "--match=*o*", tree]],
+                               [[lumbo, "--recursive", tree]], rounds)
+    results["tsv"] = compare("%d-file tree, --tsv, vs --json" % TREE_FILES,
+                             [[lumbo, "--recursive", "--tsv", tree]],
+                             [[lumbo, "--recursive", "--json", tree]], rounds)
 
     print()
     worst_times = {}
@@ -904,6 +976,8 @@ def main():
     print()
     targets += floors_section(lumbo, work, rounds, big_lha, images, d81s, all_taps,
                               g64s if images else [], nibs if images else [], tree)
+    print()
+    targets += hash_section(lumbo, work, rounds, images)
     print()
     targets += held_output_section(lumbo, work, big_lha, one_t64, tree)
     print()

@@ -291,11 +291,11 @@ TEST_F(Crt, HeaderFactsInTheJsonSummary) {
         h.name = c.name;
         h.exrom = c.exrom;
         h.game = c.game;
-        char keys[200];
+        char keys[256];
         snprintf(keys, sizeof keys,
                  ", \"sector_errors\": null, \"machine\": null, \"video\": null, "
                  "\"cartridge_name\": \"%s\", \"hardware_type\": %u, "
-                 "\"hardware\": %s, \"exrom\": %u, \"game\": %u, \"wrapper\": null, "
+                 "\"hardware\": %s, \"exrom\": %u, \"game\": %u, \"tape_name\": null, \"problems\": null, \"matched\": null, \"wrapper\": null, "
                  "\"member\": null}\n",
                  c.name, unsigned{c.hardware}, c.hardware_json, unsigned{c.exrom},
                  unsigned{c.game});

@@ -134,6 +134,7 @@ TEST(Detect, DiskImagesBySizeAndFormatByte) {
     const drive drives[] = {
         {"1541", {174848, 175531, 196608, 197376, 205312, 206114}, 357 * 256 + 2, 'A', KIND_D64},
         {"1571", {349696, 351062}, 357 * 256 + 2, 'A', KIND_D71},
+        {"2040", {176640, 177330}, 357 * 256 + 2, '\x01', KIND_D67},
         {"1581", {819200, 822400}, 1560 * 256 + 2, 'D', KIND_D81},
         {"8050", {533248, 535331}, 1102 * 256 + 2, 'C', KIND_D80},
         {"8250", {1066496, 1070662}, 1102 * 256 + 2, 'C', KIND_D82},
@@ -166,7 +167,8 @@ TEST(Detect, DiskImagesBySizeAndFormatByte) {
     EXPECT_EQ(detect_bytes(probe({{357 * 256 + 2, "A"}}, 819200), "x"), KIND_UNKNOWN);
     EXPECT_EQ(detect_bytes(probe({{0, "CBM"}}, 266496), "x"), KIND_D64);
     EXPECT_EQ(detect_bytes(probe({{0, "GCR-1541"}}), "x"), KIND_G64);
-    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1571"}}), "x"), KIND_UNKNOWN);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1571"}}), "x"), KIND_G71);
+    EXPECT_EQ(detect_bytes(probe({{0, "GCR-1581"}}), "x"), KIND_UNKNOWN);
 }
 
 TEST(Detect, ReadsOneProbeFromTheCurrentPosition) {

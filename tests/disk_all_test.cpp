@@ -80,9 +80,17 @@ TEST_F(DiskAll, ClassicListingsStay) {
               "1    \"LOCKED\"           SEQ\n"
               "1    \"CONFIGURE\"        PRG\n"
               "3 BLOCKS USED.\n");
-    // Other kinds list the same with --all.
-    EXPECT_EQ(run_lumbo({"--all", "a.t64"}, dir).out, run_lumbo({"a.t64"}, dir).out);
-    EXPECT_EQ(run_lumbo({"-d", "--all", "a.t64"}, dir).out, run_lumbo({"-d", "a.t64"}, dir).out);
+    // A tape image gains its header line alone with --all: its name, empty
+    // here, in the table and padded as a disk's in the C64 style.
+    const std::string head = "Archive: a.t64\n";
+    const std::string table = run_lumbo({"a.t64"}, dir).out;
+    ASSERT_EQ(table.compare(0, head.size(), head), 0) << table;
+    EXPECT_EQ(run_lumbo({"--all", "a.t64"}, dir).out,
+              head + "Tape: \"\"\n" + table.substr(head.size()));
+    const std::string c64 = run_lumbo({"-d", "a.t64"}, dir).out;
+    ASSERT_EQ(c64.compare(0, head.size() + 1, head + "\n"), 0) << c64;
+    EXPECT_EQ(run_lumbo({"-d", "--all", "a.t64"}, dir).out,
+              head + "\n0 \"" + std::string(16, ' ') + "\"\n" + c64.substr(head.size() + 1));
 }
 
 TEST_F(DiskAll, Json) {

@@ -79,7 +79,7 @@ void write_bam(disk_fixture& f, const std::vector<int>& free_on) {
     };
     for (int t = 1; t <= f.tracks; ++t) {
         const int n = free_on[static_cast<size_t>(t)];
-        if (drive == "1541" && t <= 35) put({18, 0}, 4 + 4 * (t - 1), n);
+        if ((drive == "1541" || drive == "2040") && t <= 35) put({18, 0}, 4 + 4 * (t - 1), n);
         if (drive == "1571") {
             put({18, 0}, t <= 35 ? 4 + 4 * (t - 1) : 0xDD + (t - 36), n);
         }
@@ -97,6 +97,7 @@ std::vector<int> formatted_free(const drive_shape& d) {
     std::vector<int> free_on(static_cast<size_t>(d.tracks + 1), 0);
     for (int t = 1; t <= d.tracks; ++t) free_on[static_cast<size_t>(t)] = sectors_on(d, t);
     if (drive == "1541" || drive == "1571") free_on[18] = 17;  // 18/0 and 18/1
+    if (drive == "2040") free_on[18] = 18;
     if (drive == "1571") free_on[53] = 0;                      // the second side's BAM
     if (drive == "1581") free_on[40] = 36;                     // header, BAM, directory
     if (drive == "8050") free_on[38] = sectors_on(d, 38) - 2;
@@ -109,7 +110,7 @@ TEST(DiskFacts, BlocksFreeOfEveryDrive) {
     const struct {
         const drive_shape* drive;
         uint32_t formatted;  // what the drive reports for a newly formatted disk
-    } drives[] = {{&drive_1541, 664}, {&drive_1571, 1328}, {&drive_1581, 3160},
+    } drives[] = {{&drive_1541, 664}, {&drive_1571, 1328}, {&drive_2040, 670}, {&drive_1581, 3160},
                   {&drive_8050, 2052}, {&drive_8250, 4133}};
     for (const auto& d : drives) {
         SCOPED_TRACE(d.drive->name);

@@ -5,6 +5,8 @@
 namespace {
 
 const std::vector<std::pair<int, int>> zones_1541 = {{1, 21}, {18, 19}, {25, 18}, {31, 17}};
+// DOS 1 of the 2040 and 3040: one sector more on tracks 18 to 24.
+const std::vector<std::pair<int, int>> zones_2040 = {{1, 21}, {18, 20}, {25, 18}, {31, 17}};
 const std::vector<std::pair<int, int>> zones_8050 = {{1, 29}, {40, 27}, {54, 25}, {65, 23}};
 
 const int gcr_codes[16] = {0x0A, 0x0B, 0x12, 0x13, 0x0E, 0x0F, 0x16, 0x17,
@@ -58,14 +60,16 @@ const drive_shape drive_1541 = {"1541", "d64", " D64", "d64", 35, 42, 42,
                                 zones_1541, {18, 0}, 0x41, {18, 1}, true};
 const drive_shape drive_1571 = {"1571", "d71", " D71", "d71", 70, 70, 35,
                                 zones_1541, {18, 0}, 0x41, {18, 1}, true};
+const drive_shape drive_2040 = {"2040", "d67", " D67", "d67", 35, 35, 35,
+                                zones_2040, {18, 0}, 0x01, {18, 1}, true};
 const drive_shape drive_1581 = {"1581", "d81", " D81", "d81", 80, 80, 80,
                                 {{1, 40}}, {40, 0}, 0x44, {40, 3}, true};
 const drive_shape drive_8050 = {"8050", "d80", " D80", "d80", 77, 77, 77,
                                 zones_8050, {39, 0}, 0x43, {39, 1}, false};
 const drive_shape drive_8250 = {"8250", "d82", " D82", "d82", 154, 154, 77,
                                 zones_8050, {39, 0}, 0x43, {39, 1}, false};
-const std::vector<const drive_shape*> all_drives = {&drive_1541, &drive_1571, &drive_1581,
-                                                    &drive_8050, &drive_8250};
+const std::vector<const drive_shape*> all_drives = {&drive_1541, &drive_1571, &drive_2040,
+                                                    &drive_1581, &drive_8050, &drive_8250};
 
 int sectors_on(const drive_shape& drive, int track) {
     const int on_side = (track - 1) % drive.side_tracks + 1;
@@ -149,6 +153,16 @@ bool gcr_decode_bytes(const uint8_t* gcr, size_t gcr_size, size_t n, bytes& out)
     return decode_ring(bits_of(gcr, gcr_size), 0, n, out);
 }
 
+std::vector<bytes> track_sectors(const bytes& image, const drive_shape& drive, int track) {
+    std::vector<bytes> sectors;
+    for (int s = 0; s < sectors_on(drive, track); ++s) {
+        const size_t at = sector_offset(drive, track, s);
+        sectors.emplace_back(image.begin() + static_cast<long>(at),
+                             image.begin() + static_cast<long>(at + 256));
+    }
+    return sectors;
+}
+
 bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits, size_t wrap,
                 size_t size, const std::vector<int>& numbers) {
     if (size == 0) size = zone_track_size(track);
@@ -190,18 +204,34 @@ bytes gcr_track(const std::vector<bytes>& sectors, int track, int sync_bits, siz
     return out;
 }
 
+namespace {
+
+// The slot of track t (from 1) of a GCR image whose sides have side_tracks
+// tracks each: a side's 84 half-tracks, then the next side's.
+size_t gcr_slot(int t, int side_tracks) {
+    return static_cast<size_t>((t - 1) / side_tracks * 84 + 2 * ((t - 1) % side_tracks));
+}
+
+}  // namespace
+
 bytes make_g64(const std::vector<bytes>& tracks, int slots) {
+    return make_gcr_image(tracks, "GCR-1541", slots, static_cast<int>(tracks.size()));
+}
+
+bytes make_gcr_image(const std::vector<bytes>& tracks, const char* signature, int slots,
+                     int side_tracks) {
     bytes out;
-    put_text(out, "GCR-1541");
+    put_text(out, signature);
     out.push_back(0);
     out.push_back(static_cast<uint8_t>(slots));
     put_le(out, 7928, 2);
     bytes body;
     std::vector<uint32_t> offsets(static_cast<size_t>(slots), 0);
     const uint32_t start = static_cast<uint32_t>(12 + 8 * slots);
-    for (size_t t = 0; t < tracks.size() && 2 * t < offsets.size(); ++t) {
-        if (tracks[t].empty()) continue;
-        offsets[2 * t] = start + static_cast<uint32_t>(body.size());
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const size_t slot = gcr_slot(static_cast<int>(t) + 1, side_tracks > 0 ? side_tracks : 1);
+        if (tracks[t].empty() || slot >= offsets.size()) continue;
+        offsets[slot] = start + static_cast<uint32_t>(body.size());
         put_le(body, static_cast<uint32_t>(tracks[t].size()), 2);
         body.insert(body.end(), tracks[t].begin(), tracks[t].end());
     }
@@ -212,24 +242,35 @@ bytes make_g64(const std::vector<bytes>& tracks, int slots) {
 }
 
 bytes g64_of_d64(const bytes& d64, int tracks, int sync_bits, size_t wrap, int slots) {
-    std::vector<bytes> gcr;
-    for (int t = 1; t <= tracks; ++t) {
-        std::vector<bytes> sectors;
-        for (int s = 0; s < sectors_on(drive_1541, t); ++s) {
-            const size_t at = sector_offset(drive_1541, t, s);
-            sectors.emplace_back(d64.begin() + static_cast<long>(at),
-                                 d64.begin() + static_cast<long>(at + 256));
-        }
-        gcr.push_back(gcr_track(sectors, t, sync_bits, wrap));
-    }
-    return make_g64(gcr, slots);
+    return gcr_image_of(d64, drive_1541, tracks, sync_bits, wrap, slots);
 }
 
-bytes d64_of_g64(const bytes& g64, int tracks) {
-    bytes d64(sector_offset(drive_1541, tracks + 1, 0), 0);
+bytes gcr_image_of(const bytes& image, const drive_shape& drive, int tracks, int sync_bits,
+                   size_t wrap, int slots) {
+    const bool two_sides = drive.side_tracks < drive.tracks;
+    if (tracks == 0) tracks = drive.tracks;
+    if (slots == 0) slots = two_sides ? 168 : 84;
+    std::vector<bytes> gcr;
+    for (int t = 1; t <= tracks; ++t) {
+        const int on_side = (t - 1) % drive.side_tracks + 1;
+        gcr.push_back(gcr_track(track_sectors(image, drive, t), t, sync_bits, wrap,
+                                zone_track_size(on_side)));
+    }
+    return make_gcr_image(gcr, two_sides ? "GCR-1571" : "GCR-1541", slots,
+                          two_sides ? drive.side_tracks : tracks);
+}
+
+bytes d64_of_g64(const bytes& g64, int tracks) { return image_of_gcr(g64, drive_1541, tracks); }
+
+bytes image_of_gcr(const bytes& g64, const drive_shape& drive, int tracks) {
+    if (tracks == 0) tracks = drive.tracks;
+    const bool two_sides = drive.side_tracks < drive.tracks;
+    bytes d64(sector_offset(drive, tracks + 1, 0), 0);
     const int slots = g64[9];
-    for (int t = 1; t <= tracks && 2 * (t - 1) < slots; ++t) {
-        const size_t entry = 12 + 4 * static_cast<size_t>(2 * (t - 1));
+    for (int t = 1; t <= tracks; ++t) {
+        const size_t slot = gcr_slot(t, two_sides ? drive.side_tracks : tracks);
+        if (slot >= static_cast<size_t>(slots)) continue;
+        const size_t entry = 12 + 4 * slot;
         const uint32_t offset = uint32_t{g64[entry]} | uint32_t{g64[entry + 1]} << 8 |
                                 uint32_t{g64[entry + 2]} << 16 | uint32_t{g64[entry + 3]} << 24;
         if (offset == 0 || offset + 2 > g64.size()) continue;
@@ -253,7 +294,7 @@ bytes d64_of_g64(const bytes& g64, int tracks) {
                 continue;
             }
             const int sector = header[2];
-            if (seen[sector] || sector >= sectors_on(drive_1541, t)) continue;
+            if (seen[sector] || sector >= sectors_on(drive, t)) continue;
             seen[sector] = true;
             bytes block;
             const size_t data_at = starts[(i + 1) % starts.size()];
@@ -262,7 +303,7 @@ bytes d64_of_g64(const bytes& g64, int tracks) {
             for (size_t k = 1; k <= 256; ++k) check = static_cast<uint8_t>(check ^ block[k]);
             if (check != block[257]) continue;
             std::copy(block.begin() + 1, block.begin() + 257,
-                      d64.begin() + static_cast<long>(sector_offset(drive_1541, t, sector)));
+                      d64.begin() + static_cast<long>(sector_offset(drive, t, sector)));
         }
     }
     return d64;

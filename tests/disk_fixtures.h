@@ -1,7 +1,7 @@
 // Disk images for the tests, built from each drive's zones as its manual
 // gives them and not from the reader's table: addressing, formatted images,
-// links and directory entries, and the GCR coding of a 1541 disk's tracks as
-// a G64 image and back.
+// links and directory entries, and the GCR coding of a 1541 or 1571 disk's
+// tracks as a G64 or G71 image and back.
 #pragma once
 
 #include <string>
@@ -32,7 +32,7 @@ struct drive_shape {
     bool header_links_dir;  // false: the header links to the BAM at 38/0
 };
 
-extern const drive_shape drive_1541, drive_1571, drive_1581, drive_8050, drive_8250;
+extern const drive_shape drive_1541, drive_1571, drive_2040, drive_1581, drive_8050, drive_8250;
 extern const std::vector<const drive_shape*> all_drives;
 
 int sectors_on(const drive_shape& drive, int track);
@@ -60,6 +60,9 @@ struct disk_fixture {
     int tracks;
     bytes data;
 };
+
+// The 256 bytes of each sector of a track of an image of the drive.
+std::vector<bytes> track_sectors(const bytes& image, const drive_shape& drive, int track);
 
 // The GCR bytes of a 1541 track holding the sectors (256 bytes each, numbered
 // from 0 unless `numbers` says otherwise), header and data block each behind
@@ -91,10 +94,25 @@ bool gcr_decode_bytes(const uint8_t* gcr, size_t gcr_size, size_t n, bytes& out)
 // one is not in the table).
 bytes make_g64(const std::vector<bytes>& tracks, int slots = 84);
 
+// The same with its signature, the tracks of a side given: the tracks after
+// them are the next side's, from slot 84 on (a G71's second side).
+bytes make_gcr_image(const std::vector<bytes>& tracks, const char* signature, int slots,
+                     int side_tracks);
+
 // The G64 of a 1541 image of `tracks` tracks.
 bytes g64_of_d64(const bytes& d64, int tracks = 35, int sync_bits = 40, size_t wrap = 0,
                  int slots = 84);
 
+// The GCR image of an image of the drive: a G64 of a 1541 disk, a G71 of
+// 168 slots of a 1571 disk (0: the drive's tracks, and those slots). Each
+// track's headers name it by its number on the disk (36 to 70 on the second
+// side), and its bytes are those of its zone on its side.
+bytes gcr_image_of(const bytes& image, const drive_shape& drive, int tracks = 0,
+                   int sync_bits = 40, size_t wrap = 0, int slots = 0);
+
 // The D64 of the sectors a G64's tracks give, decoded bit by bit here: zeros
 // where a sector is missing or fails its checksum.
 bytes d64_of_g64(const bytes& g64, int tracks = 35);
+
+// The same for the drive's disk: a D71 from a G71.
+bytes image_of_gcr(const bytes& gcr, const drive_shape& drive, int tracks = 0);

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "disk_fixtures.h"
+#include "drive_kind.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_header.h"
 #include "recording_output.h"
 #include "support.h"
 
 namespace {
-
-archive_kind kind_of(const drive_shape& d) {
-    const std::string name = d.name;
-    return name == "1541" ? KIND_D64 : name == "1571" ? KIND_D71 : name == "1581" ? KIND_D81
-           : name == "8050" ? KIND_D80 : KIND_D82;
-}
 
 // A disk of the drive with one file, whose only block is the image's first
 // sector, linked like a GEOS disk's to track 2 so that the file begins with
@@ -52,7 +47,7 @@ TEST(DiskHeader, AnyFormatByteBehindTheDrivesLink) {
                 if (error_bytes) f.data.resize(f.data.size() + f.data.size() / 256, 1);
                 ASSERT_EQ(f.data[0], 0x02);
                 const recorded_listing r = list_bytes(f.data);
-                EXPECT_EQ(r.kind, kind_of(*d));
+                EXPECT_EQ(r.kind, image_kind_of(*d));
                 EXPECT_EQ(r.status, 0);
                 EXPECT_EQ(r.messages, "");
                 EXPECT_EQ(r.entries, (std::vector<recorded_entry>{{"ONLY", "PRG", 373, 2}}));
@@ -84,7 +79,7 @@ TEST(DiskHeader, NeitherFormatByteNorLink) {
             EXPECT_EQ(r.kind, KIND_UNKNOWN);
         }
         // Forced to the drive's kind, the reader refuses it the same way.
-        const recorded_listing forced = list_bytes(plain.data, kind_of(*d));
+        const recorded_listing forced = list_bytes(plain.data, image_kind_of(*d));
         EXPECT_EQ(forced.status, 3);
         EXPECT_EQ(forced.messages, "lumbo: Unsupported disk image format (B)\n");
     }
@@ -123,7 +118,7 @@ TEST(DiskHeader, LinksOffTheDiskStartAtTheDrivesFirstSector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const disk_geometry& g = *disk_geometry_of(kind_of(*c.drive));
+        const disk_geometry& g = *disk_geometry_of(image_kind_of(*c.drive));
         const disk_fixture f(*c.drive, c.tracks);
         const uint8_t tracks = disk_tracks_of(g, f.data.size());
         EXPECT_EQ(tracks, c.tracks ? c.tracks : c.drive->tracks);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk_fixtures.h"
+#include "drive_kind.h"
 #include "fixtures.h"
 #include "detect/kind_table.h"
 #include "formats/disk_geometry.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-archive_kind kind_of(const drive_shape& d) {
-    const std::string name = d.name;
-    return name == "1541" ? KIND_D64 : name == "1571" ? KIND_D71 : name == "1581" ? KIND_D81
-           : name == "8050" ? KIND_D80 : KIND_D82;
-}
-
 std::string totals(unsigned files, unsigned length, unsigned blocks, const char* kind) {
     return stored_totals(files, length, blocks, std::string(kind) + "    ");
 }
@@ -34,10 +29,10 @@ std::string totals(unsigned files, unsigned length, unsigned blocks, const char*
 TEST(DriveGeometry, TableMatchesEveryDrive) {
     uint32_t most_slots = 0;
     for (const drive_shape* d : all_drives) {
-        const disk_geometry* g = disk_geometry_of(kind_of(*d));
+        const disk_geometry* g = disk_geometry_of(image_kind_of(*d));
         ASSERT_NE(g, nullptr) << d->name;
         EXPECT_STREQ(g->drive, d->name);
-        EXPECT_EQ(g->image_kind, kind_of(*d)) << d->name;
+        EXPECT_EQ(g->image_kind, image_kind_of(*d)) << d->name;
         EXPECT_EQ(g->tracks, d->table_tracks) << d->name;
         EXPECT_EQ(g->header_track, d->header.first) << d->name;
         EXPECT_EQ(g->header_sector, d->header.second) << d->name;
@@ -221,7 +216,7 @@ TEST(DriveListing, FailuresOnEveryGeometry) {
             f.entry(dir, 1, 0x82, {1, 0}, "GOOD", 1);
             f.chain({{1, 0}}, 40);
             const recorded_listing r = list_bytes(f.data);
-            EXPECT_EQ(r.kind, kind_of(*d)) << d->name;
+            EXPECT_EQ(r.kind, image_kind_of(*d)) << d->name;
             EXPECT_EQ(r.status, 2) << d->name << " " << c.what;
             EXPECT_EQ(r.messages, c.message) << d->name << " " << c.what;
             EXPECT_EQ(r.entries, (std::vector<recorded_entry>{{"BROKEN", "PRG", 0, 4},
@@ -246,7 +241,7 @@ TEST(DriveListing, FailuresOnEveryGeometry) {
         const size_t header = other.at(d->header.first, d->header.second);
         other.data[header + 1] = static_cast<uint8_t>(other.data[header + 1] + 3);
         other.data[header + 2] = 0x42;
-        const recorded_listing refused = list_bytes(other.data, kind_of(*d));
+        const recorded_listing refused = list_bytes(other.data, image_kind_of(*d));
         EXPECT_EQ(refused.status, 3) << d->name;
         EXPECT_EQ(refused.messages, "lumbo: Unsupported disk image format (B)\n") << d->name;
     }
@@ -393,7 +388,7 @@ TEST(DriveListing, SharedChainsMatchEachEntrysOwnWalk) {
                     messages += w.message;
                 }
             }
-            const recorded_listing r = list_bytes(image, kind_of(*d));
+            const recorded_listing r = list_bytes(image, image_kind_of(*d));
             EXPECT_EQ(r.entries, expected) << d->name << " round " << round;
             EXPECT_EQ(r.messages, messages) << d->name << " round " << round;
             EXPECT_EQ(r.status, messages.empty() ? 0 : 2) << d->name << " round " << round;

@@ -45,6 +45,7 @@ TEST(FuzzCorpus, ReaderInputs) {
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         std::vector<const char*> names(std::begin(fuzz_pc64_names), std::end(fuzz_pc64_names));
+        if (fuzz_may_be_loose(data.data(), data.size())) names.push_back(fuzz_loose_name);
         if (fuzz_may_be_zipcode(data.data(), data.size())) {
             names.insert(names.end(), std::begin(fuzz_zipcode_names), std::end(fuzz_zipcode_names));
         }
@@ -53,6 +54,8 @@ TEST(FuzzCorpus, ReaderInputs) {
                 const int status = fuzz_list_once(data.data(), data.size(), name, style);
                 ASSERT_TRUE(status == 0 || status == 2 || status == 3) << path << " " << name;
             }
+            const int hashed = fuzz_list_once(data.data(), data.size(), name, STYLE_TABLE, true);
+            ASSERT_TRUE(hashed == 0 || hashed == 2 || hashed == 3) << path << " " << name;
         }
     }
 }

@@ -1,6 +1,7 @@
-// G64 images: the GCR decoding of a track at every bit offset and over the
-// ring's end, the blocks a sector needs to be sound, hostile tracks, and
-// listings of G64 images against the D64 their sectors form.
+// G64 and G71 images: the GCR decoding of a track at every bit offset and
+// over the ring's end, the blocks a sector needs to be sound, hostile tracks,
+// listings of G64 images against the D64 their sectors form, and of G71
+// images against the D71, its second side where a G71 keeps it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -175,15 +176,7 @@ TEST(G64Listing, ListsAsTheD64ItsSectorsForm) {
 std::vector<bytes> three_file_tracks() {
     const bytes d64 = spread_disk();
     std::vector<bytes> tracks;
-    for (int t = 1; t <= 35; ++t) {
-        std::vector<bytes> sectors;
-        for (int s = 0; s < sectors_on(drive_1541, t); ++s) {
-            const size_t at = sector_offset(drive_1541, t, s);
-            sectors.emplace_back(d64.begin() + static_cast<long>(at),
-                                 d64.begin() + static_cast<long>(at + 256));
-        }
-        tracks.push_back(gcr_track(sectors, t));
-    }
+    for (int t = 1; t <= 35; ++t) tracks.push_back(gcr_track(track_sectors(d64, drive_1541, t), t));
     return tracks;
 }
 
@@ -278,6 +271,93 @@ TEST(G64Listing, LinksBeyondItsTracks) {
               "lumbo: Unreadable sector (42,200)\n");
     EXPECT_EQ(r.entries, (std::vector<recorded_entry>{
                              {"A", "PRG", 0, 2}, {"B", "PRG", 0, 2}, {"C", "PRG", 0, 2}}));
+}
+
+// A 1571 disk with a file on each side, one across the sides and one whose
+// last block is on the last track.
+disk_fixture two_sided_disk() {
+    disk_fixture f(drive_1571);
+    f.chain({{1, 0}, {17, 20}}, 100);
+    f.chain({{36, 0}, {52, 20}, {70, 16}}, 200);
+    f.chain({{35, 16}, {36, 1}, {35, 15}}, 9);
+    f.chain({{70, 0}}, 50);
+    f.entry({18, 1}, 0, 0x82, {1, 0}, "FRONT", 2);
+    f.entry({18, 1}, 1, 0x81, {36, 0}, "BACK", 3);
+    f.entry({18, 1}, 2, 0x83, {35, 16}, "ACROSS", 3);
+    f.entry({18, 1}, 3, 0x82, {70, 0}, "LAST", 1);
+    return f;
+}
+
+TEST(G71Listing, ListsAsTheD71ItsSectorsForm) {
+    const struct {
+        const char* what;
+        int sync;
+        size_t wrap;
+    } variants[] = {{"aligned", 40, 0}, {"shifted blocks", 43, 0}, {"over the ring's end", 41, 1500}};
+    const bytes d71 = two_sided_disk().data;
+    const recorded_listing disk = list_bytes(d71);
+    ASSERT_EQ(disk.kind, KIND_D71);
+    ASSERT_EQ(disk.entries, (std::vector<recorded_entry>{{"FRONT", "PRG", 353, 2},
+                                                         {"BACK", "SEQ", 707, 3},
+                                                         {"ACROSS", "USR", 516, 3},
+                                                         {"LAST", "PRG", 49, 1}}));
+    for (const auto& v : variants) {
+        const bytes g71 = gcr_image_of(d71, drive_1571, 0, v.sync, v.wrap);
+        ASSERT_EQ(std::string(g71.begin(), g71.begin() + 8), "GCR-1571");
+        const recorded_listing gcr = list_bytes(g71);
+        EXPECT_EQ(gcr.kind, KIND_G71) << v.what;
+        EXPECT_EQ(gcr.status, 0) << v.what;
+        EXPECT_EQ(gcr.messages, "") << v.what;
+        EXPECT_EQ(gcr.entries, disk.entries) << v.what;
+        EXPECT_EQ(gcr.summary.length, disk.summary.length) << v.what;
+        EXPECT_EQ(gcr.summary.blocks, disk.summary.blocks) << v.what;
+    }
+}
+
+// The second side is in the slots from 84 on, its headers naming tracks 36
+// to 70: a G71 of the first side only, one whose second side's headers name
+// the tracks 1 to 35 of the side, and one that keeps the second side in the
+// first side's slots from 70 on all lose the second side's sectors; a link
+// past track 70 is illegal.
+TEST(G71Listing, SecondSideWhereTheG71KeepsIt) {
+    disk_fixture f = two_sided_disk();
+    f.link({1, 0}, {71, 0});
+    const bytes d71 = f.data;
+    std::vector<bytes> tracks, side_numbers;
+    for (int t = 1; t <= 70; ++t) {
+        const std::vector<bytes> sectors = track_sectors(d71, drive_1571, t);
+        tracks.push_back(gcr_track(sectors, t));
+        side_numbers.push_back(gcr_track(sectors, (t - 1) % 35 + 1));
+    }
+    const std::vector<bytes> first_side(tracks.begin(), tracks.begin() + 35);
+    const recorded_entry front_cut = {"FRONT", "PRG", 0, 2};
+    const std::string illegal = "lumbo: Illegal track or sector (71,0)\n";
+    const std::string side_lost = illegal + "lumbo: Unreadable sector (36,0)\n" +
+                                  "lumbo: Unreadable sector (36,1)\n" +
+                                  "lumbo: Unreadable sector (70,0)\n";
+    const std::vector<recorded_entry> lost = {
+        front_cut, {"BACK", "SEQ", 0, 3}, {"ACROSS", "USR", 0, 3}, {"LAST", "PRG", 0, 1}};
+    const struct {
+        const char* what;
+        bytes image;
+        std::string messages;
+        std::vector<recorded_entry> entries;
+    } cases[] = {
+        {"both sides", make_gcr_image(tracks, "GCR-1571", 168, 35), illegal,
+         {front_cut, {"BACK", "SEQ", 707, 3}, {"ACROSS", "USR", 516, 3}, {"LAST", "PRG", 49, 1}}},
+        {"the first side only", make_gcr_image(first_side, "GCR-1571", 84, 35), side_lost, lost},
+        {"the side's own track numbers", make_gcr_image(side_numbers, "GCR-1571", 168, 35),
+         side_lost, lost},
+        {"in the first side's slots", make_gcr_image(tracks, "GCR-1571", 168, 70), side_lost,
+         lost},
+    };
+    for (const auto& c : cases) {
+        const recorded_listing r = list_bytes(c.image);
+        EXPECT_EQ(r.kind, KIND_G71) << c.what;
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_EQ(r.messages, c.messages) << c.what;
+        EXPECT_EQ(r.entries, c.entries) << c.what;
+    }
 }
 
 }  // namespace

@@ -226,7 +226,10 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
         input_from_memory(probe, whole.data(), whole.size());
         // A wrapper (a zip, a gzip stream, a Zipcode part) may be known, and
         // be found broken, from its first few bytes.
-        const bool wrapper = probe_kind(probe, name.c_str()) == KIND_UNKNOWN;
+        const archive_kind kind = probe_kind(probe, name.c_str());
+        const bool wrapper = kind == KIND_UNKNOWN;
+        // A kind known by its name is that kind at any length.
+        const bool by_name = known_by_name(kind);
         ++files;
         // Every length near the start and the directory structures, then a
         // stride through the rest of the big images.
@@ -244,7 +247,7 @@ TEST(Hostile, EveryExampleCutAtAnyLength) {
                 const bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
                 const int status = list_in_process(cut, name.c_str());
                 const bool sound = (status == 0 || status == 2 || status == 3) &&
-                                   (length >= 32 || wrapper || status == 3);
+                                   (length >= 32 || wrapper || by_name || status == 3);
                 if (!sound) {
                     bad_length = length;
                     bad_status = status;

@@ -181,7 +181,10 @@ TEST_F(HtmlPage, ExamplesScreensAreTheirC64StyleListings) {
         if (!names_hold_control_codes(path, dir)) files.push_back(path);
     }
     ASSERT_GT(files.size(), 20u);
-    const std::string page = make_page(files, dir, "examples.html");
+    // --all lists a Zipcode set's later parts too, as the listing below does.
+    std::vector<std::string> page_args = {"--all"};
+    page_args.insert(page_args.end(), files.begin(), files.end());
+    const std::string page = make_page(page_args, dir, "examples.html");
     std::vector<std::string> args = {"-d", "--all", "--unicode"};
     args.insert(args.end(), files.begin(), files.end());
     const run_result text = run_lumbo(args, dir);
@@ -200,14 +203,26 @@ TEST_F(HtmlPage, ExamplesScreensAreTheirC64StyleListings) {
     for (size_t i = 0; i < listings.size(); ++i) {
         SCOPED_TRACE(listings[i][0]);
         std::vector<std::string> want(listings[i].begin() + 1, listings[i].end());
+        // A loose file's name is its host file's: its letters are the
+        // C64's capitals on the screen.
+        const std::string& title = listings[i][0];
+        const std::string extension = title.substr(title.size() - 4);
+        if (extension == ".prg" || extension == ".seq" || extension == ".usr" || extension == ".rel") {
+            for (std::string& line : want) {
+                for (char& c : line) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            }
+        }
         EXPECT_EQ(sections[i].title, listings[i][0]);
         const std::vector<std::string> rows = screen_rows(sections[i]);
         ASSERT_GE(rows.size(), 25u);
         size_t first = 0;
         if (!want.empty() && want[0].rfind("0 \"", 0) == 0) {
-            // The drive sends the ID's gap as a blank; the listing shows it as stored.
-            const size_t gap = want[0].find("\xC2\xA0", want[0].rfind('"'));
-            if (gap != std::string::npos) want[0].replace(gap, 2, " ");
+            // The drive sends the shifted blanks of the ID, its gap and the
+            // DOS type as blanks; the listing shows them as stored.
+            for (size_t gap = want[0].find("\xC2\xA0", want[0].rfind('"')); gap != std::string::npos;
+                 gap = want[0].find("\xC2\xA0", gap)) {
+                want[0].replace(gap, 2, " ");
+            }
         } else {
             EXPECT_EQ(rows[0].rfind("0 \"", 0), 0u) << rows[0];
             first = 1;

@@ -21,9 +21,33 @@ def run(lumbo, args, cwd):
 DISK_KEYS = ["disk_name", "disk_raw_name", "disk_id", "dos_type", "format_byte", "blocks_free", "sector_errors"]
 
 
-def entry_line(e, show_all=False):
+def utf8_length(raw, i):
+    """The length of the well-formed UTF-8 character at raw[i], 0 for none."""
+    b = raw[i]
+    n = 2 if 0xC2 <= b <= 0xDF else 3 if 0xE0 <= b <= 0xEF else 4 if 0xF0 <= b <= 0xF4 else 0
+    try:
+        raw[i:i + n].decode("utf-8")
+    except UnicodeDecodeError:
+        return 0
+    return n if n and i + n <= len(raw) else 0
+
+
+def host_columns(raw):
+    """The columns a host file's name takes: one per UTF-8 character, one per byte of none."""
+    i = n = 0
+    while i < len(raw):
+        i += 1 if raw[i] < 0x80 else (utf8_length(raw, i) or 1)
+        n += 1
+    return n
+
+
+def entry_line(e, show_all=False, host=False):
     name = e["name"]
-    line = name + " " * max(0, 16 - len(name))
+    width = len(name)
+    if host:
+        raw = bytes.fromhex(e["raw_name"])
+        name, width = raw.decode("latin-1"), host_columns(raw)
+    line = name + " " * max(0, 16 - width)
     kind = e["type"]
     if show_all and e["closed"] is not None:
         # With --all a disk's unclosed and locked files are marked, the
@@ -80,7 +104,9 @@ def check_table(where, section, entries, summary, failures, show_all=False):
     first = section.index(RULE + "\n") + len(RULE) + 1
     last = section.rindex(RULE + "\n")
     table = section[first:last]
-    rebuilt = "".join(entry_line(e, show_all) + "\n" for e in entries)
+    # A loose program file's entry is named by its host file, as its bytes are.
+    host = summary["format"] == "prg"
+    rebuilt = "".join(entry_line(e, show_all, host) + "\n" for e in entries)
     if table != rebuilt:
         failures.append("%r: entries differ:\n  text %r\n  json %r" % (where, table[:200], rebuilt[:200]))
     if [e["entry"] for e in entries] != list(range(1, len(entries) + 1)):
@@ -88,6 +114,8 @@ def check_table(where, section, entries, summary, failures, show_all=False):
     for e in entries:
         raw = bytes.fromhex(e["raw_name"])
         cleaned = bytes(b & 0x7F for b in raw[:len(e["name"])]).decode("latin-1")
+        if host:
+            cleaned = raw.decode("utf-8", "replace")
         if cleaned != e["name"]:
             failures.append("%r: name %r is not the cleaned raw name %r" % (where, e["name"], raw))
         if e["archive"] != summary["archive"]:
@@ -150,11 +178,12 @@ def check_file(lumbo, folder, name, failures, options=()):
 # Every entry line and every summary line carries the same keys in the same
 # order, null where the kind has no such fact.
 ENTRY_KEYS = ["archive", "entry", "name", "raw_name", "type", "length", "blocks", "method", "sf", "now",
-              "check", "closed", "locked", "geos", "vlir", "start", "end", "offset", "wrapper", "member"]
+              "check", "closed", "locked", "geos", "vlir", "start", "end", "offset", "sys", "crc32", "md5",
+              "sha1", "wrapper", "member"]
 SUMMARY_KEYS = ["archive", "format", "kind", "version", "files", "blocks", "length", "sf", "now",
                 "stub_blocks", "status", "messages", "disk_name", "disk_raw_name", "disk_id", "dos_type",
                 "format_byte", "blocks_free", "sector_errors", "machine", "video", "cartridge_name",
-                "hardware_type", "hardware", "exrom", "game", "wrapper", "member"]
+                "hardware_type", "hardware", "exrom", "game", "tape_name", "problems", "matched", "wrapper", "member"]
 
 
 def check_key_order(where, entries, summary, failures):
@@ -259,6 +288,11 @@ def main():
     strange = [bytes(b for b in range(1, 128) if b != ord("/")) + b".t64", bytes(range(128, 256))]
     for name in strange:
         open(os.path.join(names.encode(), name), "wb").write(t64_with_every_name_byte())
+    # A loose program file is named by its host file: the same bytes as its name.
+    programs = [strange[0][:-len(b".t64")] + b".prg", strange[1] + b".prg"]
+    for name in programs:
+        open(os.path.join(names.encode(), name), "wb").write(b"\x01\x08\x0b\x08\x0a\x00\x9e2061\0\0\0")
+    strange += programs
     cartridges = []
     for k, image in enumerate(cartridges_with_every_name_byte()):
         cartridges.append("every%d.crt" % k)

@@ -29,7 +29,7 @@ TEST_F(Options, HelpAndVersion) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage:\n   lumbo [-d] filename1[.sda]", 0), 0u) << r.out;
     for (const char* option : {"-d", "-h", "--json", "--unicode[=upper|lower]", "--recursive",
-                               "--with-filename", "--all", "--jobs=N", "--quiet", "--help",
+                               "--with-filename", "--all", "--hash", "--jobs=N", "--quiet", "--help",
                                "--version", "--"}) {
         const std::string line = std::string("\n  ") + option;
         EXPECT_TRUE(r.out.find(line + " ") != std::string::npos ||
@@ -66,6 +66,7 @@ TEST_F(Options, FaultsInGnuWording) {
         {{"--jso", "a.t64"}, "lumbo: unrecognized option '--jso'\n"},
         {{"--json=yes", "a.t64"}, "lumbo: option '--json' doesn't allow an argument\n"},
         {{"--help=x"}, "lumbo: option '--help' doesn't allow an argument\n"},
+        {{"--hash=crc", "a.t64"}, "lumbo: option '--hash' doesn't allow an argument\n"},
         {{"--unicode=x", "a.t64"}, "lumbo: option '--unicode' has an invalid argument 'x'\n"},
         {{"--unicode=", "a.t64"}, "lumbo: option '--unicode' has an invalid argument ''\n"},
     };
@@ -111,7 +112,7 @@ const std::string banner_and_usage =
 TEST_F(Options, NoFileNamesShowTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"--json"}, {"--unicode"}, {"--unicode=lower"}, {"--quiet"}, {"--with-filename"},
-        {"--all"}, {"--"}, {"--jobs", "2"}, {"--jobs=3", "--json"}, {"-d", "--"},
+        {"--all"}, {"--hash"}, {"--"}, {"--jobs", "2"}, {"--jobs=3", "--json"}, {"-d", "--"},
         {"-d", "--json"}, {"/d", "--quiet"}};
     for (const auto& args : cases) {
         const run_result r = run_lumbo(args, dir);
@@ -256,6 +257,58 @@ TEST_F(Options, WriteFailures) {
     EXPECT_EQ(std::string(err.begin(), err.end()), "");
     const bytes first = read_file(dir + "/first.txt");
     EXPECT_EQ(std::string(first.begin(), first.end()), "Archive: a.t64\n");
+}
+
+}  // namespace
+
+namespace {
+
+// One output style a run: two at once are a usage error, as a malformed
+// option is, told before anything is listed.
+TEST_F(Options, TwoOutputStylesAreAUsageError) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-d", "--json", "a.t64"}, "lumbo: options '-d' and '--json' ask for two output styles\n"},
+        {{"/d", "a.t64", "--csv"}, "lumbo: options '/d' and '--csv' ask for two output styles\n"},
+        {{"--json", "--tsv", "a.t64"}, "lumbo: options '--json' and '--tsv' ask for two output styles\n"},
+        {{"--tsv", "a.t64", "--csv"}, "lumbo: options '--tsv' and '--csv' ask for two output styles\n"},
+        {{"a.t64", "--match"}, "lumbo: option '--match' requires an argument\n"},
+        {{"--type"}, "lumbo: option '--type' requires an argument\n"},
+        {{"--summary=1", "a.t64"}, "lumbo: option '--summary' doesn't allow an argument\n"},
+        {{"--progress=yes", "a.t64"}, "lumbo: option '--progress' doesn't allow an argument\n"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = run_lumbo(c.args, dir);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err + try_help) << c.args[0] << " " << c.args[1];
+    }
+    // The same style twice is one style.
+    const run_result twice = run_lumbo({"--tsv", "--tsv", "a.t64"}, dir);
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.out, run_lumbo({"--tsv", "a.t64"}, dir).out);
+}
+
+// --summary closes every run with the count on standard error, terminal
+// or not; a run of a file named and of no entry that passes counts it as
+// passed over.
+TEST_F(Options, SummaryClosesEveryRun) {
+    const run_result plain = run_lumbo({"a.t64"}, dir);
+    const run_result r = run_lumbo({"--summary", "a.t64", "missing.t64"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, plain.out + "\n\n");
+    EXPECT_NE(r.err.find("missing.t64"), std::string::npos) << r.err;
+    const std::string count = "1 files listed, 0 passed over, 1 failed\n";
+    ASSERT_GE(r.err.size(), count.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count);
+    const run_result none = run_lumbo({"--summary", "--match=NO SUCH NAME", "a.t64"}, dir);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "0 files listed, 1 passed over, 0 failed\n");
+    // Without it a run of named files closes with no count.
+    EXPECT_EQ(run_lumbo({"a.t64", "a.t64"}, dir).err, "");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(Progress, RedrawnWhileStandardOutputIsHeldUp) {
     for (const char* jobs : {"--jobs=4", "--jobs=1"}) {
         terminal_plan plan;
         plan.hold_out_ms = 2500;
-        const terminal_session s = run_on_terminal(dir, {jobs, "--recursive", "tree"}, plan);
+        const terminal_session s = run_on_terminal(dir, {jobs, "--progress", "--recursive", "tree"}, plan);
         ASSERT_TRUE(WIFEXITED(s.wait_status)) << jobs;
         EXPECT_EQ(WEXITSTATUS(s.wait_status), 0) << jobs;
         std::string other;
@@ -161,7 +161,7 @@ TEST_F(Progress, NeverWiderThanTheTerminalNorCutInACharacter) {
         plan.hold_out_ms = 2600;
         plan.resize_at_ms = 1200;
         plan.resized_columns = 40;
-        const terminal_session s = run_on_terminal(dir, {"--jobs=4", "--recursive", "tree"}, plan);
+        const terminal_session s = run_on_terminal(dir, {"--jobs=4", "--progress", "--recursive", "tree"}, plan);
         ASSERT_TRUE(WIFEXITED(s.wait_status));
         std::string other;
         const std::vector<redraw> seen = redraws_of(s, other);
@@ -183,6 +183,36 @@ TEST_F(Progress, NeverWiderThanTheTerminalNorCutInACharacter) {
     }
 }
 
+// Standard output read by a pipe (a pager, head) shares the terminal: no
+// line is drawn there unless --progress asks for it, --quiet draws none,
+// and --summary still closes the run with its count.
+TEST_F(Progress, NoneWhenStandardOutputIsAPipe) {
+    const struct {
+        std::vector<std::string> options;
+        bool drawn;
+        std::string closing;
+    } cases[] = {
+        {{}, false, ""},
+        {{"--summary"}, false, "300 files listed, 0 passed over, 0 failed\n"},
+        {{"--progress"}, true, "300 files listed, 0 passed over, 0 failed\n"},
+        {{"--progress", "--quiet", "--summary"}, false, "300 files listed, 0 passed over, 0 failed\n"},
+    };
+    for (const auto& c : cases) {
+        terminal_plan plan;
+        plan.hold_out_ms = 1500;
+        std::vector<std::string> args = {"--jobs=2", "--recursive", "tree"};
+        args.insert(args.begin(), c.options.begin(), c.options.end());
+        const terminal_session s = run_on_terminal(dir, args, plan);
+        ASSERT_TRUE(WIFEXITED(s.wait_status));
+        EXPECT_EQ(WEXITSTATUS(s.wait_status), 0);
+        EXPECT_NE(s.out.find("ENTRY 29"), std::string::npos);
+        std::string other;
+        const std::vector<redraw> seen = redraws_of(s, other);
+        EXPECT_EQ(!seen.empty(), c.drawn) << c.options.size();
+        EXPECT_EQ(other, c.closing) << c.options.size();
+    }
+}
+
 TEST_F(Progress, SignalsLeaveACleanLine) {
     const struct {
         const char* jobs;
@@ -194,7 +224,7 @@ TEST_F(Progress, SignalsLeaveACleanLine) {
         plan.signal_number = c.signal_number;
         // The FIFO is never fed: the run waits there until the signal.
         const terminal_session s =
-            run_on_terminal(dir, {c.jobs, "--recursive", "tree", "slow"}, plan);
+            run_on_terminal(dir, {c.jobs, "--progress", "--recursive", "tree", "slow"}, plan);
         ASSERT_TRUE(WIFSIGNALED(s.wait_status)) << c.jobs;
         EXPECT_EQ(WTERMSIG(s.wait_status), c.signal_number);
         std::string other;

@@ -329,6 +329,7 @@ TEST(WalkRule, CommodoreExtensions) {
         {"x.p0", false},      {"x.p000", false},    {"x.q00", false},     {"x.txt", false},
         {"x.d64.gz", false},  {"d64", false},       {"dir.d64/file", false}, {"x.", false},
         {"x.zip", false},     {"x.pxx", false},
+        {"x.g71", true},      {"x.D67", true},      {"x.d40", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(has_commodore_extension(c.path), c.listed) << c.path;

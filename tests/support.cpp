@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -110,4 +111,13 @@ run_result run_lumbo(const std::vector<std::string>& args, const std::string& di
     fs::remove(out_path);
     fs::remove(err_path);
     return r;
+}
+
+std::vector<std::string> problem_names(const std::string& json) {
+    static const std::regex problem("\\{\"check\": \"([a-z0-9-]+)\"");
+    std::vector<std::string> names;
+    for (std::sregex_iterator i(json.begin(), json.end(), problem), end; i != end; ++i) {
+        names.push_back((*i)[1]);
+    }
+    return names;
 }

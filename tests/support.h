@@ -51,3 +51,6 @@ run_result run_lumbo_measured(const std::string& args, const std::string& dir, l
 
 // Runs a shell command and returns its exit status (-1 when it did not exit).
 int run_shell(const std::string& command);
+
+// The names of --check's problems in a JSON listing, in their order.
+std::vector<std::string> problem_names(const std::string& json);

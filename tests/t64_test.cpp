@@ -174,7 +174,8 @@ TEST_F(T64, JsonAddressesAndDataOffsets) {
                          "\"type\": \"PRG\", \"length\": 257, \"blocks\": 2, \"method\": \"Stored\", "
                          "\"sf\": 0, \"now\": 2, \"check\": null, \"closed\": null, "
                          "\"locked\": null, \"geos\": null, \"vlir\": null, \"start\": 2049, "
-                         "\"end\": 2304, \"offset\": 1024, \"wrapper\": null"),
+                         "\"end\": 2304, \"offset\": 1024, \"sys\": null, \"crc32\": null, \"md5\": null, "
+                         "\"sha1\": null, \"wrapper\": null"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"vlir\": null, \"start\": 49152, \"end\": 256, \"offset\": 305419896, "),

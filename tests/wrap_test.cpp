@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "fixtures.h"
+#include "formats/loose_file.h"
 #include "support.h"
 #include "wrap/zipcode.h"
 #include "wrap_fixtures.h"
@@ -170,7 +171,7 @@ TEST_F(Wrapped, EncryptedMemberIsToldAndPassedOver) {
               "\"disk_id\": null, \"dos_type\": null, \"format_byte\": null, "
               "\"blocks_free\": null, \"sector_errors\": null, \"machine\": null, \"video\": null, "
               "\"cartridge_name\": null, \"hardware_type\": null, \"hardware\": null, "
-              "\"exrom\": null, \"game\": null, \"wrapper\": \"e.zip\", \"member\": "
+              "\"exrom\": null, \"game\": null, \"tape_name\": null, \"problems\": null, \"matched\": null, \"wrapper\": \"e.zip\", \"member\": "
               "\"secret.d64\"}\n");
     EXPECT_EQ(r.err, "lumbo: e.zip:secret.d64: encrypted, not read\n");
     EXPECT_EQ(r.status, 2);
@@ -207,6 +208,9 @@ TEST_P(PackedCorpus, ListsAsTheBareFile) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::vector<packed_file> packed{{file.filename().string(), read_file(file.string())}};
+        // A loose program file is known by its name, which a compressed
+        // stream named for its wrapper does not carry.
+        if (GetParam() == packing::gz && loose_file_type(file.filename().c_str())) continue;
         size_t digit_at = 0;
         if (zipcode_part_of(ZIPCODE_FOUR, file.filename().string(), digit_at) != 0) {
             // A Zipcode part is listed with the other three of its set: they

@@ -1,12 +1,16 @@
 // From the command line to the exit status.
 #include "cli/driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "cli/options.h"
 #include "cli/runner.h"
+#include "listing/row_output.h"
 #include "listing/status.h"
 
 namespace {
@@ -17,6 +21,13 @@ namespace {
 // per cent of the best count on two processors and on fifteen, idle and
 // loaded (make bench), and keeps the memory of the waiting listings bounded.
 const unsigned default_jobs = 16;
+
+// A pager or a command reading standard output shares the terminal that
+// the progress line would be drawn on.
+bool out_is_pipe() {
+    struct stat st;
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 }  // namespace
 
@@ -30,7 +41,10 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     options.jobs = default_jobs;
     int status = parse_command_line(argc, argv, options, sink);
     if (status < 0) {
-        options.progress = err_terminal && !options.quiet;
+        options.progress =
+            err_terminal && !options.quiet && (options.progress_anyway || !out_is_pipe());
+        const std::string heads = row_heads(options.output.style);
+        if (!heads.empty()) sink.write(sink_out, heads.data(), heads.size());
         status = run_listings(options, sink);
     }
     sink.flush();

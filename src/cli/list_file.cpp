@@ -269,6 +269,9 @@ int list_file(const char* arg, listing_output& out, run_state& state) {
         if (state.pass_over_unknown && is_later_part(arg, state.folder_fd)) {
             return STATUS_PASSED_OVER;
         }
+        if (!state.found_by_walk && state.named && state.named->is_later(arg)) {
+            return STATUS_PASSED_OVER;
+        }
         if (state.found_by_walk) {
             name = arg;
             fd = open_found(arg, state, out, st);

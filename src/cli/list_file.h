@@ -5,11 +5,13 @@
 #include "listing/status.h"
 
 class input;
+class named_parts;
 
 // What the files of one run share: standard input can be read only once.
 // A file found by walking a folder is passed over, without a word, when it
 // is of no known kind and its name is not a Commodore file's, and when it
-// is a later part of a set that an earlier part lists.
+// is a later part of a set that an earlier part lists; so is a named file
+// that is a later part of a set whose earlier part is named too.
 struct run_state {
     bool stdin_used;
     bool pass_over_unknown;
@@ -28,6 +30,9 @@ struct run_state {
     // its path; -1 and null for a file opened by its path.
     int folder_fd = -1;
     const char* entry_name = nullptr;
+    // The files named on the command line: a later part of a set named
+    // beside an earlier one is passed over (null: none is).
+    const named_parts* named = nullptr;
 };
 
 // Lists the file named `arg` ("-" for standard input) to `out` and returns

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "listing/entry_match.h"
 #include "listing/kind.h"
 #include "wrap/archive_members.h"
 #include "wrap/wrap_messages.h"
@@ -96,8 +97,15 @@ const char option_list[] =
     "  -h, -?, /h, /?           (first) show the banner and the usage, status 1\n"
     "  -                        (as a file name) read standard input\n"
     "  --json                   print JSON Lines: an object per entry and per file\n"
+    "  --tsv                    print a line per entry, tab-separated, under a line\n"
+    "                           of JSON's entry keys (\\t \\n \\r \\\\ escaped)\n"
+    "  --csv                    the same as CSV (RFC 4180) for spreadsheets\n"
     "  --html                   print one HTML page: each listing's C64 screen\n"
     "                           beside its table\n"
+    "  --match=PATTERN          show only the entries whose name matches the glob\n"
+    "                           (* ? [...]), in any case; repeatable: any of them\n"
+    "  --type=TYPE              show only the entries of the type (PRG, SEQ, USR,\n"
+    "                           REL, DEL, CBM, DIR, ...); repeatable: any of them\n"
     "  --unicode[=upper|lower]  show names as Unicode, from a C64 character set\n"
     "  --recursive              walk the folders named (default: the current one),\n"
     "                           listing every file found\n"
@@ -105,11 +113,25 @@ const char option_list[] =
     "                           (always so with --recursive)\n"
     "  --all                    show what the classic listing leaves out (unclosed\n"
     "                           files, the disk header; a walk passes over nothing)\n"
+    "  --check                  run read-only checks of each file's structure and\n"
+    "                           data; a problem found ends the run with status 4\n"
+    "  --hash                   read every entry's data: its CRC32, MD5 and SHA-1\n"
     "  --jobs=N, --jobs N       list with N workers (default: 16)\n"
     "  --quiet                  no progress line on a terminal\n"
+    "  --progress               the progress line on a terminal, also when standard\n"
+    "                           output is a pipe\n"
+    "  --summary                end with the count of files listed, passed over and\n"
+    "                           failed on standard error, terminal or not\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
-    "  --                       take every later argument as a file name\n";
+    "  --                       take every later argument as a file name\n"
+    "\nExamples:\n"
+    "  which disk holds ELITE:\n"
+    "    lumbo --recursive --match='elite*' --tsv . | cut -f1,3\n"
+    "  every PRG of a collection into a spreadsheet:\n"
+    "    lumbo --recursive --type=PRG --csv . > prgs.csv\n"
+    "  the largest files:\n"
+    "    lumbo --recursive --tsv . | sort -t \"$(printf '\\t')\" -k6,6nr | head\n";
 
 // What wrappers may unpack, from the bounds themselves.
 std::string bounds_text() {
@@ -162,17 +184,20 @@ bool read_jobs(const char* value, unsigned& jobs) {
 // that needs one, the next argument (getopt_long's rule), when `i` moves
 // on. Returns -1 to go on, or the exit status of a fault, told.
 int take_long_option(int argc, char** argv, int& i, run_options& options, text_sink& sink,
-                     command_action& action) {
+                     command_action& action, std::vector<std::string>& styles) {
     const char* arg = argv[i];
     const char* equals = strchr(arg, '=');
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const char* value = equals ? equals + 1 : nullptr;
     const bool may_take_value = name == "--unicode";
-    const bool needs_value = name == "--jobs";
+    const bool needs_value = name == "--jobs" || name == "--match" || name == "--type";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" || name == "--html" ||
                        name == "--recursive" || name == "--quiet" ||
-                       name == "--with-filename" || name == "--all" || takes_value;
+                       name == "--with-filename" || name == "--all" || name == "--check" || name == "--hash" ||
+                       name == "--tsv" || name == "--csv" || name == "--summary" ||
+                       name == "--progress" ||
+                       takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
         if (i + 1 == argc) return option_fault(sink, "option '" + name + "' requires an argument");
@@ -183,14 +208,16 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     }
     if (name == "--help" || name == "--version") {
         if (action == ACTION_LIST) action = name == "--help" ? ACTION_HELP : ACTION_VERSION;
-    } else if (name == "--json" || name == "--html") {
-        // The page is one style and JSON another: not both at once.
-        const listing_style style = name == "--json" ? STYLE_JSON : STYLE_HTML;
-        const listing_style other = name == "--json" ? STYLE_HTML : STYLE_JSON;
-        if (options.output.style == other) {
-            return option_fault(sink, "options '--json' and '--html' cannot be used together");
-        }
-        options.output.style = style;
+    } else if (name == "--json" || name == "--tsv" || name == "--csv" || name == "--html") {
+        styles.push_back(name);
+    } else if (name == "--match") {
+        options.patterns.push_back(value);
+    } else if (name == "--type") {
+        options.types.push_back(value);
+    } else if (name == "--summary") {
+        options.summary = true;
+    } else if (name == "--progress") {
+        options.progress_anyway = true;
     } else if (name == "--recursive") {
         options.recursive = true;
     } else if (name == "--quiet") {
@@ -200,6 +227,10 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     } else if (name == "--all") {
         options.all = true;
         options.output.show_all = true;
+    } else if (name == "--check") {
+        options.output.check = true;
+    } else if (name == "--hash") {
+        options.output.hash = true;
     } else if (name == "--jobs") {
         if (!read_jobs(value, options.jobs)) {
             return option_fault(sink, "option '" + name + "' has an invalid argument '" +
@@ -228,6 +259,8 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
     bool options_end = false;
     bool first_plain = true;
     bool c64_style = false;
+    // The output styles asked for, as written: one at most.
+    std::vector<std::string> styles;
     command_action action = ACTION_LIST;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -238,7 +271,7 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
         if (!options_end && strncmp(arg, "--", 2) == 0) {
             // Read on after a help option: a faulty long option anywhere
             // wins over it.
-            const int status = take_long_option(argc, argv, i, options, sink, action);
+            const int status = take_long_option(argc, argv, i, options, sink, action, styles);
             if (status >= 0) return status;
             continue;
         }
@@ -250,6 +283,7 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
             }
             if (!options_end && is_letter_option(arg, "d")) {
                 c64_style = true;
+                styles.push_back(arg);
                 continue;
             }
         }
@@ -278,10 +312,21 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
         print_banner_and_usage(sink);
         return 1;
     }
-    if (c64_style && options.output.style == STYLE_HTML) {
-        return option_fault(sink, "options '-d' and '--html' cannot be used together");
+    for (const std::string& style : styles) {
+        if (style != styles.front()) {
+            return option_fault(sink, "options '" + styles.front() + "' and '" + style +
+                                          "' ask for two output styles");
+        }
     }
-    if (c64_style && options.output.style != STYLE_JSON) options.output.style = STYLE_C64;
+    if (c64_style) options.output.style = STYLE_C64;
+    if (!styles.empty() && styles.front() == "--json") options.output.style = STYLE_JSON;
+    if (!styles.empty() && styles.front() == "--tsv") options.output.style = STYLE_TSV;
+    if (!styles.empty() && styles.front() == "--csv") options.output.style = STYLE_CSV;
+    if (!styles.empty() && styles.front() == "--html") options.output.style = STYLE_HTML;
     options.output.name_files = options.with_filename || options.recursive;
+    if (!options.patterns.empty() || !options.types.empty()) {
+        options.output.match = std::make_shared<const entry_match>(options.patterns, options.types,
+                                                                   options.output.charset);
+    }
     return -1;
 }

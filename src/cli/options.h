@@ -2,6 +2,7 @@
 // around it, and the list of files.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "listing/output.h"
@@ -16,6 +17,13 @@ struct run_options {
     bool quiet;
     bool with_filename;  // every message names its file
     bool progress;  // the progress line: standard error is a terminal, not quiet
+    // --progress: the progress line on a terminal whatever standard output is.
+    bool progress_anyway;
+    // --summary: the closing count at the end of every run.
+    bool summary;
+    // --match and --type, as given.
+    std::vector<std::string> patterns;
+    std::vector<std::string> types;
 };
 
 // Reads the arguments into `options`. Returns -1 when the files are to be

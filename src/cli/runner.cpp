@@ -20,13 +20,14 @@
 #include "io/member_budget.h"
 #include "listing/output.h"
 #include "listing/status.h"
+#include "wrap/later_part.h"
 
 namespace {
 
 // Lists one item of the work list to `out`; with `all`, a file found by the
 // walk is listed as if named.
 outcome list_item(const taken_item& taken, bool name_files, bool all, input& scratch,
-                  listing_output& out) {
+                  listing_output& out, const named_parts& named) {
     const work_item& item = taken.item;
     if (item.folder_error != 0) {
         out.open_failed(item.path.c_str(), item.path.c_str(), strerror(item.folder_error), STATUS_READ_FAILED);
@@ -34,6 +35,7 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
     }
     run_state state{taken.stdin_used, item.found_by_walk && !all, name_files, false, &scratch};
     state.found_by_walk = item.found_by_walk;
+    if (!all) state.named = &named;
     if (item.folder) {
         state.folder_fd = item.folder->fd;
         state.entry_name = item.path.c_str() + item.name_at;
@@ -53,12 +55,15 @@ public:
         sink_.flush();
         if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
+        } else if (o.status == STATUS_PROBLEMS) {
+            ++listed_;
+            ++with_problems_;
         } else if (o.status != 0) {
             ++failed_;
-            status_ = o.status;
         } else {
             ++listed_;
         }
+        status_ = combined_status(status_, o.status);
         return !stopped();
     }
 
@@ -66,10 +71,14 @@ public:
         sink_.clear_status();
         sink_.drop_pending();
         sink_.flush();
-        if (options_.recursive && options_.progress && !stopped()) {
+        if (((options_.recursive && options_.progress) || options_.summary) && !stopped()) {
             const std::string line = std::to_string(listed_) + " files listed, " +
                                      std::to_string(passed_over_) + " passed over, " +
-                                     std::to_string(failed_) + " failed\n";
+                                     std::to_string(failed_) + " failed" +
+                                     (options_.output.check
+                                          ? ", " + std::to_string(with_problems_) + " with problems"
+                                          : std::string()) +
+                                     "\n";
             sink_.write_aside(line.data(), line.size());
         }
         return status_;
@@ -81,7 +90,7 @@ public:
 private:
     const run_options& options_;
     descriptor_sink& sink_;
-    size_t listed_ = 0, passed_over_ = 0, failed_ = 0;
+    size_t listed_ = 0, passed_over_ = 0, failed_ = 0, with_problems_ = 0;
     int status_ = 0;
 };
 
@@ -91,7 +100,7 @@ private:
 class pool {
 public:
     pool(const run_options& options, descriptor_sink& sink, work_feed& feed)
-        : options_(options), feed_(feed), writer_(options, sink), sink_(sink),
+        : options_(options), feed_(feed), named_(options.files), writer_(options, sink), sink_(sink),
           turns_(sink, [this](const outcome& o) { return writer_.after(o); }) {}
 
     int run(unsigned count) {
@@ -131,7 +140,10 @@ private:
             outcome result;
             {
                 std::unique_ptr<listing_output> out = make_output(options_.output, sink);
-                result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out);
+                result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out,
+                                   named_);
+                // A filter showed no entry of it.
+                if (result.status == 0 && !out->showed_any()) result.status = STATUS_PASSED_OVER;
             }
             turns_.end(taken.index, result);
         }
@@ -141,6 +153,7 @@ private:
 
     const run_options& options_;
     work_feed& feed_;
+    const named_parts named_;
     writer writer_;
     descriptor_sink& sink_;
     listing_turns turns_;

@@ -12,11 +12,13 @@ namespace {
 // content (a D64's size, whatever its header) have their say, so that the
 // reader names the fault.
 archive_kind probe_with(input& in, const char* name, bool named) {
-    uint8_t probe[probe_size];
-    if (!read_exact(in, probe, probe_size)) return KIND_UNKNOWN;
+    uint8_t probe[probe_size] = {};
+    // A file shorter than the probe is of no kind by its content.
+    const bool whole = read_some(in, probe, probe_size) == probe_size;
     for (size_t i = 0; i < kind_rule_count; ++i) {
         const kind_rule& rule = kind_rules[i];
         if (!named && rule.named_only) continue;
+        if (!whole && !rule.by_name) continue;
         verdict v = VERDICT_NO;
         if (rule.test) {
             v = rule.test(probe_view{probe, in, name, rule.kind}, rule);

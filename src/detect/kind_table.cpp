@@ -7,6 +7,7 @@
 #include "formats/ark.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_header.h"
+#include "formats/loose_file.h"
 #include "listing/status.h"
 
 namespace {
@@ -68,7 +69,10 @@ verdict is_disk_of_size(const probe_view& v, const kind_rule&) {
     return yes_if(found);
 }
 
+// A file named as a loose program file is one by that name, not a disk
+// by its size alone.
 verdict is_d64_size(const probe_view& v, const kind_rule&) {
+    if (loose_file_type(v.name)) return VERDICT_NO;
     const disk_geometry* g = disk_geometry_of(KIND_D64);
     return yes_if(g && has_size_of(*g, input_size(v.in)));
 }
@@ -104,12 +108,13 @@ bool probe_matches(const uint8_t* probe, const kind_rule& rule) {
            memcmp(probe + rule.offset, rule.bytes, rule.length) == 0;
 }
 
-#define RULE_SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0, false
-#define RULE_SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0, false
-#define RULE_TEST(test) test, 0, nullptr, 0, 0, false
-#define RULE_NAMED_ONLY(test) test, 0, nullptr, 0, 0, true
-#define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter, false
-#define RULE_NONE nullptr, 0, nullptr, 0, 0, false
+#define RULE_SIGNATURE(offset, text) nullptr, offset, text, sizeof(text) - 1, 0, false, false
+#define RULE_SIGNED(offset, text, test) test, offset, text, sizeof(text) - 1, 0, false, false
+#define RULE_TEST(test) test, 0, nullptr, 0, 0, false, false
+#define RULE_NAMED_ONLY(test) test, 0, nullptr, 0, 0, true, false
+#define RULE_BY_NAME(test) test, 0, nullptr, 0, 0, false, true
+#define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter, false, false
+#define RULE_NONE nullptr, 0, nullptr, 0, 0, false, false
 #define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule, shape, group, name, extensions) \
     {KIND_##id, rule},
 #define LUMBO_RULE_ROW(id, rule) {KIND_##id, rule},

@@ -26,8 +26,11 @@
 //  11   n  name, no terminator
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "formats/arc_unpack.h"
 #include "formats/cbm.h"
+#include "formats/member_checks.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -120,6 +123,49 @@ const char* method_name(uint8_t method, char* text) {
     return text;
 }
 
+// A member's blocks, header included, as the walk steps over them: a count
+// of one byte.
+const size_t member_room = 255 * cbm_block_bytes;
+
+bool hash_unpacked(const uint8_t* bytes, size_t n, void* ctx) {
+    static_cast<data_hash*>(ctx)->update(bytes, n);
+    return true;
+}
+
+// The digests of the unpacked bytes of the member at `position`, which
+// fills `blocks` blocks, its checksum checked; null, told why, when they
+// cannot be had. Data that unpack short, break or fail their checksum set
+// the status to 2.
+const data_digests* digest_member(input& in, listing_output& out, int32_t position,
+                                  uint8_t blocks, const listing_entry& e, uint8_t* room,
+                                  data_digests& digests, int& status) {
+    seek_to(in, static_cast<input_offset>(position));
+    const size_t got = read_some(in, room, size_t{blocks} * cbm_block_bytes);
+    arc_header h{};
+    const char* why = "the header is not known";
+    bool damaged = false;
+    if (arc_read_header(room, got, h)) {
+        data_hash hash;
+        arc_unpacked result{};
+        switch (arc_unpack(room + h.size, got - h.size, h, hash_unpacked, &hash, result)) {
+            case ARC_UNPACKED:
+                if (arc_check_matches(result)) {
+                    hash.finish(digests);
+                    return &digests;
+                }
+                why = "the unpacked data fail their checksum";
+                damaged = true;
+                break;
+            case ARC_DATA_SHORT: why = "the data unpack short"; damaged = true; break;
+            case ARC_DATA_DAMAGED: why = "the packed data are damaged"; damaged = true; break;
+            default: why = "the method is not known"; break;
+        }
+    }
+    if (damaged) status = STATUS_READ_FAILED;
+    tell_no_digests(out, e.raw_name, e.raw_length, why);
+    return nullptr;
+}
+
 }  // namespace
 
 int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
@@ -147,6 +193,9 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
     uint8_t header[header_size];
     char name[name_size];
     char method_text[method_text_size];
+    // Only with --hash: the bytes of one member, and what their unpacking found.
+    std::unique_ptr<uint8_t[]> room;
+    int status = STATUS_LISTED;
     while (read_exact(in, header, header_size) && header[header_magic] == arc_magic) {
         size_t name_length = header[header_name_length];
         if (name_length > name_size) name_length = name_size;
@@ -167,8 +216,18 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
             100 - int32_t{now} * 100 / static_cast<int32_t>(blocks_down_plus_one(e.length)));
         e.now = now;
         e.check = int32_t{le16(header + header_checksum)};
+        data_digests digests;
+        if (out.wants_data()) {
+            if (!room) room.reset(new uint8_t[member_room]);
+            e.digests = digest_member(in, out, position, now, e, room.get(), digests, status);
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
+        if (out.checks()) {
+            kept_name kept;
+            keep_name(e.raw_name, e.raw_length, kept);
+            check_arc_member(in, static_cast<uint64_t>(position), now, kept, out);
+        }
 
         // A block count of 0 would leave the walk on the same header.
         const int32_t step = int32_t{now} * int32_t{cbm_block_bytes};
@@ -176,5 +235,5 @@ int read_arc_dir(input& in, archive_kind kind, listing_summary& summary, listing
         position += step;
         seek_to(in, static_cast<input_offset>(position));
     }
-    return STATUS_LISTED;
+    return status;
 }

@@ -1,5 +1,6 @@
 // Arkive archives: a count, a directory of 29-byte records, then the files'
-// data in 254-byte CBM blocks. There is no signature (see is_arkive).
+// data in 254-byte CBM blocks, read only to hash them. There is no
+// signature (see is_arkive).
 //
 // File                                   Record (offset 1 + 29 * k)
 //   0       1  n, the number of records    0   1  CBM file type, bit 7: closed
@@ -141,6 +142,12 @@ int read_ark_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.length = length;
         e.blocks = le16(record + record_blocks);
         e.now = e.blocks;
+        data_digests digests;
+        if (length == record_length(record)) {
+            digest_span(in, offset, length, out, e, digests);
+        } else if (out.wants_data()) {
+            tell_no_digests(out, e.raw_name, e.raw_length, "the data are cut short");
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
         offset += uint64_t{stored_blocks(record)} * cbm_block_bytes;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/crt_checks.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "io/bytes.h"
@@ -226,6 +227,13 @@ void read_facts(const uint8_t* header, const cartridge_machine& machine,
     facts.game = header[header_game];
 }
 
+// Whether the n bytes (fewer than a packet's header at the end of the
+// file) begin as a packet does.
+bool begins_packet(const uint8_t* bytes, size_t n) {
+    const size_t signature = sizeof packet_signature - 1;
+    return memcmp(bytes, packet_signature, n < signature ? n : signature) == 0;
+}
+
 // A packet is refused when it cannot hold its own header, its image does
 // not fit in it or in the address space, or the file ends inside it.
 bool packet_holds(const uint8_t* packet, uint64_t offset, uint64_t file_size) {
@@ -259,6 +267,7 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (!machine) return STATUS_UNSUPPORTED;
     read_facts(header, *machine, summary.cartridge);
     summary.version = whole_major_minor_version(header[header_major], header[header_minor]);
+    out.archive_header(summary);
 
     const long size = input_size(in);
     if (size < 0) {
@@ -273,19 +282,25 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     // end of the file.
     int status = STATUS_LISTED;
     uint8_t packet[packet_header_size];
+    crt_checks checks(out);
     while (offset < file_size) {
-        if (offset + packet_header_size > file_size) {
-            status = STATUS_READ_FAILED;
-            break;
-        }
-        if (!read_at(in, offset, packet, packet_header_size)) {
+        const uint64_t left = file_size - offset;
+        const size_t n = left < packet_header_size ? static_cast<size_t>(left) : packet_header_size;
+        if (!read_at(in, offset, packet, n)) {
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }
-        if (!packet_holds(packet, offset, file_size)) {
+        // Bytes after the last packet, too few for one and not beginning
+        // as one, are no damage (VICE's EasyFlash test cartridge has 12).
+        if (n < packet_header_size && !begins_packet(packet, n)) {
+            checks.trailing(offset, left);
+            break;
+        }
+        if (n < packet_header_size || !packet_holds(packet, offset, file_size)) {
             status = STATUS_READ_FAILED;
             break;
         }
+        checks.packet(be16(packet + packet_bank), be16(packet + packet_load), offset);
         char name[24];
         snprintf(name, sizeof name, "BANK %03u $%04X", unsigned{be16(packet + packet_bank)},
                  unsigned{be16(packet + packet_load)});
@@ -296,6 +311,8 @@ int read_crt_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         e.length = be16(packet + packet_image_size);
         e.blocks = static_cast<uint16_t>(blocks_rounded_up(e.length));
         e.now = e.blocks;
+        data_digests digests;
+        digest_span(in, offset + packet_header_size, e.length, out, e, digests);
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
         offset += be32(packet + packet_length);

@@ -1,8 +1,9 @@
 // Disk images of the Commodore drives: the directory as the drive keeps it.
-// A D64 (1541), D71 (1571), D81 (1581), D80 (8050) or D82 (8250) image holds
-// every 256-byte sector of the disk, track after track; an X64 image is a D64
-// behind a 64-byte header, and a G64 holds the GCR bits of a 1541 disk's
-// tracks (formats/g64.cpp). Geometries in formats/disk_geometry.cpp.
+// A D64 (1541), D67 (2040), D71 (1571), D81 (1581), D80 (8050) or D82 (8250)
+// image holds every 256-byte sector of the disk, track after track; an X64
+// image is a D64 behind a 64-byte header, and a G64 or G71 holds the GCR bits
+// of a 1541 or 1571 disk's tracks (formats/g64.cpp). Geometries in
+// formats/disk_geometry.cpp.
 //
 // X64 header (offset 0, 64 bytes)    Header sector (D64, D71: 18/0; D81: 40/0;
 //   0   4  signature (detection)       D80, D82: 39/0)
@@ -11,7 +12,8 @@
 //   6   1  device type, 0 to 3                D82 link to the BAM instead: the
 //   7  57  not read                           directory starts at 39/1)
 //                                      2   1  format byte: 0x41 (D64, D71),
-//                                             0x44 (D81), 0x43 (D80, D82)
+//                                             0x01 (D67), 0x44 (D81), 0x43
+//                                             (D80, D82)
 //                                      3 166  read, not used
 //
 // A drive reads a disk whatever its format byte (any other value only
@@ -34,6 +36,7 @@
 #include "formats/cbm.h"
 #include "formats/cbm_directory.h"
 #include "formats/disk_bam.h"
+#include "formats/disk_checks.h"
 #include "formats/disk_geometry.h"
 #include "formats/disk_geos.h"
 #include "formats/disk_header.h"
@@ -112,38 +115,31 @@ size_t disk_name_length(const uint8_t* field) {
     return n;
 }
 
-// Hands one directory entry to the output: the name up to its first zero
-// or padding byte, all 16 stored bytes beside it, and what follows a
-// shifted blank as its art.
-void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
-                     uint32_t length, uint16_t blocks, disk_entry_facts& facts) {
-    const size_t n = disk_name_length(field);
-    char name[name_size + 1];
-    memcpy(name, field, n);
-    name[n] = '\0';
-    char art[name_size + 1];
-    size_t art_length = 0;
-    const uint8_t* art_start = field + name_size;
-    if (n < name_size && field[n] == name_pad) {
-        art_start = field + n + 1;
-        art_length = name_size - n - 1;
-        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
+// The digests of a file's data as a drive reads them, or null, told why: a
+// file whose chain failed has no data to hash (its fault is told already),
+// and a partition is a run of sectors, no file.
+const data_digests* digest_file(disk_image& d, listing_output& out, const uint8_t* record,
+                                bool partition, uint32_t length, int entry_status,
+                                data_digests& digests) {
+    const char* why = nullptr;
+    if (partition) {
+        why = "a partition is no file";
+    } else if (entry_status != STATUS_LISTED) {
+        why = "its chain is broken";
+    } else {
+        data_hash hash;
+        const uint8_t track = record[entry_track];
+        const uint8_t sector = record[entry_sector];
+        const bool whole = geos_vlir(record) ? hash_vlir(d, out, track, sector, length, hash)
+                                             : hash_chain(d, track, sector, length, hash);
+        if (whole) {
+            hash.finish(digests);
+            return &digests;
+        }
+        why = "a sector of its data cannot be read";
     }
-    memcpy(art, art_start, art_length);
-    art[art_length] = '\0';
-    facts.art = art_length > 0 ? clean_name(art) : art;
-    facts.raw_art = art_start;
-    facts.raw_art_length = art_length;
-    listing_entry e;
-    e.name = clean_name(name);
-    e.raw_name = field;
-    e.raw_length = name_size;
-    e.type = type;
-    e.length = length;
-    e.blocks = blocks;
-    e.now = blocks;
-    e.disk = &facts;
-    out.entry(e);
+    tell_no_digests(out, record + entry_name, disk_name_length(record + entry_name), why);
+    return nullptr;
 }
 
 // Lists the entries of the directory chain from its first sector on.
@@ -170,17 +166,24 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
             // A partition is a run of whole sectors, not a chain of blocks.
             const bool partition = g.partitions && type == type_partition;
             uint32_t length = 0;
+            int entry_status = STATUS_LISTED;
             if (partition) {
                 length = uint32_t{blocks} * cbm_sector_bytes;
             } else if (geos_vlir(record)) {
-                length = vlir_length(d, out, record[entry_track], record[entry_sector], status);
+                length = vlir_length(d, out, record[entry_track], record[entry_sector], entry_status);
             } else {
-                length = chain_length(d, out, record[entry_track], record[entry_sector], status);
+                length = chain_length(d, out, record[entry_track], record[entry_sector], entry_status);
+            }
+            if (entry_status != STATUS_LISTED) status = entry_status;
+            data_digests digests;
+            const data_digests* hashed = nullptr;
+            if (out.wants_data()) {
+                hashed = digest_file(d, out, record, partition, length, entry_status, digests);
             }
             disk_entry_facts facts{closed, (record[entry_type] & type_locked) != 0,
                                    geos_type_name(record), geos_vlir(record), nullptr, nullptr, 0};
             emit_disk_entry(out, record + entry_name, partition ? "CBM" : cbm_type_names[type],
-                            length, blocks, facts);
+                            length, blocks, facts, hashed);
             // A directory that breaks off leaves the blocks now at 0.
             count_entry(summary, length, blocks, 0);
         }
@@ -191,9 +194,11 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
     return status;
 }
 
-// Tells the output the disk's name, ID, DOS type, format byte and blocks
-// free.
-void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out) {
+// Tells the output the disk's name, ID, DOS type, format byte, blocks free
+// and the sectors whose error bytes (`error_sectors` of them, 0 for none)
+// tell an error.
+void tell_disk_header(disk_image& d, const uint8_t* header, uint32_t error_sectors,
+                      listing_output& out) {
     const disk_geometry& g = *d.layout.geometry;
     disk_header_facts facts{};
     const uint8_t* field = header + g.header_name;
@@ -207,15 +212,19 @@ void tell_disk_header(disk_image& d, const uint8_t* header, listing_output& out)
     memcpy(facts.dos_type, field + header_dos_type, sizeof facts.dos_type);
     facts.format_byte = header[disk_header_format];
     facts.has_blocks_free = disk_blocks_free(d, facts.blocks_free);
+    facts.sectors_with_errors = count_sector_errors(d, error_sectors);
     out.disk_header(facts);
 }
 
-// The tracks of the disk in the image: those a G64 holds, or those the
+// The kinds whose images hold a disk's GCR tracks.
+bool is_gcr_kind(archive_kind kind) { return kind == KIND_G64 || kind == KIND_G71; }
+
+// The tracks of the disk in the image: those a G64 or G71 holds, or those the
 // plain sectors fill.
 uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_image* g64) {
     if (g64) {
         uint8_t last = 0;
-        for (uint8_t t = 1; t <= g64_track_count; ++t) {
+        for (uint8_t t = 1; t <= g.tracks && t <= gcr_max_tracks; ++t) {
             if (g64->track_offset[t] != 0) last = t;
         }
         return last > g.base_tracks ? last : g.base_tracks;
@@ -224,6 +233,42 @@ uint8_t disk_tracks(const disk_geometry& g, uint64_t image_bytes, const g64_imag
 }
 
 }  // namespace
+
+// Hands one directory entry to the output: the name up to its first zero
+// or padding byte, all 16 stored bytes beside it, and what follows a
+// shifted blank as its art.
+void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts,
+                     const data_digests* digests) {
+    const size_t n = disk_name_length(field);
+    char name[name_size + 1];
+    memcpy(name, field, n);
+    name[n] = '\0';
+    char art[name_size + 1];
+    size_t art_length = 0;
+    const uint8_t* art_start = field + name_size;
+    if (n < name_size && field[n] == name_pad) {
+        art_start = field + n + 1;
+        art_length = name_size - n - 1;
+        while (art_length > 0 && art_start[art_length - 1] == name_pad) --art_length;
+    }
+    memcpy(art, art_start, art_length);
+    art[art_length] = '\0';
+    facts.art = art_length > 0 ? clean_name(art) : art;
+    facts.raw_art = art_start;
+    facts.raw_art_length = art_length;
+    listing_entry e;
+    e.name = clean_name(name);
+    e.raw_name = field;
+    e.raw_length = name_size;
+    e.type = type;
+    e.length = length;
+    e.blocks = blocks;
+    e.now = blocks;
+    e.disk = &facts;
+    e.digests = digests;
+    out.entry(e);
+}
 
 // Lists the directory of a disk of `tracks` tracks of the drive whose
 // sectors begin at image_offset, `image_bytes` of them with any error bytes
@@ -247,18 +292,19 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
         return STATUS_UNSUPPORTED;
     }
     const bool wants_header = out.takes_disk_header();
-    if (wants_header) tell_disk_header(*d, header, out);
+    // Each sector of the disk may be followed by its error byte.
+    uint32_t error_sectors = 0;
+    if (!g64) {
+        uint32_t sectors = 0;
+        for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(geometry, t);
+        if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) error_sectors = sectors;
+    }
+    if (wants_header) tell_disk_header(*d, header, error_sectors, out);
     uint8_t track = 0, sector = 0;
     disk_directory_start(geometry, tracks, header, track, sector);
     const int status = walk_directory(*d, track, sector, summary, out, visited);
-    // Each sector of the disk may be followed by its error byte.
-    if (wants_header && !g64) {
-        uint32_t sectors = 0;
-        for (uint8_t t = 1; t <= tracks; ++t) sectors += disk_sectors_on(geometry, t);
-        if (image_bytes == uint64_t{sectors} * (cbm_sector_bytes + 1)) {
-            tell_sector_errors(*d, out, sectors);
-        }
-    }
+    if (wants_header && error_sectors > 0) tell_sector_errors(*d, out, error_sectors);
+    if (out.checks()) check_disk(*d, track, sector, error_sectors, out);
     return status;
 }
 
@@ -284,9 +330,9 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     // Both records are large and fixed; they live on the heap for one
     // listing. Only what the image uses is touched.
     std::unique_ptr<g64_image> g64;
-    if (kind == KIND_G64) {
+    if (is_gcr_kind(kind)) {
         g64.reset(new g64_image);
-        if (!g64_open(in, *g64)) {
+        if (!g64_open(in, *g64, geometry->tracks, geometry->side_tracks)) {
             report_io_failure(in, out);
             return STATUS_READ_FAILED;
         }
@@ -301,7 +347,7 @@ int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t siz
                      listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
-    if (!geometry || kind == KIND_X64 || kind == KIND_G64) return STATUS_UNSUPPORTED;
+    if (!geometry || kind == KIND_X64 || is_gcr_kind(kind)) return STATUS_UNSUPPORTED;
     return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
                       summary, out);
 }

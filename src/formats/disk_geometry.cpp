@@ -109,16 +109,22 @@ public:
     constexpr disk_geometry geometry() const { return g_; }
 };
 
-// What the 1571 shares with the 1541, whose disks it reads: the zones of a
-// side, the header and where the directory starts.
-constexpr drive_row like_1541(const char* drive, archive_kind image_kind) {
+// What the 1541's disks keep where the 2040's DOS 1 put it: the header,
+// its name and where the directory starts, on track 18.
+constexpr drive_row on_track_18(const char* drive, archive_kind image_kind) {
     return drive_row(drive, image_kind)
-        .sectors_per_track({{1, 21}, {18, 19}, {25, 18}, {31, 17}})
         .header(18, 0)
-        .format_byte(0x41)
         .header_name(0x90)
         .header_link(18, 1)
         .first_dir(18, 1);
+}
+
+// What the 1571 shares with the 1541, whose disks it reads: the zones of a
+// side and the format byte.
+constexpr drive_row like_1541(const char* drive, archive_kind image_kind) {
+    return on_track_18(drive, image_kind)
+        .sectors_per_track({{1, 21}, {18, 19}, {25, 18}, {31, 17}})
+        .format_byte(0x41);
 }
 
 // What the 8250 shares with the 8050: the header links to the BAM, and the
@@ -150,9 +156,22 @@ constexpr disk_geometry disk_geometries[] = {
         .sizes({174848, 175531, 196608, 197376, 205312, 206114})
         .bam({counts_of_tracks(1, 35).in_sector(18, 0).from(0x04).every(4)})
         .geometry(),
+    // 2040 (and 3040), DOS 1: 35 tracks of one more sector on 18-24 than the
+    // 1541's, 690 sectors, format byte 0x01; the BAM as the 1541 keeps it.
+    on_track_18("2040", KIND_D67)
+        .tracks(35)
+        .side_tracks(35)
+        .base_tracks(35)
+        .sectors_per_track({{1, 21}, {18, 20}, {25, 18}, {31, 17}})
+        .format_byte(0x01)
+        .sizes({176640, 177330})
+        .bam({counts_of_tracks(1, 35).in_sector(18, 0).from(0x04).every(4)})
+        .geometry(),
     // 1571: the second side's tracks 36-70 repeat the zones of 1-35, and
-    // their counts follow those of the first side's BAM.
+    // their counts follow those of the first side's BAM; a G71 holds its
+    // disks too.
     like_1541("1571", KIND_D71)
+        .other_kinds({KIND_G71})
         .tracks(70)
         .side_tracks(35)
         .base_tracks(70)

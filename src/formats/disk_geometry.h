@@ -79,7 +79,8 @@ extern const disk_geometry disk_geometries[];
 extern const size_t disk_geometry_count;
 
 // The drive whose row names the kind, as its plain image or as one of its
-// other forms (X64 and G64 are 1541 disks); null for any other kind.
+// other forms (X64 and G64 are 1541 disks, G71 1571 disks); null for any
+// other kind.
 const disk_geometry* disk_geometry_of(archive_kind kind);
 
 uint8_t disk_sectors_on(const disk_geometry& g, uint8_t track);

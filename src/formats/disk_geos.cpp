@@ -60,6 +60,12 @@ const char* geos_type_name(const uint8_t* record) {
     return type < geos_type_count ? geos_type_names[type] : "unknown";
 }
 
+namespace {
+
+bool record_block(const uint8_t* block) { return block[0] == 0 && block[1] == single_block; }
+
+}  // namespace
+
 uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                      int& status) {
     if (track == 0 || !track_in_layout(d.layout, track)) {
@@ -70,27 +76,42 @@ uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t 
         status = STATUS_READ_FAILED;
         return 0;
     }
-    if (block[0] != 0 || block[1] != single_block) {
-        return chain_length(d, out, track, sector, status);
-    }
+    if (!record_block(block)) return chain_length(d, out, track, sector, status);
     // At most 127 records, each a chain of at most every sector of the disk:
     // the sum stays far below 2^32.
     uint32_t length = 0;
-    for (size_t at = record_pairs; at + 1 < record_block_size; at += 2) {
-        const uint8_t record_track = block[at];
-        const uint8_t record_sector = block[at + 1];
-        if (record_track == 0) {
-            if (record_sector == 0) break;
-            continue;
-        }
-        int record_status = 0;
-        const uint32_t record_length =
-            chain_length(d, out, record_track, record_sector, record_status);
-        if (record_status != 0) {
-            status = record_status;
-            return 0;
-        }
-        length += record_length;
+    int record_status = 0;
+    each_vlir_record(block + record_pairs, [&](uint8_t record_track, uint8_t record_sector) {
+        length += chain_length(d, out, record_track, record_sector, record_status);
+        return record_status == 0;
+    });
+    if (record_status != 0) {
+        status = record_status;
+        return 0;
     }
     return length;
+}
+
+bool hash_vlir(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
+               uint32_t length, data_hash& hash) {
+    uint8_t block[record_block_size];
+    if (track == 0 || !track_in_layout(d.layout, track) ||
+        read_disk_sector_quietly(d, track, sector, block, record_block_size) != 0 ||
+        !record_block(block)) {
+        return hash_chain(d, track, sector, length, hash);
+    }
+    // vlir_length walked the same records without a fault, so each chain's
+    // length comes again from its memo, without a word.
+    for (size_t at = record_pairs; at + 1 < record_block_size; at += 2) {
+        if (block[at] == 0) {
+            if (block[at + 1] == 0) break;
+            continue;
+        }
+        int status = 0;
+        const uint32_t record_length = chain_length(d, out, block[at], block[at + 1], status);
+        if (status != 0 || !hash_chain(d, block[at], block[at + 1], record_length, hash)) {
+            return false;
+        }
+    }
+    return true;
 }

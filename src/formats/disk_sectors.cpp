@@ -199,6 +199,9 @@ sector_read read_sector_bytes(disk_image& d, uint8_t track, uint8_t sector, uint
     return SECTOR_READ;
 }
 
+// Error bytes of 0 and 1 both tell a sector without error.
+const uint8_t error_byte_no_error = 0x01;
+
 // The drive's error number for an error byte: 0x02 to 0x0B are errors 20 to
 // 29, 0x0F is 74; 0 for a byte of no known error.
 uint8_t drive_error(uint8_t error_byte) {
@@ -227,6 +230,17 @@ int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8
 }
 
 void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
+    visit_sector_errors(d, sectors, [&out](uint8_t track, uint8_t sector, uint8_t error) {
+        out.sector_error(track, sector, error);
+    });
+}
+
+const sector_link& disk_sector_link(disk_image& d, uint32_t slot) {
+    return link_of(d, slot);
+}
+
+void visit_sector_errors(disk_image& d, uint32_t sectors,
+                         const std::function<void(uint8_t track, uint8_t sector, uint8_t error)>& found) {
     const disk_geometry& g = *d.layout.geometry;
     uint32_t slot = 0;
     for (uint8_t track = 1; track <= g.tracks && slot < sectors; ++track) {
@@ -238,9 +252,22 @@ void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors) {
                          &error_byte, 1)) {
                 return;
             }
-            if (error_byte > 0x01) out.sector_error(track, sector, drive_error(error_byte));
+            if (error_byte > error_byte_no_error) found(track, sector, drive_error(error_byte));
         }
     }
+}
+
+uint32_t count_sector_errors(disk_image& d, uint32_t sectors) {
+    const input_offset bytes_at = d.image_offset + input_offset{sectors} * cbm_sector_bytes;
+    uint8_t piece[cbm_sector_bytes];
+    uint32_t errors = 0;
+    for (uint32_t done = 0; done < sectors;) {
+        const uint32_t n = sectors - done < cbm_sector_bytes ? sectors - done : cbm_sector_bytes;
+        if (!read_at(*d.in, bytes_at + done, piece, n)) return 0;
+        for (uint32_t i = 0; i < n; ++i) errors += piece[i] > error_byte_no_error ? 1 : 0;
+        done += n;
+    }
+    return errors;
 }
 
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
@@ -273,4 +300,20 @@ uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t
     }
     status = STATUS_READ_FAILED;
     return 0;
+}
+
+bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash) {
+    uint8_t block[cbm_sector_bytes];
+    // A chain enters each sector of the layout once at most.
+    for (uint32_t steps = 0; length > 0; ++steps) {
+        if (steps == d.layout.slot_count || !track_in_layout(d.layout, track)) return false;
+        if (read_sector_bytes(d, track, sector, block, cbm_sector_bytes) != SECTOR_READ) return false;
+        const uint32_t data = cbm_sector_bytes - link_size;
+        const uint32_t take = length < data ? length : data;
+        hash.update(block + link_size, take);
+        length -= take;
+        track = block[0];
+        sector = block[1];
+    }
+    return true;
 }

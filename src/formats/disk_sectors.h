@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
+#include "io/data_hash.h"
 #include "io/input.h"
 #include "listing/output.h"
 
@@ -73,6 +75,19 @@ int read_disk_sector_quietly(disk_image& d, uint8_t track, uint8_t sector, uint8
 // sectors are followed by one error byte each.
 void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
 
+// How many of the image's `sectors` sectors have an error byte that tells
+// an error, whether the listing read them or not; 0 for an image without
+// error bytes (`sectors` 0) and when the bytes cannot be read.
+uint32_t count_sector_errors(disk_image& d, uint32_t sectors);
+
+// The same handed to `found` (the drive's error number, 0 for a byte of no
+// known error).
+void visit_sector_errors(disk_image& d, uint32_t sectors,
+                         const std::function<void(uint8_t track, uint8_t sector, uint8_t error)>& found);
+
+// The link of a sector by its slot in the layout, read once.
+const sector_link& disk_sector_link(disk_image& d, uint32_t slot);
+
 // Byte length of the file whose first block is at track and sector, from the
 // link of each block. A first track of 0 is a file without blocks (length 0).
 // An illegal track, a sector that cannot be read or a loop prints its
@@ -80,3 +95,9 @@ void tell_sector_errors(disk_image& d, listing_output& out, uint32_t sectors);
 // otherwise.
 uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                       int& status);
+
+// Feeds the data of the chain from track and sector to the hash, in chain
+// order: the 254 bytes after each block's link, `length` bytes in all (a
+// length chain_length gave). False when a sector cannot be read or the
+// chain ends before them.
+bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash);

@@ -18,3 +18,11 @@
 int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
                uint64_t image_bytes, g64_image* g64, listing_summary& summary,
                listing_output& out);
+
+// Hands one directory entry (its 16-byte name field at `field`) to the
+// output: the name up to its first zero or padding byte, all 16 stored
+// bytes beside it, and what follows a shifted blank as its art, which
+// `facts` receives; `digests` are its data's, or null.
+void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type,
+                     uint32_t length, uint16_t blocks, disk_entry_facts& facts,
+                     const data_digests* digests = nullptr);

@@ -1,11 +1,15 @@
-// G64 images: each track of a 1541 disk as the bits its head would read.
+// G64 and G71 images: each track of a 1541 or 1571 disk as the bits its head
+// would read.
 //
 // Header (offset 0)                     Track (at its offset)
 //   0   8  signature "GCR-1541"           0   2  length n in bytes
-//   8   1  version, 0 (not read)          2   n  GCR bits, most significant
-//   9   1  slots s (half-tracks)                 bit first, a ring: the last
-//  10   2  largest track size (not read)         bit is followed by the first
+//          (G71: "GCR-1571")              2   n  GCR bits, most significant
+//   8   1  version, 0 (not read)                 bit first, a ring: the last
+//   9   1  slots s (half-tracks)                 bit is followed by the first
+//  10   2  largest track size (not read)
 //  12  4s  offset of each slot's track, 0 for none; slot 2(t-1) is track t
+//          of the first side; a G71's second side follows in slots 84 on,
+//          slot 84 + 2(t-36) holding track t (36 to 70)
 //  ..  4s  speed zone of each slot (not read)
 //
 // On a track, a sync (ten or more 1 bits) precedes each block, and the
@@ -27,7 +31,9 @@ namespace {
 
 const size_t header_size = 12;
 const size_t header_slots = 9;
-const size_t slots_read = 2 * (g64_track_count - 1) + 1;
+// The half-tracks 1 to 42 of a side; a G71 holds two sides' worth.
+const size_t side_slots = 2 * g64_track_count;
+const size_t slots_read = 2 * side_slots;
 
 const uint8_t header_block_id = 0x08;
 const uint8_t data_block_id = 0x07;
@@ -250,15 +256,23 @@ bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* da
     return decode_data(r, static_cast<size_t>(bit), data);
 }
 
-bool g64_open(input& in, g64_image& image) {
+bool g64_open(input& in, g64_image& image, uint8_t tracks, uint8_t side_tracks) {
+    if (tracks > gcr_max_tracks) tracks = gcr_max_tracks;
+    if (side_tracks == 0 || side_tracks > g64_track_count) side_tracks = g64_track_count;
+    auto slot_of = [side_tracks](uint8_t t) {
+        return (t - 1u) / side_tracks * side_slots + 2 * ((t - 1u) % side_tracks);
+    };
     uint8_t header[header_size];
     if (!read_at(in, 0, header, header_size)) return false;
-    const size_t slots = header[header_slots] < slots_read ? header[header_slots] : slots_read;
+    // Only the slots up to the last track's are read.
+    size_t slots = tracks > 0 ? slot_of(tracks) + 1 : 0;
+    if (slots > slots_read) slots = slots_read;
+    if (header[header_slots] < slots) slots = header[header_slots];
     uint8_t table[4 * slots_read];
     if (!read_exact(in, table, 4 * slots)) return false;
     gcr_reads_open(image, 0);
-    for (uint8_t t = 1; t <= g64_track_count; ++t) {
-        const size_t slot = 2 * (t - 1u);
+    for (uint8_t t = 1; t <= tracks; ++t) {
+        const size_t slot = slot_of(t);
         if (slot < slots) image.track_offset[t] = le32(table + 4 * slot);
     }
     return true;
@@ -266,7 +280,7 @@ bool g64_open(input& in, g64_image& image) {
 
 void gcr_reads_open(g64_image& image, uint16_t read_length) {
     image.read_length = read_length;
-    for (uint8_t t = 0; t <= g64_track_count; ++t) {
+    for (uint8_t t = 0; t <= gcr_max_tracks; ++t) {
         image.track_offset[t] = 0;
         image.track_state[t] = G64_TRACK_UNSEEN;
         image.track_length[t] = 0;
@@ -274,7 +288,7 @@ void gcr_reads_open(g64_image& image, uint16_t read_length) {
 }
 
 g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
-    if (track < 1 || track > g64_track_count) return G64_TRACK_MISSING;
+    if (track < 1 || track > gcr_max_tracks) return G64_TRACK_MISSING;
     uint8_t& state = image.track_state[track];
     if (state != G64_TRACK_UNSEEN) return static_cast<g64_track_result>(state);
     state = G64_TRACK_MISSING;

@@ -1,5 +1,6 @@
-// G64 images: the GCR bits of each track of a 1541 disk, and the sectors
-// decoded from them, one track at a time; also the raw track reads of a NIB.
+// G64 and G71 images: the GCR bits of each track of a 1541 or 1571 disk, and
+// the sectors decoded from them, one track at a time; also the raw track
+// reads of a NIB.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 
 // Tracks 1 to 42 of a 1541 disk; half-tracks are not read.
 const uint8_t g64_track_count = 42;
+// The most tracks an image holds: the 1571's two sides of 35.
+const uint8_t gcr_max_tracks = 70;
 // A track's length is a 16-bit number.
 const size_t g64_track_capacity = 65535;
 
@@ -53,17 +56,19 @@ enum g64_track_result : uint8_t {
 // rings, each behind its 16-bit length; those of a raw read (NIB) are linear
 // reads of read_length bytes each, at their offsets.
 struct g64_image {
-    uint16_t read_length;                        // 0 for a G64
-    uint32_t track_offset[g64_track_count + 1];  // index t; 0: no track
-    uint8_t track_state[g64_track_count + 1];    // a g64_track_result
-    uint16_t track_length[g64_track_count + 1];
-    gcr_track_index index[g64_track_count + 1];
+    uint16_t read_length;                       // 0 for a G64 or G71
+    uint32_t track_offset[gcr_max_tracks + 1];  // index t; 0: no track
+    uint8_t track_state[gcr_max_tracks + 1];    // a g64_track_result
+    uint16_t track_length[gcr_max_tracks + 1];
+    gcr_track_index index[gcr_max_tracks + 1];
     uint8_t track_bytes[g64_track_capacity];
 };
 
-// Reads the header after the signature and the track table. False when they
-// cannot be read whole; the input tells why.
-bool g64_open(input& in, g64_image& image);
+// Reads the header after the signature and the track table of a disk of
+// `tracks` tracks (at most gcr_max_tracks), `side_tracks` of them on a
+// side: a G64 holds one side, a G71 the second side's tracks after the
+// first's slots. False when they cannot be read whole; the input tells why.
+bool g64_open(input& in, g64_image& image, uint8_t tracks, uint8_t side_tracks);
 
 // An image without tracks yet: rings (read_length 0) or linear reads of
 // read_length bytes each; the caller then sets the tracks' offsets.

@@ -32,6 +32,8 @@
 #include <cstring>
 
 #include "formats/cbm.h"
+#include "formats/member_checks.h"
+#include "formats/lha_unpack.h"
 #include "formats/names.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -200,6 +202,82 @@ bool read_extended_header(input& in, uint32_t position, const uint8_t* header, s
     }
 }
 
+// The packed data of one member, read from the input up to their end.
+struct packed_source {
+    input* in;
+    uint64_t left;
+};
+
+size_t read_packed(uint8_t* buffer, size_t n, void* ctx) {
+    packed_source& source = *static_cast<packed_source*>(ctx);
+    if (n > source.left) n = static_cast<size_t>(source.left);
+    const size_t got = read_some(*source.in, buffer, n);
+    source.left -= got;
+    return got;
+}
+
+bool hash_unpacked(const uint8_t* bytes, size_t n, void* ctx) {
+    static_cast<data_hash*>(ctx)->update(bytes, n);
+    return true;
+}
+
+// The bytes of a level 1 header's extended headers, which follow its base
+// header (`base` bytes from `position`, the first one's size in its last
+// two) and count in the packed size: each names the next one's size in
+// its last two bytes, 0 closing the chain. Every step moves on by at least
+// three bytes within the packed size; false when the chain does not close
+// within it.
+bool level1_extensions(input& in, uint64_t position, uint64_t base, uint32_t packed,
+                       uint32_t& bytes) {
+    uint8_t size_field[2];
+    if (!read_at(in, position + base - 2, size_field, 2)) return false;
+    bytes = 0;
+    for (uint32_t size = le16(size_field); size != 0; ) {
+        if (size < 3 || size > packed - bytes) return false;
+        bytes += size;
+        if (!read_at(in, position + base + bytes - 2, size_field, 2)) return false;
+        size = le16(size_field);
+    }
+    return true;
+}
+
+// The digests of a member's unpacked bytes, their CRC checked; null, told
+// why, when they cannot be had. Data that unpack short or fail their CRC
+// set the status to 2.
+const data_digests* digest_member(input& in, listing_output& out, const uint8_t* header,
+                                  uint64_t position, uint64_t header_length,
+                                  const listing_entry& e, uint16_t crc, data_digests& digests,
+                                  int& status) {
+    lha_member m{};
+    memcpy(m.method, header + header_id, sizeof m.method - 1);
+    m.length = e.length;
+    m.crc = crc;
+    const uint32_t packed = le32(header + header_packed);
+    uint32_t extensions = 0;
+    if (header[header_level] == 1 &&
+        !level1_extensions(in, position, header_length, packed, extensions)) {
+        status = STATUS_READ_FAILED;
+        tell_no_digests(out, e.raw_name, e.raw_length, "its extended headers do not close");
+        return nullptr;
+    }
+    packed_source source{&in, packed - extensions};
+    seek_to(in, position + header_length + extensions);
+    data_hash hash;
+    lha_unpacked result{};
+    const char* why = "no memory to unpack";
+    bool damaged = false;
+    switch (lha_unpack_from(read_packed, &source, m, hash_unpacked, &hash, result)) {
+        case LHA_UNPACKED: hash.finish(digests); return &digests;
+        case LHA_DATA_SHORT: why = "the data unpack short"; damaged = true; break;
+        case LHA_CRC_FAILED: why = "the unpacked data fail their CRC"; damaged = true; break;
+        case LHA_METHOD_UNKNOWN: why = "the method is not known"; break;
+        default: break;
+    }
+    if (damaged) status = STATUS_READ_FAILED;
+    tell_no_digests(out, e.raw_name, e.raw_length, why);
+    return nullptr;
+}
+
 }  // namespace
 
 int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing_output& out) {
@@ -211,6 +289,8 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
     }
     seek_to(in, position);
 
+    // Only data that fail to unpack whole change it.
+    int status = STATUS_LISTED;
     uint8_t header[longest_header];
     member_header m;
     char method_text[4];
@@ -219,15 +299,15 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
     // ends the walk, and so does a failed positioning.
     for (;;) {
         const size_t got = read_some(in, header, header_block);
-        if (got < header_name) return STATUS_LISTED;  // no whole fixed part
-        if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return STATUS_LISTED;
+        if (got < header_name) return status;  // no whole fixed part
+        if (memcmp(header + header_id, lha_id, lha_id_length) != 0) return status;
 
         // A level 2 or 3 header that does not decode is read as the older
         // levels are, which take offset 20 for no level.
         const uint8_t level = header[header_level];
         const bool extended = (level == 2 || level == 3) &&
                               read_extended_header(in, position, header, got, m);
-        if (!extended && !read_basic_header(in, position, header, got, m)) return STATUS_LISTED;
+        if (!extended && !read_basic_header(in, position, header, got, m)) return status;
 
         const uint32_t packed = le32(header + header_packed);
         listing_entry e;
@@ -240,11 +320,25 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         e.sf = saving_factor(packed, e.length);
         e.now = blocks_of(packed);
         e.check = m.check;
+        data_digests digests;
+        if (out.wants_data()) {
+            e.digests = digest_member(in, out, header, position, m.length, e, m.check, digests,
+                                      status);
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
+        if (out.checks()) {
+            lha_member unpacking{};
+            memcpy(unpacking.method, header + header_id, sizeof unpacking.method - 1);
+            unpacking.length = e.length;
+            unpacking.crc = m.check;
+            kept_name name;
+            keep_name(m.name, m.kept, name);
+            check_lha_member(in, uint64_t{position} + m.length, packed, unpacking, name, out);
+        }
 
         const uint64_t next = uint64_t{position} + m.length + packed;
-        if (next > last_position) return STATUS_LISTED;
+        if (next > last_position) return status;
         position = static_cast<uint32_t>(next);
         seek_to(in, position);
     }

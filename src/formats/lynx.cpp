@@ -174,8 +174,32 @@ int16_t roman_value(const char* word) {
     return low16(total + run);
 }
 
-int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
-                  listing_output& out) {
+namespace {
+
+// Takes the entries of a first walk, whose only use is where the directory
+// text ends: nothing is shown.
+class unseen_output : public listing_output {
+public:
+    void begin_file(const char*) override {}
+    void header() override {}
+    void entry(const listing_entry&) override {}
+    void message(const char*, const char*, size_t) override {}
+    void totals(archive_kind, const listing_summary&) override {}
+    void end_file(archive_kind, int) override {}
+    void open_failed(const char*, const char*, const char*, int) override {}
+};
+
+// The offset of the files' data: the first multiple of 254 not before the
+// end of the directory text.
+uint64_t data_start(uint64_t text_end) {
+    return (text_end + cbm_block_bytes - 1) / cbm_block_bytes * cbm_block_bytes;
+}
+
+// Lists the directory; with `data` (the offset of the first entry's data)
+// each entry's stored bytes are hashed too. `directory_end` is where the
+// directory text ends.
+int walk_directory(input& in, archive_kind kind, listing_summary& summary, listing_output& out,
+                   const uint64_t* data, uint64_t& directory_end) {
     summary = listing_summary{};
     char version_word[version_word_size + 1];
     const int signature_status = read_signature(in, out, kind, version_word, sizeof version_word);
@@ -194,6 +218,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
     // at the end of the text at the latest.
     uint16_t remaining = static_cast<uint16_t>(count);
     int status = STATUS_LISTED;
+    uint64_t blocks_before = 0;
     char name[name_size + 1];
     char type[type_size + 1];
     while (remaining-- != 0) {
@@ -206,6 +231,10 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
 
         int32_t length = 0;
         int16_t last = 0;
+        bool cut = false;
+        // Where the text would end were this its last entry; a last-block
+        // line that is not there leaves it before the try to read one.
+        uint64_t text_so_far = 0;
         if (remaining != 0 || last_has_line) {
             if (scan_number(in, number_line, last) != 1) return directory_fault(in, out);
             length = chain_length(blocks, last);
@@ -214,6 +243,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
             if (read_own_last_line(in, last)) {
                 length = chain_length(blocks, last);
             } else {
+                text_so_far = text_end;
                 if (last_entry_length(in, out, text_end, summary.blocks_now, length) != 0) {
                     return STATUS_READ_FAILED;
                 }
@@ -222,6 +252,7 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
                 if (length < 0) {
                     tell_unexpected_end(out);
                     length = 0;
+                    cut = true;
                     status = STATUS_READ_FAILED;
                 }
             }
@@ -234,10 +265,35 @@ int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
         e.length = static_cast<uint32_t>(length);
         e.blocks = static_cast<uint16_t>(blocks);
         e.now = e.blocks;
+        data_digests digests;
+        if (data) {
+            // Each entry's data takes its blocks, in directory order.
+            const uint64_t at = *data + blocks_before * cbm_block_bytes;
+            if (!cut) {
+                // An entry of no blocks stores nothing, whatever its length says.
+                digest_span(in, at, blocks > 0 ? e.length : 0, out, e, digests);
+            } else {
+                tell_no_digests(out, e.raw_name, e.raw_length, "the data are cut short");
+            }
+        }
         emit_entry(out, e);
+        blocks_before += e.blocks;
+        directory_end = text_so_far != 0 ? text_so_far : read_position(in);
         // The totals count the blocks of the length, not the directory's.
         const int32_t whole_blocks = as_int32(e.length - 1) / block_bytes;
         count_entry(summary, e.length, static_cast<uint16_t>(whole_blocks + 1), e.now);
     }
     return status;
+}
+
+}  // namespace
+
+int read_lynx_dir(input& in, archive_kind kind, listing_summary& summary,
+                  listing_output& out) {
+    uint64_t text_end = 0;
+    if (!out.wants_data()) return walk_directory(in, kind, summary, out, nullptr, text_end);
+    unseen_output unseen;
+    walk_directory(in, kind, summary, unseen, nullptr, text_end);
+    const uint64_t data = data_start(text_end);
+    return walk_directory(in, kind, summary, out, &data, text_end);
 }

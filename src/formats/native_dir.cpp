@@ -21,6 +21,7 @@
 
 #include "formats/names.h"
 #include "formats/cbm.h"
+#include "formats/native_checks.h"
 #include "formats/cbm_directory.h"
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
@@ -223,6 +224,47 @@ int enter_sector(native_partition& p, listing_output& out, uint8_t track, uint8_
     return 0;
 }
 
+// Feeds the file's data, `length` bytes from its first block on, to the
+// hash in chain order; false when a sector cannot be read or the chain ends
+// before them.
+bool hash_native_chain(native_partition& p, uint8_t track, uint8_t sector, uint32_t length,
+                       data_hash& hash) {
+    uint8_t block[sector_size];
+    const uint32_t slots = p.tracks * native_sectors_per_track;
+    for (uint32_t steps = 0; length > 0; ++steps) {
+        if (steps == slots || !track_in(p, track) ||
+            !read_at(*p.in, sector_at(p, slot_of(track, sector), 0), block, sector_size)) {
+            return false;
+        }
+        const uint32_t take = length < cbm_block_bytes ? length : cbm_block_bytes;
+        hash.update(block + sector_size - cbm_block_bytes, take);
+        length -= take;
+        track = block[0];
+        sector = block[1];
+    }
+    return true;
+}
+
+// The digests of an entry's data, or null, told why.
+const data_digests* digest_native_file(native_partition& p, listing_output& out,
+                                       const uint8_t* record, size_t name_length, uint32_t length,
+                                       int entry_status, data_digests& digests) {
+    const char* why = "a directory is no file";
+    if ((record[entry_type] & type_bits) != type_subdir) {
+        why = "its chain is broken";
+        data_hash hash;
+        if (entry_status == STATUS_LISTED) {
+            if (hash_native_chain(p, record[entry_track], record[entry_sector], length, hash)) {
+                hash.finish(digests);
+                return &digests;
+            }
+            why = "a sector of its data cannot be read";
+        }
+    }
+    tell_no_digests(out, record + entry_name, name_length, why);
+    return nullptr;
+}
+
 size_t stored_name_length(const uint8_t* field) {
     size_t n = 0;
     while (n < native_name_size && field[n] != 0 && field[n] != name_pad) ++n;
@@ -285,10 +327,19 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
                     sub.sector = record[entry_sector];
                     subdirs->push_back(sub);
                 }
-            } else {
-                length = chain_length(p, out, record[entry_track], record[entry_sector], status);
             }
+            int entry_status = STATUS_LISTED;
+            if (type != type_subdir) {
+                length = chain_length(p, out, record[entry_track], record[entry_sector],
+                                      entry_status);
+            }
+            if (entry_status != STATUS_LISTED) status = entry_status;
             listing_entry e;
+            data_digests digests;
+            if (out.wants_data()) {
+                e.digests = digest_native_file(p, out, record, name_length, length, entry_status,
+                                               digests);
+            }
             e.raw_name = record + entry_name;
             e.raw_length = name_length;
             e.type = type == type_subdir ? "DIR" : cbm_type_names[type];
@@ -302,6 +353,10 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
         s = dir[1];
     }
     summary.blocks_now = summary.blocks;
+    // The root's listing tells the whole partition's problems.
+    if (out.checks() && track == native_root_track && sector == native_root_sector) {
+        check_native_partition(*p.in, p.offset, p.tracks, out);
+    }
     return status;
 }
 

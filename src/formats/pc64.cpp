@@ -6,7 +6,7 @@
 //   8  16  the C64 name, padded with zero bytes
 //  24   1  not used
 //  25   1  record size of a relative file
-//  26  ..  the file's bytes (only counted)
+//  26  ..  the file's bytes (counted; read only to hash them)
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +63,8 @@ int read_pc64_dir(input& in, archive_kind kind, listing_summary& summary,
     e.length = static_cast<uint32_t>(length);
     e.blocks = static_cast<uint16_t>(blocks_down_plus_one(e.length));
     e.now = e.blocks;
+    data_digests digests;
+    digest_span(in, header_size, e.length, out, e, digests);
     emit_entry(out, e);
     count_entry(summary, e.length, e.blocks, e.now);
     return STATUS_LISTED;

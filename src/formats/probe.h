@@ -40,6 +40,9 @@ struct kind_rule {
     // Tried only for a file that was named, or whose name says it is a
     // Commodore file: a file of a disk's size is no disk by that alone.
     bool named_only;
+    // Decided by the file's name alone: tried also for a file shorter than
+    // the probe, whose probe is filled with zeros.
+    bool by_name;
 };
 
 // Whether the probe holds the rule's signature.

@@ -15,6 +15,7 @@
 #define RULE_SIGNED(offset, text, test) verdict test(const probe_view&, const kind_rule&);
 #define RULE_TEST(test) verdict test(const probe_view&, const kind_rule&);
 #define RULE_NAMED_ONLY(test) RULE_TEST(test)
+#define RULE_BY_NAME(test) RULE_TEST(test)
 #define RULE_PC64(letter)
 #define RULE_NONE
 #define LUMBO_DECLARE_KIND(id, total, format, reader, rule, shape, group, name, extensions) \
@@ -27,6 +28,7 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 #undef RULE_SIGNED
 #undef RULE_TEST
 #undef RULE_NAMED_ONLY
+#undef RULE_BY_NAME
 #undef RULE_PC64
 #undef RULE_NONE
 #undef LUMBO_DECLARE_KIND

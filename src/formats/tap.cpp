@@ -13,7 +13,8 @@
 //
 // Every block is written twice; the first sound copy counts. A program's
 // header is followed by its data block, a data file's header by blocks of
-// type 2, each holding 191 bytes of the file.
+// type 2, each holding 191 bytes of the file. The data are read, as they
+// come, only to hash them.
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,7 @@
 #include "formats/reader_helpers.h"
 #include "formats/readers.h"
 #include "formats/tap_blocks.h"
+#include "formats/tap_checks.h"
 #include "io/bytes.h"
 #include "io/input.h"
 #include "listing/messages.h"
@@ -54,12 +56,16 @@ const uint32_t data_block_bytes = rom_header_size - 1;
 // for a number of no known meaning.
 const size_t machine_count = 3;
 const size_t video_count = 2;
+#define LUMBO_TAPE_FACTS(machine, shown)                                              \
+    {{machine, "pal", shown, "PAL"}, {machine, "ntsc", shown, "NTSC"},                   \
+     {machine, nullptr, shown, "unknown video"}}
 const tape_summary_facts tape_facts[machine_count + 1][video_count + 1] = {
-    {{"c64", "pal"}, {"c64", "ntsc"}, {"c64", nullptr}},
-    {{"vic20", "pal"}, {"vic20", "ntsc"}, {"vic20", nullptr}},
-    {{"c16", "pal"}, {"c16", "ntsc"}, {"c16", nullptr}},
-    {{nullptr, "pal"}, {nullptr, "ntsc"}, {nullptr, nullptr}},
+    LUMBO_TAPE_FACTS("c64", "C64"),
+    LUMBO_TAPE_FACTS("vic20", "VIC-20"),
+    LUMBO_TAPE_FACTS("c16", "C16"),
+    LUMBO_TAPE_FACTS(nullptr, "unknown machine"),
 };
+#undef LUMBO_TAPE_FACTS
 
 const tape_summary_facts& facts_of(uint8_t machine, uint8_t video) {
     return tape_facts[machine < machine_count ? machine : machine_count]
@@ -79,10 +85,25 @@ struct tape_walk {
     uint8_t data_header[tap_kept_bytes];
     uint32_t data_header_offset;
     uint32_t data_blocks;
+    tap_checks& checks;
+    // With --hash a program waits for its data block, and a data file's
+    // blocks are hashed as they come.
+    bool hashing = false;
+    bool program_pending = false;
+    uint8_t program_header[tap_kept_bytes] = {};
+    uint32_t program_offset = 0;
+    uint32_t program_length = 0;
+    data_hash file_hash;
+    const char* file_fault = nullptr;  // why the data file has no digests
 };
 
+const char* const missing_data = "its data block is missing";
+const char* const damaged_data = "both copies of a data block fail their checksum";
+
+// The entry of a header; with --hash its digests, or why there are none.
 void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const char* type,
-                 uint32_t length) {
+                 uint32_t length, const data_digests* digests = nullptr,
+                 const char* why = nullptr) {
     const uint32_t whole_blocks = blocks_down_plus_one(length);
     const tape_entry_facts facts{le16(header + rom_start), le16(header + rom_end), offset};
     listing_entry e;
@@ -93,6 +114,8 @@ void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const 
     e.blocks = static_cast<uint16_t>(whole_blocks > UINT16_MAX ? UINT16_MAX : whole_blocks);
     e.now = e.blocks;
     e.tape = &facts;
+    e.digests = digests;
+    if (walk.hashing && !digests) tell_no_digests(walk.out, e.raw_name, e.raw_length, why);
     emit_entry(walk.out, e);
     count_entry(walk.summary, e.length, e.blocks, 0);
 }
@@ -102,8 +125,21 @@ void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const 
 void close_data_file(tape_walk& walk) {
     if (!walk.data_file_open) return;
     walk.data_file_open = false;
+    data_digests digests;
+    const bool hashed = walk.hashing && !walk.file_fault;
+    if (hashed) walk.file_hash.finish(digests);
     list_header(walk, walk.data_header, walk.data_header_offset, "SEQ",
-                walk.data_blocks * data_block_bytes);
+                walk.data_blocks * data_block_bytes, hashed ? &digests : nullptr,
+                walk.file_fault);
+}
+
+// A program waiting for its data block is listed with the block's bytes
+// after its load address, or without digests when `data` is null.
+void close_program(tape_walk& walk, const tap_block* data, const char* why) {
+    if (!walk.program_pending) return;
+    walk.program_pending = false;
+    list_header(walk, walk.program_header, walk.program_offset, "PRG", walk.program_length,
+                data ? &data->digests : nullptr, why);
 }
 
 void take_sound(tape_walk& walk, const tap_block& block) {
@@ -116,10 +152,19 @@ void take_sound(tape_walk& walk, const tap_block& block) {
         walk.expect_data = false;
         // A program's data block, unless it is a header where the data
         // should have been (turbo-loaded data leaves none).
-        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) return;
+        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) {
+            walk.checks.data_found();
+            close_program(walk, &block, nullptr);
+            return;
+        }
+        walk.checks.data_missing();
+        close_program(walk, nullptr, missing_data);
     }
     if (payload == rom_header_size && type == type_data_block) {
-        if (walk.data_file_open) ++walk.data_blocks;
+        if (walk.data_file_open) {
+            ++walk.data_blocks;
+            if (walk.hashing) walk.file_hash.update(block.kept + 1, data_block_bytes);
+        }
         return;
     }
     close_data_file(walk);
@@ -129,13 +174,24 @@ void take_sound(tape_walk& walk, const tap_block& block) {
         memcpy(walk.data_header, block.kept, sizeof walk.data_header);
         walk.data_header_offset = block.offset;
         walk.data_blocks = 0;
+        walk.file_hash = data_hash();
+        walk.file_fault = nullptr;
         return;
     }
     const uint8_t* header = block.kept;
     const uint16_t data_length =
         static_cast<uint16_t>(le16(header + rom_end) - le16(header + rom_start));
     // The load address counted, as for a T64 entry.
-    list_header(walk, header, block.offset, "PRG", static_cast<uint16_t>(data_length + 2));
+    const uint16_t length = static_cast<uint16_t>(data_length + 2);
+    if (walk.hashing) {
+        walk.program_pending = true;
+        memcpy(walk.program_header, header, sizeof walk.program_header);
+        walk.program_offset = block.offset;
+        walk.program_length = length;
+    } else {
+        list_header(walk, header, block.offset, "PRG", length);
+    }
+    walk.checks.program_header(header + rom_name, name_size, block.offset);
     walk.expect_data = true;
     walk.expected_known = true;
     walk.expected_length = data_length;
@@ -163,16 +219,26 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
     }
     // Where a program's data is due, a damaged block is that data, unless
     // it is a header's size and the data is not.
+    const uint32_t offset = first ? first->offset : repeat->offset;
     if (walk.expect_data) {
         walk.expect_data = false;
         const bool sized = header_sized(first) || header_sized(repeat);
-        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) return;
+        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) {
+            walk.checks.block_failed(offset, true);
+            close_program(walk, nullptr, damaged_data);
+            return;
+        }
+        walk.checks.data_missing();
+        close_program(walk, nullptr, missing_data);
     }
     if (walk.data_file_open && (is_data_block(first) || is_data_block(repeat))) {
         ++walk.data_blocks;
+        walk.checks.block_failed(offset, false);
+        walk.file_fault = damaged_data;
         return;
     }
     close_data_file(walk);
+    walk.checks.block_failed(offset, false);
     tell_damaged_tape_header(walk.out);
     walk.status = STATUS_READ_FAILED;
     // Whatever it was, the data of a program may follow it.
@@ -193,10 +259,15 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (version > last_version) return STATUS_UNSUPPORTED;
     summary.version = plain_version(version);
     summary.tape = &facts_of(header[header_machine], header[header_video]);
+    out.archive_header(summary);
 
-    tape_walk walk{out, summary, STATUS_LISTED, false, false, 0, false, {}, 0, 0};
+    tap_checks checks(out);
+    tape_walk walk{out,    summary, STATUS_LISTED, false, false, 0,           false, {},
+                   0,      0,       checks,        out.wants_data(), false, {}, 0,
+                   0,      data_hash(), nullptr};
     tap_decoder decoder;
     tap_decoder_start(decoder, in, version);
+    decoder.hashing = walk.hashing;
     // The first copy waits for its repeat; two sound copies of different
     // lengths are copies of different blocks.
     tap_block first, next;
@@ -218,6 +289,8 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         first_waiting = false;
     }
     if (first_waiting) take_pair(walk, &first, nullptr);
+    if (walk.expect_data) checks.data_missing();
+    close_program(walk, nullptr, missing_data);
     close_data_file(walk);
     summary.blocks_now = summary.blocks;
     if (input_error(in) != 0) {

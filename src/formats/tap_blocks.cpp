@@ -316,6 +316,51 @@ void tap_decoder_start(tap_decoder& d, input& in, uint8_t version) {
     d.version = version;
 }
 
+namespace {
+
+// Feeds a block's bytes to its hash but the last one seen, which may be
+// its checksum; they are gathered and fed in runs.
+struct block_feed {
+    data_hash hash;
+    uint8_t run[256];
+    size_t count = 0;
+
+    void take(uint8_t value) {
+        if (count == sizeof run) {
+            hash.update(run, count - 1);
+            run[0] = run[count - 1];
+            count = 1;
+        }
+        run[count++] = value;
+    }
+    void finish(data_digests& digests) {
+        if (count > 0) hash.update(run, count - 1);
+        hash.finish(digests);
+    }
+};
+
+// A header block of the ROM saver: its type and 191 bytes, then the checksum.
+const uint32_t header_block_length = 193;
+const uint8_t type_relocatable = 1;
+const uint8_t type_absolute = 3;
+const uint8_t type_data_header = 4;
+const uint8_t type_end_of_tape = 5;
+const size_t header_start = 1;
+
+// The load address for the blocks after a sound header.
+void take_prefix(tap_decoder& d, const tap_block& block) {
+    if (!tap_block_sound(block) || block.length != header_block_length) return;
+    const uint8_t type = block.kept[0];
+    if (type == type_relocatable || type == type_absolute) {
+        d.prefixed = true;
+        memcpy(d.prefix, block.kept + header_start, sizeof d.prefix);
+    } else if (type == type_data_header || type == type_end_of_tape) {
+        d.prefixed = false;
+    }
+}
+
+}  // namespace
+
 bool tap_next_block(tap_decoder& d, tap_block& block) {
     tap_frame frame;
     for (;;) {
@@ -333,28 +378,34 @@ bool tap_next_block(tap_decoder& d, tap_block& block) {
     block.parity_sound = true;
     block.closed = false;
     block.sum = 0;
+    block_feed feed;
+    if (d.hashing && d.prefixed) feed.hash.update(d.prefix, sizeof d.prefix);
     for (;;) {
         // Most of a tape is the bytes of its blocks, each right after the
         // one before: those at hand are taken in this loop alone.
         while (block.length != 0 && !d.frame_held && whole_byte_at_hand(d, frame)) {
             if (block.length < tap_kept_bytes) block.kept[block.length] = frame.value;
+            if (d.hashing) feed.take(frame.value);
             block.parity_sound = block.parity_sound && frame.parity_sound;
             block.sum ^= frame.value;
             ++block.length;
         }
         const frame_event event = next_frame(d, frame);
-        if (event == FRAME_END_MARK) {
-            block.closed = true;
-            return true;
-        }
-        if (event == FRAME_NONE) return true;
-        if (!frame.adjacent) {
+        if (event == FRAME_END_MARK) block.closed = true;
+        if (event != FRAME_BYTE || !frame.adjacent) {
             // A byte after a break may begin the next block.
-            d.frame_held = true;
-            d.held_frame = frame;
+            if (event == FRAME_BYTE) {
+                d.frame_held = true;
+                d.held_frame = frame;
+            }
+            if (d.hashing) {
+                feed.finish(block.digests);
+                take_prefix(d, block);
+            }
             return true;
         }
         if (block.length < tap_kept_bytes) block.kept[block.length] = frame.value;
+        if (d.hashing) feed.take(frame.value);
         if (block.length == 0) block.first_sound = frame.parity_sound;
         block.parity_sound = block.parity_sound && frame.parity_sound;
         block.sum ^= frame.value;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/data_hash.h"
 #include "io/input.h"
 
 // The bytes of a block that are kept: a header's 192 and its checksum, the
@@ -22,6 +23,9 @@ struct tap_block {
     bool parity_sound;  // every byte's parity bit does
     bool closed;        // the end-of-data mark follows the last byte
     uint8_t sum;        // XOR of every byte, the checksum included
+    // With the decoder's `hashing`: the digests of every byte but the last
+    // (the checksum), after the load address of the program header before.
+    data_digests digests;
 };
 
 // A copy that can be trusted: whole, every parity bit right, the checksum
@@ -60,6 +64,12 @@ struct tap_decoder {
     uint32_t held_offset;
     bool frame_held;
     tap_frame held_frame;
+    // Each block's digests are taken. A sound program header's load address
+    // goes before the bytes of the blocks after it, so that its data
+    // block's digests are those of a .prg; any other sound header ends that.
+    bool hashing;
+    bool prefixed;
+    uint8_t prefix[2];
 };
 
 // Starts at the input's position, the first pulse; `version` is the TAP

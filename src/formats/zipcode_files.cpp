@@ -204,6 +204,9 @@ int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_co
         e.length = length;
         e.blocks = blocks;
         e.now = blocks;
+        if (out.wants_data()) {
+            tell_no_digests(out, e.raw_name, e.raw_length, "a file-pack's data are not unpacked");
+        }
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, 0);
     }

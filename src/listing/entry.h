@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/data_hash.h"
 #include "listing/cartridge_facts.h"
 #include "listing/format_version.h"
 
@@ -15,6 +16,16 @@ struct tape_entry_facts {
     uint16_t start;
     uint16_t end;  // one past the last byte
     uint32_t offset;
+};
+
+// What a loose program file tells beside the common columns: its load
+// address and where it ends (one past the last byte), and the address of
+// the SYS in its first BASIC line.
+struct program_entry_facts {
+    uint16_t start;
+    uint32_t end;
+    bool has_sys;
+    uint16_t sys;
 };
 
 // What a disk directory entry tells beyond the columns. Its texts, like the
@@ -48,6 +59,13 @@ struct listing_entry {
     int32_t check = -1;  // negative: no checksum
     const tape_entry_facts* tape = nullptr;  // null for the kinds without these facts
     const disk_entry_facts* disk = nullptr;  // null for entries of other kinds
+    const program_entry_facts* program = nullptr;  // a loose program file's, else null
+    // The name is a host file's, shown as its bytes are (not as PETSCII),
+    // and `raw_name` holds the same bytes.
+    bool host_name = false;
+    // The digests of the entry's data; null when they were not asked for or
+    // the data could not be read whole.
+    const data_digests* digests = nullptr;
 };
 
 // What a TAP file's header says of the machine it was recorded on: the
@@ -56,6 +74,10 @@ struct listing_entry {
 struct tape_summary_facts {
     const char* machine;  // "c64", "vic20", "c16"
     const char* video;    // "pal", "ntsc"
+    // As the table's header line shows them: "C64", "VIC-20", "C16";
+    // "PAL", "NTSC"; never null.
+    const char* shown_machine;
+    const char* shown_video;
 };
 
 // The header of a disk, as its drive shows it at the top of the directory.
@@ -72,6 +94,17 @@ struct disk_header_facts {
     uint8_t format_byte;
     bool has_blocks_free;  // false when the BAM could not be read
     uint32_t blocks_free;
+    uint32_t sectors_with_errors;  // by the image's error bytes; 0 without them
+};
+
+// A T64's tape name, as its header stores it and cleaned like an entry's
+// name; not present for every other kind.
+const size_t tape_name_size = 24;
+struct tape_name_facts {
+    bool present;
+    uint8_t raw_name[tape_name_size];
+    size_t name_length;  // the stored name up to its first zero byte
+    char name[tape_name_size + 1];
 };
 
 // Totals of one listed file; each reader zeroes it before reading anything.
@@ -85,6 +118,7 @@ struct listing_summary {
     // A cartridge image's header; not present for every other kind.
     cartridge_facts cartridge{};
     const tape_summary_facts* tape = nullptr;  // null for the kinds without these facts
+    tape_name_facts tape_name{};
 };
 
 // Adds one entry to the totals; the counts wrap at 16 bits, as the totals

@@ -8,14 +8,17 @@
 
 #include "listing/c64_screen_html.h"
 #include "listing/html_page.h"
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
 
 const uint8_t shifted_blank = 0xA0;
 const char column_heads[] =
-    "<tr><th>Name</th><th>Type</th><th class=\"n\">Length</th><th class=\"n\">Blks</th>"
-    "<th>Method</th><th class=\"n\">SF</th><th class=\"n\">Now</th><th>Check</th></tr>";
+    "<th>Name</th><th>Type</th><th class=\"n\">Length</th><th class=\"n\">Blks</th>"
+    "<th>Method</th><th class=\"n\">SF</th><th class=\"n\">Now</th><th>Check</th>";
+// With the digests, the data's CRC32 as the last column.
+const char hash_head[] = "<th>CRC32</th>";
 const int column_count = 8;
 // More entries than a listing's count can tell are left off its screen.
 const size_t most_screen_entries = 65535;
@@ -50,7 +53,7 @@ void html_output::begin_file(const char* name) {
     name_ = name;
     table_open_ = false;
     has_table_ = false;
-    has_disk_ = false;
+    has_header_ = false;
     dir_ = c64_directory{};
     entries_.clear();
     summary_ = listing_summary{};
@@ -59,7 +62,7 @@ void html_output::begin_file(const char* name) {
 }
 
 void html_output::disk_header(const disk_header_facts& facts) {
-    has_disk_ = true;
+    has_header_ = true;
     memcpy(dir_.header_name, facts.raw_name, disk_header_name_size);
     dir_.header_name_length = disk_header_name_size;
     const uint8_t tail[] = {facts.id[0], facts.id[1], facts.id_gap, facts.dos_type[0],
@@ -70,11 +73,24 @@ void html_output::disk_header(const disk_header_facts& facts) {
     dir_.blocks_free = facts.blocks_free;
 }
 
+// A tape's header line is its name in quotes, padded as a disk's, and no
+// more, as the C64-style listing shows it.
+void html_output::archive_header(const listing_summary& summary) {
+    if (!summary.tape_name.present) return;
+    has_header_ = true;
+    size_t n = summary.tape_name.name_length < tape_name_size ? summary.tape_name.name_length : tape_name_size;
+    while (n > 0 && summary.tape_name.raw_name[n - 1] == ' ') --n;
+    memset(dir_.header_name, shifted_blank, sizeof dir_.header_name);
+    memcpy(dir_.header_name, summary.tape_name.raw_name, n);
+    dir_.header_name_length = n > c64_entry_name_size ? n : c64_entry_name_size;
+    dir_.header_tail_length = 0;
+}
+
 void html_output::header() {
     has_table_ = true;
     table_open_ = true;
-    put(std::string("<div class=\"pair\">\n<table class=\"entries\"><thead>") + column_heads +
-        "</thead>\n<tbody>\n");
+    put(std::string("<div class=\"pair\">\n<table class=\"entries\"><thead><tr>") + column_heads +
+        (options_.hash ? hash_head : "") + "</tr></thead>\n<tbody>\n");
 }
 
 void html_output::entry(const listing_entry& e) {
@@ -88,7 +104,7 @@ void html_output::entry(const listing_entry& e) {
                       cell(e.method) + cell(std::to_string(e.sf) + "%") +
                       cell(std::to_string(e.now)) +
                       cell(e.check >= 0 ? hex4(static_cast<unsigned>(e.check & 0xFFFF)) : "") +
-                      "</tr>\n";
+                      (options_.hash ? cell(e.digests ? e.digests->crc32 : "") : "") + "</tr>\n";
     put(row);
     if (entries_.size() == most_screen_entries) return;
     // A disk's name field holds its own padding; any other name is cut of
@@ -99,7 +115,10 @@ void html_output::entry(const listing_entry& e) {
     }
     c64_directory_entry d{};
     d.name_length = stored < c64_entry_name_size ? stored : c64_entry_name_size;
-    if (d.name_length > 0) memcpy(d.name, e.raw_name, d.name_length);
+    // A host file's name is ASCII, shown as the C64 shows typed text.
+    for (size_t i = 0; i < d.name_length; ++i) {
+        d.name[i] = e.host_name ? petscii_of_ascii(e.raw_name[i]) : e.raw_name[i];
+    }
     strncpy(d.type, e.type, sizeof d.type - 1);
     d.blocks = e.blocks;
     d.closed = !e.disk || e.disk->closed;
@@ -108,12 +127,18 @@ void html_output::entry(const listing_entry& e) {
 }
 
 void html_output::message(const char* prefix, const char* text, size_t length) {
-    const std::string line = message_line(options_, name_, prefix, text, length);
+    note(message_line(options_, name_, prefix, text, length));
+}
+
+void html_output::show_problem(const check_problem& p) {
+    note(problem_line(options_, name_, p));
+}
+
+void html_output::note(const std::string& line) {
     sink_.write(sink_err, line.data(), line.size());
-    std::string shown = message_line(prefix, text, length, false);
-    shown.pop_back();  // its line end
+    const std::string shown = line.substr(0, line.size() - 1);  // its line end cut
     if (table_open_) {
-        put("<tr class=\"m\"><td class=\"msg\" colspan=\"" + std::to_string(column_count) + "\">" +
+        put("<tr class=\"m\"><td class=\"msg\" colspan=\"" + std::to_string(column_count + (options_.hash ? 1 : 0)) + "\">" +
             html_text(shown) + "</td></tr>\n");
     } else {
         put("<p class=\"msg\">" + html_text(shown) + "</p>\n");
@@ -135,7 +160,7 @@ void html_output::totals(archive_kind kind, const listing_summary& summary) {
         cell(std::to_string(summary.length)) +
         cell(std::to_string(static_cast<int16_t>(summary.blocks))) + cell(kind_text) +
         cell(std::to_string(summary_saving_factor(summary)) + "%") + cell(now) + cell("") +
-        "</tr></tfoot></table>\n");
+        (options_.hash ? cell("") : "") + "</tr></tfoot></table>\n");
     table_open_ = false;
 }
 
@@ -174,7 +199,7 @@ void html_output::own_header_line(archive_kind kind) {
 // The screen in the set its listing leaves it in, and in the other for the
 // page's switch.
 void html_output::write_screen() {
-    if (!has_disk_) own_header_line(kind_);
+    if (!has_header_) own_header_line(kind_);
     dir_.entries = entries_.data();
     dir_.entry_count = entries_.size();
     c64_screen screen;

@@ -28,9 +28,17 @@ public:
     bool takes_disk_header() const override { return true; }
     void disk_header(const disk_header_facts& facts) override;
     bool shows_all() const override { return true; }
+    // A tape's name heads its screen as a disk's header does.
+    void archive_header(const listing_summary& summary) override;
+    bool checks() const override { return options_.check; }
+
+protected:
+    void show_problem(const check_problem& p) override;
 
 private:
     void put(const std::string& text);
+    // A line of standard error, also on the page where the listing stands.
+    void note(const std::string& line);
     void close_table();
     void own_header_line(archive_kind kind);
     void write_screen();
@@ -39,7 +47,7 @@ private:
     std::string name_;  // the listing's, for the messages that name it
     bool table_open_ = false;
     bool has_table_ = false;
-    bool has_disk_ = false;
+    bool has_header_ = false;  // a disk's or a tape's
     c64_directory dir_{};
     std::vector<c64_directory_entry> entries_;
     listing_summary summary_{};

@@ -4,24 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
-#include "listing/utf8.h"
 
 namespace {
-
-std::string hex_of(const uint8_t* bytes, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < n; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
-
-std::string number(long long value) {
-    return std::to_string(value);
-}
 
 // The keys of a cartridge image's header, each with its leading comma;
 // nulls for other kinds.
@@ -32,13 +18,9 @@ std::string cartridge_keys(const cartridge_facts& c) {
     }
     const char* name = reinterpret_cast<const char*>(c.name);
     return ", \"cartridge_name\": " + json_string(name, c.name_length) +
-           ", \"hardware_type\": " + number(c.hardware_type) + ", \"hardware\": " +
+           ", \"hardware_type\": " + json_number(c.hardware_type) + ", \"hardware\": " +
            (c.hardware ? json_string(c.hardware) : std::string("null")) +
-           ", \"exrom\": " + number(c.exrom) + ", \"game\": " + number(c.game);
-}
-
-std::string flag(bool value) {
-    return value ? "true" : "false";
+           ", \"exrom\": " + json_number(c.exrom) + ", \"game\": " + json_number(c.game);
 }
 
 // A text of a disk's header shown as a name is: its cleaned form, or its
@@ -69,92 +51,37 @@ std::string header_bytes(const uint8_t* raw, size_t n, name_charset charset) {
     return "\"" + text + "\"";
 }
 
-// What a disk entry tells beyond the columns; nulls for other kinds.
-std::string entry_disk_keys(const listing_entry& e) {
-    if (!e.disk) return ", \"closed\": null, \"locked\": null, \"geos\": null, \"vlir\": null";
-    const disk_entry_facts& d = *e.disk;
-    return ", \"closed\": " + flag(d.closed) + ", \"locked\": " + flag(d.locked) +
-           ", \"geos\": " + (d.geos ? json_string(d.geos) : std::string("null")) +
-           ", \"vlir\": " + (d.geos ? flag(d.vlir) : std::string("null"));
-}
-
 }  // namespace
-
-std::string json_string(const char* text, size_t n) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    std::string s = "\"";
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\u%04x", unsigned{c});
-            s += escape;
-            ++i;
-        } else if (c < 0x80) {
-            s += static_cast<char>(c);
-            ++i;
-        } else if (uint32_t cp = 0; const size_t length = utf8_length(p + i, n - i, cp)) {
-            if (is_c1(cp)) {
-                char escape[8];
-                snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
-                s += escape;
-            } else {
-                s.append(text + i, length);
-            }
-            i += length;
-        } else {
-            s += "\xEF\xBF\xBD";
-            i += broken_sequence_length(p + i, n - i);
-        }
-    }
-    return s + "\"";
-}
-
-std::string json_string(const char* text) {
-    return json_string(text, strlen(text));
-}
 
 void json_output::begin_file(const char* name) {
     name_ = name;
-    archive_ = json_string(name);
-    origin_ = ", \"wrapper\": null, \"member\": null";
+    origin_.of_file(name);
     entries_ = 0;
+    matched_ = -1;
     summary_ = listing_summary{};
     messages_.clear();
     has_disk_ = false;
     sector_errors_.clear();
+    problems_.clear();
 }
 
 void json_output::begin_member(const char* name, const char* wrapper, const char* member) {
     begin_file(name);
-    origin_ = ", \"wrapper\": " + json_string(wrapper) +
-              ", \"member\": " + (member ? json_string(member) : std::string("null"));
+    origin_.of_member(name, wrapper, member);
 }
 
 void json_output::entry(const listing_entry& e) {
-    shown_name name;
-    show_name(e, options_.charset, false, name);
-    std::string line = "{\"archive\": " + archive_ + ", \"entry\": " + number(++entries_) +
-                       ", \"name\": " + json_string(name.text, name.bytes) +
-                       ", \"raw_name\": \"" + hex_of(e.raw_name, e.raw_length) +
-                       "\", \"type\": " + json_string(e.type) +
-                       ", \"length\": " + number(e.length) + ", \"blocks\": " + number(e.blocks) +
-                       ", \"method\": " + json_string(e.method) + ", \"sf\": " + number(e.sf) +
-                       ", \"now\": " + number(e.now) + ", \"check\": " +
-                       (e.check >= 0 ? number(e.check & 0xFFFF) : std::string("null")) +
-                       entry_disk_keys(e);
-    if (e.tape) {
-        line += ", \"start\": " + number(e.tape->start) + ", \"end\": " + number(e.tape->end) +
-                ", \"offset\": " + number(e.tape->offset);
-    } else {
-        line += ", \"start\": null, \"end\": null, \"offset\": null";
+    entry_values(e, origin_, ++entries_, options_.charset, values_);
+    std::string& line = line_;
+    line = "{";
+    for (size_t k = 0; k < entry_key_count; ++k) {
+        if (k > 0) line += ", ";
+        line += '"';
+        line += entry_keys[k];
+        line += "\": ";
+        line += values_[k];
     }
-    line += origin_ + "}\n";
+    line += "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 
@@ -173,7 +100,7 @@ void json_output::totals(archive_kind, const listing_summary& summary) {
 
 void json_output::summary_line(archive_kind kind, int status) {
     const bool known = kind < KIND_UNKNOWN;
-    std::string line = "{\"archive\": " + archive_;
+    std::string line = "{\"archive\": " + origin_.archive;
     if (known) {
         const kind_info& info = kind_infos[kind];
         const char* padded = info.total_name;
@@ -187,13 +114,13 @@ void json_output::summary_line(archive_kind kind, int status) {
         line += ", \"format\": null, \"kind\": null, \"version\": null";
         summary_ = listing_summary{};
     }
-    line += ", \"files\": " + number(summary_.files) +
-            ", \"blocks\": " + number(static_cast<int16_t>(summary_.blocks)) +
-            ", \"length\": " + number(summary_.length) +
-            ", \"sf\": " + number(summary_saving_factor(summary_)) +
-            ", \"now\": " + number(static_cast<int16_t>(summary_.blocks_now)) +
-            ", \"stub_blocks\": " + number(summary_.stub_blocks) +
-            ", \"status\": " + number(status) + ", \"messages\": [";
+    line += ", \"files\": " + json_number(summary_.files) +
+            ", \"blocks\": " + json_number(static_cast<int16_t>(summary_.blocks)) +
+            ", \"length\": " + json_number(summary_.length) +
+            ", \"sf\": " + json_number(summary_saving_factor(summary_)) +
+            ", \"now\": " + json_number(static_cast<int16_t>(summary_.blocks_now)) +
+            ", \"stub_blocks\": " + json_number(summary_.stub_blocks) +
+            ", \"status\": " + json_number(status) + ", \"messages\": [";
     for (size_t i = 0; i < messages_.size(); ++i) {
         if (i) line += ", ";
         line += json_string(messages_[i].data(), messages_[i].size());
@@ -204,7 +131,14 @@ void json_output::summary_line(archive_kind kind, int status) {
             (tape && tape->machine ? json_string(tape->machine) : std::string("null")) +
             ", \"video\": " + (tape && tape->video ? json_string(tape->video) : std::string("null"));
     line += cartridge_keys(summary_.cartridge);
-    line += origin_ + "}\n";
+    const tape_name_facts& tape_name = summary_.tape_name;
+    line += ", \"tape_name\": " +
+            (tape_name.present ? header_text(tape_name.name, tape_name.raw_name,
+                                             tape_name.name_length, options_.charset)
+                               : std::string("null"));
+    line += ", \"problems\": " + (options_.check ? "[" + problems_ + "]" : std::string("null"));
+    line += ", \"matched\": " + (matched_ >= 0 ? json_number(matched_) : std::string("null"));
+    line += ", \"wrapper\": " + origin_.wrapper + ", \"member\": " + origin_.member + "}\n";
     sink_.write(sink_out, line.data(), line.size());
 }
 
@@ -215,8 +149,32 @@ void json_output::disk_header(const disk_header_facts& facts) {
 
 void json_output::sector_error(uint8_t track, uint8_t sector, uint8_t error) {
     if (!sector_errors_.empty()) sector_errors_ += ", ";
-    sector_errors_ += "{\"track\": " + number(track) + ", \"sector\": " + number(sector) +
-                      ", \"error\": " + (error ? number(error) : std::string("null")) + "}";
+    sector_errors_ += "{\"track\": " + json_number(track) + ", \"sector\": " + json_number(sector) +
+                      ", \"error\": " + (error ? json_number(error) : std::string("null")) + "}";
+}
+
+void json_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
+    sink_.write(sink_err, line.data(), line.size());
+    if (!problems_.empty()) problems_ += ", ";
+    problems_ += "{\"check\": " + json_string(check_name_text(p.check));
+    const problem_name* names[] = {&p.entry, &p.other};
+    const char* name_keys[] = {"entry", "other"};
+    for (size_t i = 0; i < 2; ++i) {
+        if (!names[i]->name) continue;
+        const std::string shown = shown_problem_name(*names[i], options_.charset);
+        problems_ += ", \"" + std::string(name_keys[i]) + "\": " + json_string(shown.data(), shown.size());
+    }
+    const struct {
+        const char* key;
+        int64_t value;
+    } facts[] = {{"track", p.track}, {"sector", p.sector}, {"bank", p.bank},
+                 {"address", p.address}, {"count", p.count}, {"expected", p.expected},
+                 {"offset", p.offset}};
+    for (const auto& f : facts) {
+        if (f.value >= 0) problems_ += ", \"" + std::string(f.key) + "\": " + json_number(f.value);
+    }
+    problems_ += "}";
 }
 
 std::string json_output::disk_keys() const {
@@ -232,7 +190,7 @@ std::string json_output::disk_keys() const {
            ", \"dos_type\": " + header_bytes(disk_.dos_type, sizeof disk_.dos_type, options_.charset) +
            ", \"format_byte\": " + header_bytes(&disk_.format_byte, 1, options_.charset) +
            ", \"blocks_free\": " +
-           (disk_.has_blocks_free ? number(disk_.blocks_free) : std::string("null")) +
+           (disk_.has_blocks_free ? json_number(disk_.blocks_free) : std::string("null")) +
            ", \"sector_errors\": [" + sector_errors_ + "]";
 }
 

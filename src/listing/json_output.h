@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/json_values.h"
 #include "listing/output.h"
 
 class json_output : public listing_output {
@@ -25,6 +26,13 @@ public:
     void disk_header(const disk_header_facts& facts) override;
     void sector_error(uint8_t track, uint8_t sector, uint8_t error) override;
     bool shows_all() const override { return options_.show_all; }
+    void entries_left_out(unsigned count) override { entries_ += count; }
+    void matched_entries(unsigned count) override { matched_ = count; }
+    bool checks() const override { return options_.check; }
+    bool wants_data() const override { return options_.hash; }
+
+protected:
+    void show_problem(const check_problem& p) override;
 
 private:
     void summary_line(archive_kind kind, int status);
@@ -32,18 +40,15 @@ private:
     const output_options options_;
     text_sink& sink_;
     std::string name_;     // as given, for the messages that name it
-    std::string archive_;  // already a JSON string, quotes included
-    std::string origin_;   // the wrapper and member keys, null for a file of its own
+    json_origin origin_;
     unsigned entries_ = 0;
+    long long matched_ = -1;  // the entries a filter passed; -1 without one
+    entry_value_list values_;
+    std::string line_;  // an entry's, its room kept from one entry to the next
     listing_summary summary_{};
     std::vector<std::string> messages_;
     bool has_disk_ = false;
     disk_header_facts disk_{};
     std::string sector_errors_;  // the objects of the list, comma-separated
+    std::string problems_;       // the same for the checks' problems
 };
-
-// `text` as a JSON string, quotes included: valid UTF-8 whatever the bytes
-// (bytes that are no UTF-8 character become U+FFFD as Unicode recommends),
-// controls escaped as \u00XX.
-std::string json_string(const char* text, size_t n);
-std::string json_string(const char* text);

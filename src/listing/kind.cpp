@@ -16,3 +16,7 @@ bool lists_as_partitions(archive_kind kind) {
     return kind < KIND_UNKNOWN &&
            (kind_infos[kind].shape == LISTS_PARTITIONS || kind_infos[kind].shape == LISTS_DIRECTORIES);
 }
+
+bool known_by_name(archive_kind kind) {
+    return kind < KIND_UNKNOWN && kind_infos[kind].shape == LISTS_NAMED;
+}

@@ -20,8 +20,10 @@ enum archive_kind {
 
 // How a file of the kind lists: as one listing, or through the wrappers as
 // a listing per partition (a CMD FD image), per directory (a DNP) or a set
-// of parts rebuilt into one (the Zipcode packings).
-enum listing_shape { LISTS_ONE, LISTS_PARTITIONS, LISTS_DIRECTORIES, LISTS_PARTS };
+// of parts rebuilt into one (the Zipcode packings), or as one listing by a
+// reader that takes the file's name too (a loose program file, known by
+// its name alone, which a Zipcode set's part may carry).
+enum listing_shape { LISTS_ONE, LISTS_PARTITIONS, LISTS_DIRECTORIES, LISTS_PARTS, LISTS_NAMED };
 
 // The groups of --help's list of kinds, in the order it shows them.
 enum kind_group {
@@ -55,3 +57,7 @@ extern const char* const kind_group_names[GROUP_COUNT];
 // Whether a file of the kind is listed by the wrappers as several listings
 // (its partitions or directories).
 bool lists_as_partitions(archive_kind kind);
+
+// Whether the kind is known by a file's name alone (and its reader takes the
+// name), so that a Zipcode part of that name is still the part.
+bool known_by_name(archive_kind kind);

@@ -42,3 +42,5 @@ void tell_damaged_cartridge(listing_output& out) { out.message(nullptr, "Damaged
 void tell_damaged_tape_header(listing_output& out) { out.message(nullptr, "Damaged tape header"); }
 
 void tell_damaged_nbz(listing_output& out) { out.message(nullptr, "Damaged NBZ stream"); }
+
+void tell_too_short_program(listing_output& out) { out.message(nullptr, "too short for a program"); }

@@ -18,3 +18,4 @@ void tell_damaged_lynx(listing_output& out);
 void tell_damaged_cartridge(listing_output& out);
 void tell_damaged_tape_header(listing_output& out);
 void tell_damaged_nbz(listing_output& out);
+void tell_too_short_program(listing_output& out);

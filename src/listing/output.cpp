@@ -4,9 +4,12 @@
 
 #include <cstdio>
 
+#include "listing/entry_filter.h"
 #include "listing/html_output.h"
 #include "listing/html_page.h"
 #include "listing/json_output.h"
+#include "listing/problems.h"
+#include "listing/row_output.h"
 #include "listing/text_output.h"
 
 const char* const progname = "lumbo";
@@ -23,13 +26,24 @@ void summary_version_text(const listing_summary& summary, char* text, size_t siz
     format_version_text(summary.version, VERSION_BARE, text, size);
 }
 
-std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {
+namespace {
+
+std::unique_ptr<listing_output> make_style(const output_options& options, text_sink& sink) {
     switch (options.style) {
         case STYLE_JSON: return std::make_unique<json_output>(options, sink);
         case STYLE_C64: return std::make_unique<c64_output>(options, sink);
         case STYLE_HTML: return std::make_unique<html_output>(options, sink);
+        case STYLE_TSV:
+        case STYLE_CSV: return std::make_unique<row_output>(options, sink);
         default: return std::make_unique<table_output>(options, sink);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink) {
+    if (!options.match) return make_style(options, sink);
+    return std::make_unique<entry_filter>(options, make_style(options, sink), sink);
 }
 
 void begin_run_output(const output_options& options, text_sink& sink) {
@@ -54,4 +68,9 @@ void tell(listing_output& out, const char* format, ...) {
     if (n < 0) return;
     const size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
     out.message(nullptr, text, length);
+}
+
+void listing_output::problem(const check_problem& p) {
+    if (!check_is_note(p.check)) ++problems_;
+    show_problem(p);
 }

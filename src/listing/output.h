@@ -1,4 +1,5 @@
-// A listing writes to an output: the table, the C64 style or JSON Lines.
+// A listing writes to an output: the table, the C64 style, JSON Lines, or a
+// line per entry (TSV, CSV).
 // Each style is one implementation of these few calls. For one file the
 // calls come in this order: begin_file (or begin_member), then header when
 // the kind is known, entry once per directory entry, totals, and end_file;
@@ -14,7 +15,9 @@
 #include "listing/kind.h"
 #include "listing/sink.h"
 
-enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_HTML };
+enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_TSV, STYLE_CSV, STYLE_HTML };
+
+class entry_match;
 
 // How names are shown: bit 7 cleared (the classic way), or through the
 // PETSCII to Unicode mapping of one of the two C64 character sets.
@@ -30,7 +33,16 @@ struct output_options {
     bool show_all = false;
     // Messages name their file: "lumbo: FILE: message".
     bool name_files = false;
+    // Only the entries that pass it are shown (null: every entry); shared
+    // by the outputs of a run.
+    std::shared_ptr<const entry_match> match = nullptr;
+    // The read-only checks run, and tell their problems.
+    bool check = false;
+    // Every entry's data is read and shown by its CRC32, MD5 and SHA-1.
+    bool hash = false;
 };
+
+struct check_problem;
 
 // The fixed program name, the prefix of every message of lumbo's own.
 extern const char* const progname;
@@ -68,9 +80,37 @@ public:
     virtual bool takes_disk_header() const { return false; }
     virtual void disk_header(const disk_header_facts& /*facts*/) {}
     virtual void sector_error(uint8_t /*track*/, uint8_t /*sector*/, uint8_t /*error*/) {}
+    // Tape images and cartridges. Their header, once it is read and before
+    // their entries: the summary holds what it tells (a T64's tape name, a
+    // TAP's machine and video standard, a cartridge's facts).
+    virtual void archive_header(const listing_summary& /*summary*/) {}
     // Whether a reader is to hand over the entries the classic listing
     // leaves out (a disk's unclosed files).
     virtual bool shows_all() const { return false; }
+
+    // With a filter: the entries it left out since the last one shown, told
+    // before the next entry shown, so that an entry keeps its number in its
+    // file; and before end_file, how many entries of the file it passed.
+    virtual void entries_left_out(unsigned /*count*/) {}
+    virtual void matched_entries(unsigned /*count*/) {}
+    // Whether anything of a listing was shown: a filter shows only the
+    // files that hold an entry that passes.
+    virtual bool showed_any() const { return true; }
+    // Whether a reader is to run the read-only checks, and the problems and
+    // notes they found: each is counted, then shown.
+    virtual bool checks() const { return false; }
+    void problem(const check_problem& p);
+    unsigned problems() const { return problems_; }
+
+    // Whether a reader is to read every entry's data and hand over its
+    // digests; nothing beyond the directory is read otherwise.
+    virtual bool wants_data() const { return false; }
+
+protected:
+    virtual void show_problem(const check_problem& /*p*/) {}
+
+private:
+    unsigned problems_ = 0;  // notes left out
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);

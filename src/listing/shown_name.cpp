@@ -26,12 +26,33 @@ size_t stored_name_length(const uint8_t* raw, size_t n) {
     return kept;
 }
 
+// A host file's name: its bytes masked as any host text is, a column for
+// each UTF-8 character and for each byte of none.
+void show_host_name(const listing_entry& e, bool mask, shown_name& out) {
+    std::string masked;
+    append_masked(masked, e.name, mask);
+    const size_t n = masked.size() < shown_name_capacity ? masked.size() : shown_name_capacity - 1;
+    memcpy(out.text, masked.data(), n);
+    out.bytes = n;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(out.text);
+    for (size_t i = 0; i < n; ++out.columns) {
+        uint32_t cp = 0;
+        const size_t length = p[i] < 0x80 ? 1 : utf8_length(p + i, n - i, cp);
+        i += length > 0 ? length : 1;
+    }
+}
+
 }  // namespace
 
 void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out) {
     size_t n = strlen(e.name);
     out.bytes = 0;
     out.columns = 0;
+    if (e.host_name) {
+        show_host_name(e, mask, out);
+        out.text[out.bytes] = '\0';
+        return;
+    }
     if (charset == CHARSET_ASCII) {
         if (n > shown_name_capacity - 1) n = shown_name_capacity - 1;
         for (size_t i = 0; i < n; ++i) {
@@ -81,6 +102,15 @@ void append_masked(std::string& to, const char* text, size_t length, bool mask) 
             ++i;
         }
     }
+}
+
+void show_name(const char* cleaned, const uint8_t* raw, size_t raw_length, name_charset charset,
+               bool mask, shown_name& out) {
+    listing_entry e{};
+    e.name = cleaned;
+    e.raw_name = raw;
+    e.raw_length = raw_length;
+    show_name(e, charset, mask, out);
 }
 
 void append_masked(std::string& to, const char* text, bool mask) {

@@ -21,6 +21,10 @@ struct shown_name {
 // names cannot drive the terminal (PETSCII control codes are always '?').
 void show_name(const listing_entry& e, name_charset charset, bool mask, shown_name& out);
 
+// The same for a name that is no entry's: its cleaned text and stored bytes.
+void show_name(const char* cleaned, const uint8_t* raw, size_t raw_length, name_charset charset,
+               bool mask, shown_name& out);
+
 // Copies `text`; with `mask`, control codes become '?': C0, DEL, and C1
 // both as a byte of its own and as the UTF-8 of U+0080 to U+009F.
 void append_masked(std::string& to, const char* text, bool mask);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "listing/problems.h"
 #include "listing/shown_name.h"
 
 namespace {
@@ -22,17 +23,49 @@ const size_t c64_name_width = 18;
 // Room for every fixed-format part of a line; names are added apart.
 const size_t line_size = 160;
 
-// The disk's name as an entry's name is shown; returns its columns.
-size_t append_disk_name(std::string& line, const disk_header_facts& facts, name_charset charset,
-                        bool mask) {
-    listing_entry e{};
-    e.name = facts.name;
-    e.raw_name = facts.raw_name;
-    e.raw_length = facts.name_length;
+// A header's name (a disk's, a tape's) as an entry's name is shown: its
+// cleaned form, or its stored bytes through the character set; returns its
+// columns.
+size_t append_header_name(std::string& line, const char* cleaned, const uint8_t* raw, size_t n,
+                          name_charset charset, bool mask) {
     shown_name shown;
-    show_name(e, charset, mask, shown);
+    show_name(cleaned, raw, n, charset, mask, shown);
     line.append(shown.text, shown.bytes);
     return shown.columns;
+}
+
+size_t append_disk_name(std::string& line, const disk_header_facts& facts, name_charset charset,
+                        bool mask) {
+    return append_header_name(line, facts.name, facts.raw_name, facts.name_length, charset, mask);
+}
+
+size_t append_tape_name(std::string& line, const tape_name_facts& facts, name_charset charset,
+                        bool mask) {
+    return append_header_name(line, facts.name, facts.raw_name, facts.name_length, charset, mask);
+}
+
+// The header line of a tape image or a cartridge that the table shows with
+// show_all; empty for a kind without one.
+std::string archive_header_line(const listing_summary& s, name_charset charset, bool mask) {
+    std::string line;
+    if (s.tape_name.present) {
+        line = "Tape: \"";
+        append_tape_name(line, s.tape_name, charset, mask);
+        line += '"';
+    } else if (s.tape) {
+        line = std::string("Tape: ") + s.tape->shown_machine + ", " + s.tape->shown_video +
+               ", version " +
+               std::to_string(s.version.form == format_version::NUMBER ? s.version.number : 0);
+    } else if (s.cartridge.present) {
+        const cartridge_facts& c = s.cartridge;
+        line = "Cartridge: \"";
+        append_masked(line, reinterpret_cast<const char*>(c.name), c.name_length, mask);
+        line += "\", ";
+        line += c.hardware ? c.hardware : "unknown hardware";
+        line += " (" + std::to_string(c.hardware_type) + "), EXROM " + std::to_string(c.exrom) +
+                ", GAME " + std::to_string(c.game);
+    }
+    return line;
 }
 
 // The ID or the DOS type: each byte shown as a name's character, a zero
@@ -69,6 +102,11 @@ void text_output::message(const char* prefix, const char* text, size_t length) {
     sink_.write(sink_err, line.data(), line.size());
 }
 
+void text_output::show_problem(const check_problem& p) {
+    const std::string line = problem_line(options_, name_, p);
+    sink_.write(sink_err, line.data(), line.size());
+}
+
 void text_output::end_file(archive_kind, int) {
     sink_.separate();
 }
@@ -102,8 +140,16 @@ void table_output::header() {
 
 void table_output::put_header() {
     header_pending_ = false;
-    put("\nName              Type  Length  Blks  Method     SF   Now   Check\n");
-    put(rule_line);
+    put("\nName              Type  Length  Blks  Method     SF   Now   Check");
+    put(options_.hash ? "  CRC32\n" : "\n");
+    put_rule();
+}
+
+// The rule under the heads and above the totals, over the CRC32 column too
+// with --hash.
+void table_output::put_rule() {
+    put(std::string(rule_line, sizeof rule_line - 2));
+    put(options_.hash ? "  ========\n" : "\n");
 }
 
 void table_output::disk_header(const disk_header_facts& facts) {
@@ -115,7 +161,17 @@ void table_output::disk_header(const disk_header_facts& facts) {
     append_disk_bytes(line, facts.dos_type, sizeof facts.dos_type, options_.charset,
                       options_.mask_out);
     if (facts.has_blocks_free) line += ", " + std::to_string(facts.blocks_free) + " blocks free";
+    if (facts.sectors_with_errors > 0) {
+        line += ", " + std::to_string(facts.sectors_with_errors) + " sectors with errors";
+    }
     put(line + "\n");
+    if (header_pending_) put_header();
+}
+
+void table_output::archive_header(const listing_summary& summary) {
+    if (!options_.show_all) return;
+    const std::string line = archive_header_line(summary, options_.charset, options_.mask_out);
+    if (!line.empty()) put(line + "\n");
     if (header_pending_) put_header();
 }
 
@@ -138,7 +194,11 @@ void table_output::entry(const listing_entry& e) {
     if (e.check >= 0) {
         snprintf(rest, sizeof rest, "   %04X", static_cast<unsigned>(e.check & 0xFFFF));
         line += rest;
+    } else if (e.digests) {
+        line += "       ";
     }
+    // The last column: the data's CRC32, only with the digests.
+    if (e.digests) line += std::string("  ") + e.digests->crc32;
     put(line + "\n");
 }
 
@@ -147,7 +207,7 @@ void table_output::totals(archive_kind kind, const listing_summary& summary) {
     const int16_t blocks = static_cast<int16_t>(summary.blocks);
     const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
     char line[line_size];
-    put(rule_line);
+    put_rule();
     snprintf(line, sizeof line, "*total %5u           %7lu  %4d  %s", unsigned{summary.files},
              static_cast<unsigned long>(summary.length), int{blocks},
              kind_infos[kind].total_name);
@@ -189,6 +249,17 @@ void c64_output::disk_header(const disk_header_facts& facts) {
     put(line + "\n");
     has_blocks_free_ = facts.has_blocks_free;
     blocks_free_ = facts.blocks_free;
+}
+
+// A T64's name heads its directory as a disk's does, padded to a disk
+// name's width; no ID follows it.
+void c64_output::archive_header(const listing_summary& summary) {
+    if (!options_.show_all || !summary.tape_name.present) return;
+    std::string line = "0 \"";
+    const size_t columns =
+        append_tape_name(line, summary.tape_name, options_.charset, options_.mask_out);
+    if (columns < disk_header_name_size) line.append(disk_header_name_size - columns, ' ');
+    put(line + "\"\n");
 }
 
 void c64_output::entry(const listing_entry& e) {

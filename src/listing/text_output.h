@@ -18,8 +18,10 @@ public:
                      int status) override;
     bool takes_disk_header() const override { return options_.show_all; }
     bool shows_all() const override { return options_.show_all; }
+    bool checks() const override { return options_.check; }
 
 protected:
+    void show_problem(const check_problem& p) override;
     void put(const std::string& line) { sink_.write(sink_out, line.data(), line.size()); }
     void put(const char* text);
     // The type column: with show_all, "*" before an unclosed disk file's
@@ -38,10 +40,15 @@ public:
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
+    void archive_header(const listing_summary& summary) override;
+    // Only the table shows digests; the C64 style reads no data for them.
+    bool wants_data() const override { return options_.hash; }
 
 private:
-    // With show_all the column heads wait for a disk's header line.
+    // With show_all the column heads wait for a disk's, a tape's or a
+    // cartridge's header line.
     void put_header();
+    void put_rule();
     bool header_pending_ = false;
 };
 
@@ -53,6 +60,7 @@ public:
     void entry(const listing_entry& e) override;
     void totals(archive_kind kind, const listing_summary& summary) override;
     void disk_header(const disk_header_facts& facts) override;
+    void archive_header(const listing_summary& summary) override;
 
 private:
     bool has_blocks_free_ = false;

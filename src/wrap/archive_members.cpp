@@ -281,13 +281,20 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
         input_from_memory(in, data, held.n);
     }
     const archive_kind kind = probe_kind(in, detect_name.c_str());
-    if (kind != KIND_UNKNOWN) {
-        list_kind(in, kind, origin, walk.series);
+    // A Zipcode part may carry the name that makes a file known by its name
+    // alone.
+    const bool by_name = known_by_name(kind);
+    if (kind != KIND_UNKNOWN && !by_name) {
+        list_kind(in, kind, detect_name.c_str(), origin, walk.series);
         return;
     }
     // A part is far smaller than the bound of memory; a member past
     // member_limit is none.
     if (!level.raw && size <= member_limit && offer_to_sets(walk, level, member, held)) return;
+    if (by_name) {
+        list_kind(in, kind, detect_name.c_str(), origin, walk.series);
+        return;
+    }
     if (size == 0) return;
 
     // A nested wrapper reads the member as a file would be read.

@@ -3,7 +3,9 @@
 // parts before a part's, and whether a file's first bytes begin a part.
 #include "wrap/later_part.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "formats/zipcode_files.h"
@@ -23,9 +25,10 @@ bool begins_part(zipcode_packing packing, const std::string& path, int folder) {
            zipcode_part_begins(packing, path, head, n);
 }
 
-}  // namespace
-
-bool is_later_part(const std::string& path, int folder) {
+// Whether `path` is a later part of a set of which an earlier part that
+// `counts` is there and begins as one.
+bool has_earlier_part(const std::string& path, int folder,
+                      const std::function<bool(const std::string&)>& counts) {
     for (const zipcode_packing packing : {ZIPCODE_FOUR, ZIPCODE_SIX, ZIPCODE_FILE}) {
         // A file-pack's name with a second '!' after its letter is listed
         // wherever a walk finds it.
@@ -38,8 +41,24 @@ bool is_later_part(const std::string& path, int folder) {
         zipcode_earlier_names(packing, path, earlier);
         if (earlier.empty() || !begins_part(packing, path, folder)) continue;
         for (const std::string& name : earlier) {
-            if (begins_part(packing, name, folder)) return true;
+            if (counts(name) && begins_part(packing, name, folder)) return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool is_later_part(const std::string& path, int folder) {
+    return has_earlier_part(path, folder, [](const std::string&) { return true; });
+}
+
+named_parts::named_parts(const std::vector<const char*>& names) : names_(names.begin(), names.end()) {
+    std::sort(names_.begin(), names_.end());
+}
+
+bool named_parts::is_later(const std::string& path) const {
+    return has_earlier_part(path, -1, [this](const std::string& name) {
+        return std::binary_search(names_.begin(), names_.end(), name);
+    });
 }

@@ -3,6 +3,7 @@
 
 #include "detect/detect.h"
 #include "listing/messages.h"
+#include "listing/status.h"
 
 listing_origin plain_origin(const std::string& name) {
     return listing_origin{name, std::string(), std::string(), false};
@@ -37,7 +38,7 @@ void listing_series::end(archive_kind kind, int status) {
     pending_ = true;
     pending_kind_ = kind;
     pending_status_ = status;
-    if (status != 0) status_ = status;
+    status_ = combined_status(status_, status);
 }
 
 void listing_series::read(input& in, archive_kind read_kind, archive_kind shown_kind,
@@ -54,8 +55,10 @@ void listing_series::read_with(
     out_.header();
     // A damaged source is what the listing is told for, whatever the reader
     // then makes of it.
+    const unsigned problems = out_.problems();
     const int result = reader(summary, out_);
     if (status == 0) status = result;
+    if (status == STATUS_LISTED && out_.problems() != problems) status = STATUS_PROBLEMS;
     out_.totals(shown_kind, summary);
     end(shown_kind, status);
 }

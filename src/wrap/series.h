@@ -49,8 +49,9 @@ public:
     // A listing of a file of no known kind.
     void unknown(const listing_origin& origin);
 
-    // Ends the last listing. Returns the status of the named file: the last
-    // of its listings' statuses that is not 0.
+    // Ends the last listing. Returns the status of the named file: its
+    // listings' statuses combined (listing/status.h). A listing whose
+    // checks found a problem has status 4.
     int finish();
 
     unsigned listings() const { return listings_; }

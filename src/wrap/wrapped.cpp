@@ -45,6 +45,12 @@ int list_input(input& in, const char* name, listing_output& out, bool by_content
         return status;
     }
     if (kind == KIND_UNKNOWN && by_content) return STATUS_PASSED_OVER;
+    // A Zipcode part may carry the name that makes a file known by its name
+    // alone.
+    if (known_by_name(kind)) {
+        listing_series series(out);
+        if (list_zipcode_file(in, name, series, folder)) return series.finish();
+    }
     return list_known_kind(in, kind, name, out);
 }
 
@@ -53,7 +59,7 @@ int list_known_kind(input& in, archive_kind kind, const char* name, listing_outp
     if (kind == KIND_UNKNOWN) {
         series.unknown(plain_origin(name));
     } else {
-        list_kind(in, kind, plain_origin(name), series);
+        list_kind(in, kind, name, plain_origin(name), series);
     }
     return series.finish();
 }

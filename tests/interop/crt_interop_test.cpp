@@ -63,7 +63,7 @@ lumbo_says ask_lumbo(const std::string& dir, const std::string& path) {
     const run_result r = run_lumbo({"--json", path}, dir);
     static const std::regex keys(
         "\"format\": \"crt\".*\"cartridge_name\": \"([^\"\\\\]*)\", \"hardware_type\": (\\d+), "
-        "\"hardware\": (null|\"([^\"]*)\"), \"exrom\": (\\d+), \"game\": (\\d+), \"wrapper\"");
+        "\"hardware\": (null|\"([^\"]*)\"), \"exrom\": (\\d+), \"game\": (\\d+), \"tape_name\": null, \"problems\": null, \"matched\": null, \"wrapper\"");
     std::smatch m;
     lumbo_says says;
     if (!std::regex_search(r.out, m, keys)) return says;

@@ -1,6 +1,7 @@
 """Disk images of the Commodore drives, for the examples and the benchmark: the drives' geometries, a
 disk that lays files out as block chains with its directory and BAM, and the GCR coding of a 1541
-disk's tracks as a G64 image. Deterministic; imported by make_disk.py and bench/run.py."""
+or 1571 disk's tracks as a G64 or G71 image. Deterministic; imported by make_disk.py and
+bench/run.py."""
 import struct
 
 SECTOR = 256
@@ -44,6 +45,8 @@ class Drive:
 
 
 ZONES_1541 = [(1, 21), (18, 19), (25, 18), (31, 17)]
+# DOS 1 of the 2040 and 3040: one sector more on tracks 18 to 24.
+ZONES_2040 = [(1, 21), (18, 20), (25, 18), (31, 17)]
 ZONES_8050 = [(1, 29), (40, 27), (54, 25), (65, 23)]
 
 
@@ -52,6 +55,7 @@ def d1541(tracks=35):
 
 
 D1571 = Drive("1571", 70, ZONES_1541, (18, 0), 0x41, (18, 1), 3, 6, side_tracks=35)
+D2040 = Drive("2040", 35, ZONES_2040, (18, 0), 0x01, (18, 1), 3, 10)
 D1581 = Drive("1581", 80, [(1, 40)], (40, 0), 0x44, (40, 3), 1, 1)
 D8050 = Drive("8050", 77, ZONES_8050, (39, 0), 0x43, (39, 1), 3, 10)
 D8250 = Drive("8250", 154, ZONES_8050, (39, 0), 0x43, (39, 1), 3, 10, side_tracks=77)
@@ -196,9 +200,9 @@ class Disk:
     def write_header(self, disk_name, disk_id, first_dir):
         name = self.drive.name
         header = self.sector(*self.drive.header)
-        if name in ("1541", "1571"):
+        if name in ("1541", "1571", "2040"):
             header[0], header[1] = first_dir
-            header[2] = 0x41
+            header[2] = self.drive.format
             header[3] = 0x80 if name == "1571" else 0x00
             for track in range(1, 36):
                 count, bitmap = self.free_map(track)
@@ -207,7 +211,8 @@ class Disk:
             header[0xA0:0xA2] = bytes([PAD, PAD])
             header[0xA2:0xA4] = disk_id.encode("ascii")
             header[0xA4] = PAD
-            header[0xA5:0xA7] = b"2A"
+            # DOS 1 writes no DOS type of its own there.
+            header[0xA5:0xA7] = bytes([PAD, PAD]) if name == "2040" else b"2A"
             header[0xA7:0xAB] = bytes([PAD]) * 4
             if name == "1571":
                 side2 = self.sector(53, 0)
@@ -254,7 +259,7 @@ class Disk:
                     bam[6 + 5 * j:11 + 5 * j] = bytes([count]) + bitmap.to_bytes(4, "little")
 
 
-# GCR coding of a 1541 disk as a G64 image.
+# GCR coding of a 1541 disk as a G64 image, and of a 1571 disk as a G71.
 
 GCR_CODES = [0b01010, 0b01011, 0b10010, 0b10011, 0b01110, 0b01111, 0b10110, 0b10111,
              0b01001, 0b11001, 0b11010, 0b11011, 0b01101, 0b11101, 0b11110, 0b10101]
@@ -323,31 +328,44 @@ def gcr_track(sectors, track, disk_id, sync_bits=40, wrap=0, size=None):
     return bits.packed(size or track_bytes(track), wrap)
 
 
-def g64_image(tracks):
+SIDE_SLOTS = 84
+
+
+def g64_image(tracks, side_tracks=None):
     """A G64 of 84 half-track slots from the GCR bytes of tracks 1, 2, ... (None for a missing
-    track)."""
-    slots = 84
+    track); with `side_tracks`, a G71 whose tracks after them are the second side's, from slot 84
+    on."""
+    sides = 2 if side_tracks else 1
+    side_tracks = side_tracks or len(tracks)
+    slots = SIDE_SLOTS * sides
     largest = max(len(t) for t in tracks if t is not None)
-    header = b"GCR-1541" + bytes([0, slots]) + struct.pack("<H", max(largest, 7928))
+    signature = b"GCR-1571" if sides == 2 else b"GCR-1541"
+    header = signature + bytes([0, slots]) + struct.pack("<H", max(largest, 7928))
     offsets, speeds, body = [0] * slots, [0] * slots, b""
     start = len(header) + 8 * slots
     for i, data in enumerate(tracks):
         if data is None:
             continue
-        offsets[2 * i] = start + len(body)
-        speeds[2 * i] = speed_zone(i + 1)
+        slot = i // side_tracks * SIDE_SLOTS + 2 * (i % side_tracks)
+        offsets[slot] = start + len(body)
+        speeds[slot] = speed_zone(i % side_tracks + 1)
         body += struct.pack("<H", len(data)) + data
     return (header + struct.pack("<%dI" % slots, *offsets) + struct.pack("<%dI" % slots, *speeds)
             + body)
 
 
 def g64_of_d64(image, drive, disk_id=b"00", shifted=False):
-    """The G64 of a 1541 disk image. With `shifted`, each track's syncs are 40 + (track mod 8) bits
-    long and the track is turned so that its last sector runs over the ring's end."""
+    """The G64 of a 1541 disk image, or the G71 of a 1571 one. Each track's headers name it by its
+    number on the disk (36 to 70 on a 1571's second side), at the speed of its zone on its side.
+    With `shifted`, each track's syncs are 40 + (track mod 8) bits long and the track is turned so
+    that its last sector runs over the ring's end."""
     tracks = []
     for track in range(1, drive.tracks + 1):
         n = drive.sectors_on(track)
         sectors = [image[drive.offset(track, s):drive.offset(track, s) + SECTOR] for s in range(n)]
         sync = 40 + (track % 8 if shifted else 0)
-        tracks.append(gcr_track(sectors, track, disk_id, sync, 1500 if shifted else 0))
-    return g64_image(tracks)
+        on_side = (track - 1) % drive.side_tracks + 1
+        tracks.append(gcr_track(sectors, track, disk_id, sync, 1500 if shifted else 0,
+                                track_bytes(on_side)))
+    two_sided = drive.side_tracks < drive.tracks
+    return g64_image(tracks, drive.side_tracks if two_sided else None)

@@ -2,13 +2,14 @@
 """make_disk.py OUTDIR: writes a small disk image of every drive lumbo lists, each with a BAM, a
 header sector and a directory: disk.d64 and disk.x64 (1541, more than eight files, so that the
 directory chain runs over two sectors), disk.d71 (1571, a file on the second side), disk.d81 (1581,
-with a partition), disk.d80 (8050), disk.d82 (8250, a file on the second side) and disk.g64 (the
-GCR tracks of a 1541 disk, its blocks off the byte boundaries and a sector over each track's end).
-Deterministic."""
+with a partition), disk.d80 (8050), disk.d82 (8250, a file on the second side), disk.d67 (2040,
+DOS 1, a file on the tracks of 20 sectors), disk.g64 (the GCR tracks of a 1541 disk, its blocks off
+the byte boundaries and a sector over each track's end) and disk.g71 (those of a 1571 disk, a file
+on each side). Deterministic."""
 import os
 import sys
 
-from cbm_disk import (D1571, D1581, D8050, D8250, LOCKED, SECTOR, TYPES, Disk, d1541,
+from cbm_disk import (D1571, D1581, D2040, D8050, D8250, LOCKED, SECTOR, TYPES, Disk, d1541,
                       g64_of_d64)
 
 TRACKS = 35
@@ -101,6 +102,18 @@ G64_FILES = [
     ("GCR NOTES", TYPES["SEQ"], text(["a 1541 disk", "as the head reads it"])),
 ]
 
+D67_FILES = [
+    ("DOS ONE", TYPES["PRG"], program(71, 900)),
+    ("TRACK 24", TYPES["SEQ"], noise(72, 5000), 24),
+    ("NOTES", TYPES["SEQ"], text(["a 2040 disk", "twenty sectors on track 18"])),
+]
+
+G71_FILES = [
+    ("FRONT SIDE", TYPES["PRG"], program(81, 2500)),
+    ("BACK SIDE", TYPES["PRG"], program(82, 7000), 45),
+    ("GCR 1571", TYPES["SEQ"], text(["a 1571 disk", "both sides as the heads read them"])),
+]
+
 
 def main():
     if len(sys.argv) != 2:
@@ -114,8 +127,11 @@ def main():
         ("disk.d81", Disk(D1581).format("1581 EXAMPLE", "81", D81_FILES)),
         ("disk.d80", Disk(D8050).format("8050 EXAMPLE", "80", D80_FILES)),
         ("disk.d82", Disk(D8250).format("8250 EXAMPLE", "82", D82_FILES)),
+        ("disk.d67", Disk(D2040).format("2040 EXAMPLE", "67", D67_FILES)),
         ("disk.g64", g64_of_d64(Disk(d1541()).format("G64 EXAMPLE", "G6", G64_FILES), d1541(),
                                 b"G6", shifted=True)),
+        ("disk.g71", g64_of_d64(Disk(D1571).format("G71 EXAMPLE", "G7", G71_FILES), D1571,
+                                b"G7", shifted=True)),
     ]
     for name, data in images:
         with open(os.path.join(out, name), "wb") as f:

@@ -5,9 +5,9 @@ import struct
 import sys
 
 
-def record(name, file_type, start, data):
+def record(name, file_type, start, data, offset):
     end = start + len(data) - 2
-    return (bytes([1, file_type]) + struct.pack("<HH", start, end) + bytes(10)
+    return (bytes([1, file_type]) + struct.pack("<HHHI", start, end, 0, offset) + bytes(4)
             + name.encode("ascii").ljust(16, b"\x20"))
 
 
@@ -21,7 +21,12 @@ def tape():
     header = b"C64S tape image file".ljust(32, b"\0")
     header += struct.pack("<BBHH", 0, 1, len(files), len(files)) + bytes(2)
     header += b"LUMBO EXAMPLE".ljust(24, b"\x20")
-    directory = b"".join(record(n, t, s, d) for n, t, s, d in files)
+    # Each file's data follows the one before it, the first the directory.
+    offset = len(header) + 32 * len(files)
+    directory = b""
+    for n, t, s, d in files:
+        directory += record(n, t, s, d, offset)
+        offset += len(d) - 2
     data = b"".join(d[2:] for _, _, _, d in files)
     return header + directory + data
 
