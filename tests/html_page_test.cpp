@@ -547,6 +547,17 @@ TEST_F(HtmlPage, CaseSwitchShowsTheOtherCharacterSet) {
     const std::vector<std::string> other_rows = screen_rows(other);
     ASSERT_EQ(other_rows.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(other_rows[i], lower(rows[i]));
+
+    // A name's case switch (0x0E outside the quotes) turns the whole screen.
+    write_file(dir + "/switch.d64", test_disk("\"\x0E" "AB"));
+    const std::vector<dom_section> switched =
+        sections_of(chromium_dom(dir, make_page({"switch.d64"}, dir, "switch.html")));
+    ASSERT_EQ(switched.size(), 1u);
+    const std::vector<std::string> switched_rows = screen_rows(switched[0]);
+    ASSERT_GE(switched_rows.size(), 3u);
+    EXPECT_EQ(switched_rows[0], "0 \"test disk       \" id 2a");
+    // The switch takes a byte of the line and no column.
+    EXPECT_EQ(switched_rows[2], "2    \"\"ab\"" + std::string(13, ' ') + "prg");
 }
 
 const char crafted_file[] = "<script>alert(1)</script>.d64";
