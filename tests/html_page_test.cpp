@@ -623,6 +623,9 @@ TEST(HtmlValid, PagesParseStrictlyAsHtml5) {
     files.push_back("art.d64");
     files.push_back("damaged.t64");
     files.push_back("missing.d64");
+    // A file name of no UTF-8, with a control byte.
+    write_file(dir + "/bad\xFF\x01name.t64", read_file(std::string(LUMBO_SOURCE_ROOT) + "/examples/tape.t64"));
+    files.push_back("bad\xFF\x01name.t64");
     std::vector<std::string> args = {"--html", "--all"};
     args.insert(args.end(), files.begin(), files.end());
     const run_result r = run_lumbo(args, dir);
