@@ -1,7 +1,8 @@
 // A listing as a section of the HTML page: its name, its messages, the
 // table of the default style's columns and the C64 screen. A disk's screen
-// starts at its header line; any other listing's at a header line of its
-// own: a cartridge's name or the listing's file name, and its kind.
+// starts at its header line and a T64's at its tape name; any other
+// listing's at a header line of its own: a cartridge's name or the
+// listing's file name, and its kind.
 #include "listing/html_output.h"
 
 #include <cstring>
@@ -78,10 +79,11 @@ void html_output::disk_header(const disk_header_facts& facts) {
 void html_output::archive_header(const listing_summary& summary) {
     if (!summary.tape_name.present) return;
     has_header_ = true;
-    size_t n = summary.tape_name.name_length < tape_name_size ? summary.tape_name.name_length : tape_name_size;
-    while (n > 0 && summary.tape_name.raw_name[n - 1] == ' ') --n;
+    const tape_name_facts& tape = summary.tape_name;
+    size_t n = tape.name_length < tape_name_size ? tape.name_length : tape_name_size;
+    while (n > 0 && tape.raw_name[n - 1] == ' ') --n;
     memset(dir_.header_name, shifted_blank, sizeof dir_.header_name);
-    memcpy(dir_.header_name, summary.tape_name.raw_name, n);
+    memcpy(dir_.header_name, tape.raw_name, n);
     dir_.header_name_length = n > c64_entry_name_size ? n : c64_entry_name_size;
     dir_.header_tail_length = 0;
 }
@@ -110,7 +112,8 @@ void html_output::entry(const listing_entry& e) {
     // A disk's name field holds its own padding; any other name is cut of
     // the blanks that pad it.
     size_t stored = e.raw_length;
-    while (!e.disk && stored > 0 && (e.raw_name[stored - 1] == ' ' || e.raw_name[stored - 1] == shifted_blank)) {
+    while (!e.disk && stored > 0 &&
+           (e.raw_name[stored - 1] == ' ' || e.raw_name[stored - 1] == shifted_blank)) {
         --stored;
     }
     c64_directory_entry d{};
@@ -138,7 +141,8 @@ void html_output::note(const std::string& line) {
     sink_.write(sink_err, line.data(), line.size());
     const std::string shown = line.substr(0, line.size() - 1);  // its line end cut
     if (table_open_) {
-        put("<tr class=\"m\"><td class=\"msg\" colspan=\"" + std::to_string(column_count + (options_.hash ? 1 : 0)) + "\">" +
+        const int columns = column_count + (options_.hash ? 1 : 0);
+        put("<tr class=\"m\"><td class=\"msg\" colspan=\"" + std::to_string(columns) + "\">" +
             html_text(shown) + "</td></tr>\n");
     } else {
         put("<p class=\"msg\">" + html_text(shown) + "</p>\n");
