@@ -1,9 +1,12 @@
 // TAP files written here pulse by pulse, the ROM saver's way, in every
 // version: the headers found, their addresses and offsets, damaged copies
 // and pairs, data files, turbo stretches, cut tapes, the machine facts and
-// detection. Then a long tape of near-headers, decoded in one pass.
+// detection. Then a long tape of near-headers, decoded in one pass, and a
+// header past 4 GiB.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -419,3 +422,29 @@ TEST(TapLong, NearHeadersListInOnePass) {
 }
 
 }  // namespace
+
+// A program saved after more than 4 GiB of silence (a hole of version 0's
+// overflow pulses): its offset is the file's, past 32 bits.
+TEST(TapLong, HeaderPastFourGiB) {
+    tape_writer w;
+    w.version = 0;
+    const uint32_t at = save_program(w, "FAR", 0x0801, 100);
+    const bytes tape = w.tap();
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/far.tap";
+    const uint64_t hole = (uint64_t{4} << 30) + 12345;
+    write_file(path, bytes(tape.begin(), tape.begin() + 20));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(20 + hole)), 0);
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::app);
+        f.write(reinterpret_cast<const char*>(tape.data() + 20),
+                static_cast<std::streamsize>(tape.size() - 20));
+    }
+    const run_result r = run_lumbo({"--json", "far.tap"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string entry = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(field(entry, "name"), "FAR");
+    EXPECT_EQ(field(entry, "offset"), std::to_string(hole + at));
+    EXPECT_GT(hole + at, uint64_t{UINT32_MAX});
+}

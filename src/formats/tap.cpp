@@ -77,11 +77,11 @@ struct tape_walk {
     uint32_t expected_length;
     bool data_file_open;
     uint8_t data_header[tap_kept_bytes];
-    uint32_t data_header_offset;
+    uint64_t data_header_offset;
     uint32_t data_blocks;
 };
 
-void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const char* type,
+void list_header(tape_walk& walk, const uint8_t* header, uint64_t offset, const char* type,
                  uint32_t length) {
     const uint32_t whole_blocks = blocks_down_plus_one(length);
     const tape_entry_facts facts{le16(header + rom_start), le16(header + rom_end), offset};

@@ -15,7 +15,7 @@ const size_t tap_kept_bytes = 193;
 // mark or the first pulse that breaks a byte's framing.
 struct tap_block {
     bool repeat;      // the repeat's countdown (0x09 ... 0x01), not the first copy's
-    uint32_t offset;  // the file offset of the countdown's first pulse
+    uint64_t offset;  // the file offset of the countdown's first pulse
     uint32_t length;  // bytes after the countdown, the checksum included
     uint8_t kept[tap_kept_bytes];  // the first of them
     bool first_sound;   // the first byte's parity bit agrees with its bits
@@ -38,7 +38,7 @@ enum tap_pulse_class : uint8_t {
 
 // One byte as framed on tape.
 struct tap_frame {
-    uint32_t offset;  // of its byte mark's first pulse
+    uint64_t offset;  // of its byte mark's first pulse
     uint8_t value;
     bool parity_sound;
     bool adjacent;  // it follows the byte before it with no pulse between
@@ -52,12 +52,12 @@ struct tap_decoder {
     const uint8_t* bytes;
     size_t count;   // bytes at hand
     size_t used;    // of them, taken
-    uint32_t base;  // the file offset of bytes[0]
+    uint64_t base;  // the file offset of bytes[0]
     uint8_t version;
     bool adjacent;  // the next pulse directly follows a whole byte
     bool pulse_held;
     tap_pulse_class held_class;
-    uint32_t held_offset;
+    uint64_t held_offset;
     bool frame_held;
     tap_frame held_frame;
 };

@@ -14,7 +14,7 @@
 struct tape_entry_facts {
     uint16_t start;
     uint16_t end;  // one past the last byte
-    uint32_t offset;
+    uint64_t offset;
 };
 
 // What a disk directory entry tells beyond the columns. Its texts, like the
