@@ -155,6 +155,33 @@ TEST_F(Tap, TotalsLineAndC64Style) {
     EXPECT_NE(r.out.find("   TAP        0%"), std::string::npos) << r.out;
 }
 
+// Programs whose data is loaded by their own loader (none on the tape): their
+// blocks add up past 16 bits, signed and unsigned. The totals are true, in
+// the table and in JSON, never wrapped or negative.
+TEST_F(Tap, TotalsPastSixteenBits) {
+    const struct {
+        int headers;
+        const char* table;
+    } cases[] = {
+        {140, "\n*total   140           8888320  35000   TAP  1     0%  35000\n"},
+        {270, "\n*total   270           17141760  67500   TAP  1     0%  67500\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        tape_writer w;
+        for (int k = 0; k < c.headers; ++k) w.pair(rom_header(3, 0x0801, 0xFFFF, "PART"), copy_damage::none);
+        const tap_listing l = list(w.tap());
+        EXPECT_EQ(l.entries.size(), static_cast<size_t>(c.headers));
+        const unsigned blocks = 250u * static_cast<unsigned>(c.headers);
+        EXPECT_EQ(field(l.summary, "files"), std::to_string(c.headers));
+        EXPECT_EQ(field(l.summary, "blocks"), std::to_string(blocks));
+        EXPECT_EQ(field(l.summary, "now"), std::to_string(blocks));
+        EXPECT_EQ(field(l.summary, "length"), std::to_string(63488u * static_cast<unsigned>(c.headers)));
+        const run_result r = run_lumbo({"x.tap"}, dir);
+        EXPECT_NE(r.out.find(c.table), std::string::npos) << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
+    }
+}
+
 // The first copy of a header is used, the repeat when the first fails; a
 // pair that fails twice is told once and the walk goes on, its data not
 // taken for a header.

@@ -301,7 +301,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
         t = dir[0];
         s = dir[1];
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     return status;
 }
 

@@ -219,7 +219,7 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     }
     if (first_waiting) take_pair(walk, &first, nullptr);
     close_data_file(walk);
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     if (input_error(in) != 0) {
         report_io_failure(in, out);
         return STATUS_READ_FAILED;

@@ -55,3 +55,9 @@ extern const char* const kind_group_names[GROUP_COUNT];
 // Whether a file of the kind is listed by the wrappers as several listings
 // (its partitions or directories).
 bool lists_as_partitions(archive_kind kind);
+
+// Whether the table's totals line of the kind keeps the counts in their
+// 16 bits (the length in 32), the blocks signed, as it has always shown
+// them; the kinds outside this first set show a true count wherever that
+// would wrap or go negative.
+bool keeps_wrapped_totals(archive_kind kind);

@@ -144,18 +144,16 @@ void table_output::entry(const listing_entry& e) {
 
 void table_output::totals(archive_kind kind, const listing_summary& summary) {
     if (header_pending_) put_header();
-    const int16_t blocks = static_cast<int16_t>(summary.blocks);
-    const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
+    const totals_line_counts shown = totals_line_of(summary, keeps_wrapped_totals(kind));
     char line[line_size];
     put(rule_line);
-    snprintf(line, sizeof line, "*total %5u           %7lu  %4d  %s", unsigned{summary.files},
-             static_cast<unsigned long>(summary.length), int{blocks},
-             kind_infos[kind].total_name);
+    snprintf(line, sizeof line, "*total %5lld           %7lld  %4lld  %s", shown.files, shown.length,
+             shown.blocks, kind_infos[kind].total_name);
     put(line);
     format_version_text(summary.version, VERSION_COLUMN, line, sizeof line);
     put(line);
-    snprintf(line, sizeof line, " %4d%%  %4d", int{summary_saving_factor(summary)},
-             int{blocks_now});
+    snprintf(line, sizeof line, " %4d%%  %4lld", int{summary_saving_factor(summary)},
+             shown.blocks_now);
     put(line);
     if (summary.stub_blocks > 0) {
         snprintf(line, sizeof line, "+%d\n", int{summary.stub_blocks});
