@@ -182,6 +182,38 @@ TEST_F(Tap, TotalsPastSixteenBits) {
     }
 }
 
+// A program of 192 bytes whose data is turbo-loaded: the next header, of
+// its data's length but after the turbo pulses, is a header, whichever of
+// its copies is sound; the same header right after a pilot is the data.
+TEST_F(Tap, HeaderOfTheDataLengthAfterTurboPulses) {
+    const struct {
+        copy_damage first, repeat;
+        int turbo;
+    } cases[] = {{copy_damage::none, copy_damage::none, 20000},
+                 {copy_damage::checksum, copy_damage::none, 20000},
+                 {copy_damage::none, copy_damage::checksum, 2000},
+                 {copy_damage::none, copy_damage::none, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turbo);
+        tape_writer w;
+        w.jitter = 3;
+        const uint32_t first = w.pair(rom_header(3, 0x0801, 0x0801 + 192, "FIRST"));
+        w.turbo(c.turbo);
+        uint32_t repeat = 0;
+        const uint32_t second =
+            w.pair(rom_header(1, 0x1000, 0x1100, "SECOND"), c.first, c.repeat, &repeat);
+        w.pair(program_data(0x100));
+        const tap_listing l = list(w.tap());
+        std::vector<json_entry> expected = {program("FIRST", 0x0801, 192, first)};
+        // The copy listed is the first sound one.
+        const uint32_t listed = c.first == copy_damage::none ? second : repeat;
+        if (c.turbo) expected.push_back(program("SECOND", 0x1000, 0x100, listed));
+        EXPECT_EQ(l.entries, expected);
+        EXPECT_EQ(l.status, 0);
+        EXPECT_EQ(l.err, "");
+    }
+}
+
 // The first copy of a header is used, the repeat when the first fails; a
 // pair that fails twice is told once and the walk goes on, its data not
 // taken for a header.

@@ -106,7 +106,9 @@ void close_data_file(tape_walk& walk) {
                 walk.data_blocks * data_block_bytes);
 }
 
-void take_sound(tape_walk& walk, const tap_block& block) {
+// `after_pilot`: the block follows the one before it as the ROM writes a
+// program's data after its header, with only a pilot between.
+void take_sound(tape_walk& walk, const tap_block& block, bool after_pilot) {
     const uint32_t payload = block.length - 1;
     const uint8_t type = block.kept[rom_type];
     const bool header_shaped =
@@ -115,8 +117,12 @@ void take_sound(tape_walk& walk, const tap_block& block) {
     if (walk.expect_data) {
         walk.expect_data = false;
         // A program's data block, unless it is a header where the data
-        // should have been (turbo-loaded data leaves none).
-        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) return;
+        // should have been (turbo-loaded data leaves none): of another
+        // length than the data, or of its length after other pulses.
+        if (!header_shaped ||
+            (walk.expected_known && payload == walk.expected_length && after_pilot)) {
+            return;
+        }
     }
     if (payload == rom_header_size && type == type_data_block) {
         if (walk.data_file_open) ++walk.data_blocks;
@@ -157,16 +163,22 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
     const tap_block* sound = first && tap_block_sound(*first)     ? first
                              : repeat && tap_block_sound(*repeat) ? repeat
                                                                   : nullptr;
+    // The repeat follows its first copy; what came before the pair is told
+    // by the first.
+    const bool after_pilot = first ? first->after_pilot : repeat && repeat->after_pilot;
     if (sound) {
-        take_sound(walk, *sound);
+        take_sound(walk, *sound, after_pilot);
         return;
     }
     // Where a program's data is due, a damaged block is that data, unless
-    // it is a header's size and the data is not.
+    // it is a header's size and the data is not, or other pulses came first.
     if (walk.expect_data) {
         walk.expect_data = false;
         const bool sized = header_sized(first) || header_sized(repeat);
-        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) return;
+        if (!sized ||
+            (walk.expected_known && walk.expected_length == rom_header_size && after_pilot)) {
+            return;
+        }
     }
     if (walk.data_file_open && (is_data_block(first) || is_data_block(repeat))) {
         ++walk.data_blocks;

@@ -30,6 +30,7 @@ const size_t exact_cycles_size = 3;
 const uint8_t half_wave_version = 2;
 
 const uint8_t first_countdown = 0x89;
+const uint8_t countdown_size = 9;
 const uint8_t repeat_countdown = 0x09;
 // The low seven bits of the countdown run down to 1.
 const uint8_t countdown_bits = 0x7F;
@@ -95,6 +96,10 @@ constexpr stored_pair_bits stored_bit = make_stored_pair_bits();
 // A byte's pulses: the mark, and a pair for each bit and for the parity.
 const size_t frame_pulses = 20;
 
+// Pulses other than a pilot's that may come between two blocks the ROM
+// writes one after the other: the countdown's, and as many again of noise.
+const uint64_t foreign_after_pilot = 2 * countdown_size * frame_pulses;
+
 // Moves past the bytes taken and takes what the input has at hand next.
 bool refill(tap_decoder& d) {
     skip_bytes(*d.in, d.used);
@@ -148,7 +153,9 @@ inline tap_pulse_class next_pulse(tap_decoder& d, uint64_t& offset) {
         if (!next_cycles(d, second)) return TAP_PULSE_NONE;
         cycles += second;
     }
-    return class_of(cycles / cycles_per_unit);
+    const tap_pulse_class c = class_of(cycles / cycles_per_unit);
+    if (c != TAP_PULSE_SHORT) ++d.foreign;
+    return c;
 }
 
 void hold_pulse(tap_decoder& d, tap_pulse_class c, uint64_t offset) {
@@ -177,6 +184,26 @@ inline bool may_stop_skip(const uint8_t* p, bool zero_stops) {
     return (zero | in_range) != 0;
 }
 
+// How many of the eight stored bytes at `p` are no short pulse's (0x24 to
+// 0x36), by the lanes of may_stop_skip.
+inline unsigned not_short(const uint8_t* p) {
+    static_assert(short_least > 0 && medium_least < 0x80, "the range test takes bytes below 0x80");
+    const uint64_t ones = ~uint64_t{0} / 0xFF;
+    const uint64_t top = ones * 0x80;
+    const uint64_t low7 = ones * 0x7F;
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    const uint64_t seven = x & low7;
+    const uint64_t below_most = ones * (0x7F + medium_least) - seven;
+    const uint64_t above_least = seven + ones * (0x7F - (short_least - 1));
+    const uint64_t in_range = below_most & ~x & above_least & top;
+    // A pilot's words are all short, a gap's or a hole's none: the lanes
+    // are counted only in between.
+    if (in_range == top) return 0;
+    if (in_range == 0) return sizeof x;
+    return sizeof x - static_cast<unsigned>(__builtin_popcountll(in_range));
+}
+
 // Between blocks most pulses are the pilot's: until a long pulse (or the
 // escape of an exact length) comes, nothing can begin a byte, so those
 // pulses are passed over in a tight loop. Not for half-waves, which only
@@ -189,11 +216,13 @@ void skip_to_long(tap_decoder& d) {
         // Eight pulses at a time while none of them can stop the skip.
         while (d.count - d.used >= sizeof(uint64_t) &&
                !may_stop_skip(d.bytes + d.used, zero_stops)) {
+            d.foreign += not_short(d.bytes + d.used);
             d.used += sizeof(uint64_t);
         }
         while (d.used < d.count) {
             const uint8_t value = d.bytes[d.used];
             if ((value == 0 && zero_stops) || (value >= long_least && value <= long_most)) return;
+            if (stored_class.of[value] != TAP_PULSE_SHORT) ++d.foreign;
             ++d.used;
         }
         if (!refill(d)) return;
@@ -246,6 +275,7 @@ inline bool whole_byte_at_hand(tap_decoder& d, tap_frame& frame) {
     ones ^= ones >> 1;
     frame = tap_frame{d.base + d.used, value, (ones & 1) == 1, d.adjacent};
     d.used += frame_pulses;
+    d.foreign += frame_pulses;
     d.adjacent = true;
     return true;
 }
@@ -321,6 +351,7 @@ void tap_decoder_start(tap_decoder& d, input& in, uint8_t version) {
 
 bool tap_next_block(tap_decoder& d, tap_block& block) {
     tap_frame frame;
+    d.foreign = 0;
     for (;;) {
         const frame_event event = next_frame(d, frame);
         if (event == FRAME_NONE) return false;
@@ -336,6 +367,7 @@ bool tap_next_block(tap_decoder& d, tap_block& block) {
     block.parity_sound = true;
     block.closed = false;
     block.sum = 0;
+    block.after_pilot = d.foreign <= foreign_after_pilot;
     for (;;) {
         // Most of a tape is the bytes of its blocks, each right after the
         // one before: those at hand are taken in this loop alone.

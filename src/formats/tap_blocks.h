@@ -22,6 +22,10 @@ struct tap_block {
     bool parity_sound;  // every byte's parity bit does
     bool closed;        // the end-of-data mark follows the last byte
     uint8_t sum;        // XOR of every byte, the checksum included
+    // Since the block before, only a pilot's short pulses (and a little
+    // noise) came before the countdown: the ROM writes a program's data so,
+    // right after its header, where a turbo loader's pulses break in.
+    bool after_pilot;
 };
 
 // A copy that can be trusted: whole, every parity bit right, the checksum
@@ -60,6 +64,7 @@ struct tap_decoder {
     uint64_t held_offset;
     bool frame_held;
     tap_frame held_frame;
+    uint64_t foreign;  // pulses since the last block that are no pilot's
 };
 
 // Starts at the input's position, the first pulse; `version` is the TAP
