@@ -190,7 +190,7 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
         track = dir[link_track];
         sector = dir[link_sector];
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     return status;
 }
 

@@ -330,3 +330,32 @@ bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, d
     }
     return true;
 }
+
+bool take_sector(const disk_image& d, sector_set& taken, uint8_t track, uint8_t sector) {
+    const uint32_t slot = sector_slot(d.layout, track, sector);
+    const uint8_t bit = static_cast<uint8_t>(1u << (slot % 8));
+    const bool was = (taken.bits[slot / 8] & bit) != 0;
+    taken.bits[slot / 8] = static_cast<uint8_t>(taken.bits[slot / 8] | bit);
+    return was;
+}
+
+uint32_t unshared_chain_length(disk_image& d, uint8_t track, uint8_t sector, sector_set& taken,
+                               uint8_t& shared_track, uint8_t& shared_sector) {
+    // A sound chain: its memo counts its blocks, each linked to the next.
+    const uint32_t start = sector_slot(d.layout, track, sector);
+    const chain_memo& m = d.chains[start];
+    uint8_t t = track, s = sector;
+    for (uint32_t i = 0; i < m.blocks; ++i) {
+        if (take_sector(d, taken, t, s)) {
+            if (shared_track == 0) {
+                shared_track = t;
+                shared_sector = s;
+            }
+            return i * cbm_block_bytes;
+        }
+        const sector_link& l = d.links[sector_slot(d.layout, t, s)];
+        t = l.track;
+        s = l.sector;
+    }
+    return chain_bytes(m.blocks, d.links[m.end].sector);
+}

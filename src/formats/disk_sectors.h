@@ -105,3 +105,20 @@ uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t
 // length chain_length gave). False when a sector cannot be read or the
 // chain ends before them.
 bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash);
+
+// A set of the image's sectors, one bit per slot.
+struct sector_set {
+    uint8_t bits[(disk_max_slots + 7) / 8];
+};
+
+// Whether the slot of track and sector (in the layout) is in the set; adds it.
+bool take_sector(const disk_image& d, sector_set& taken, uint8_t track, uint8_t sector);
+
+// For a chain that chain_length has found sound, one of several chains
+// that are to share no sector: the bytes of its blocks up to the first one
+// already in `taken`, each block before it added to the set. Reaching a
+// taken block sets `shared_track` and `shared_sector` to it (when
+// `shared_track` is still 0) and gives the whole blocks before it, so that
+// every sector is counted once.
+uint32_t unshared_chain_length(disk_image& d, uint8_t track, uint8_t sector, sector_set& taken,
+                               uint8_t& shared_track, uint8_t& shared_sector);

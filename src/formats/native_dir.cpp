@@ -372,7 +372,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
         t = dir[0];
         s = dir[1];
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     // The root's listing tells the whole partition's problems.
     if (out.checks() && track == native_root_track && sector == native_root_sector) {
         check_native_partition(*p.in, p.offset, p.tracks, out);

@@ -18,7 +18,8 @@
 #define RULE_BY_NAME(test) RULE_TEST(test)
 #define RULE_PC64(letter)
 #define RULE_NONE
-#define LUMBO_DECLARE_KIND(id, total, format, reader, rule, shape, group, name, extensions) \
+#define LUMBO_DECLARE_KIND(id, total, format, reader, rule, shape, group, name, extensions, \
+                           totals)                                                          \
     int reader(input& in, archive_kind kind, listing_summary& summary, listing_output& out); rule
 #define LUMBO_DECLARE_RULE(id, rule) rule
 

@@ -19,6 +19,10 @@ void tell_illegal_sector(listing_output& out, unsigned track, unsigned sector) {
     tell(out, "Illegal track or sector (%u,%u)", track, sector);
 }
 
+void tell_records_share_sectors(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "VLIR records share sectors (%u,%u)", track, sector);
+}
+
 void tell_chain_loops(listing_output& out, unsigned track, unsigned sector) {
     tell(out, "Sector chain loops (%u,%u)", track, sector);
 }

@@ -26,3 +26,5 @@ void tell_damaged_cartridge(listing_output& out);
 void tell_damaged_tape_header(listing_output& out);
 void tell_damaged_nbz(listing_output& out);
 void tell_too_short_program(listing_output& out);
+// Two records of one VLIR file run through the same sector, the first such.
+void tell_records_share_sectors(listing_output& out, unsigned track, unsigned sector);

@@ -22,6 +22,16 @@ int16_t summary_saving_factor(const listing_summary& summary) {
     return static_cast<int16_t>(100 - quotient);
 }
 
+totals_line_counts totals_line_of(const listing_summary& summary, bool wrapped) {
+    const whole_totals& w = summary.whole;
+    if (!wrapped) {
+        return {static_cast<long long>(w.files), static_cast<long long>(w.length),
+                static_cast<long long>(w.blocks), static_cast<long long>(w.blocks_now)};
+    }
+    return {summary.files, summary.length, static_cast<int16_t>(summary.blocks),
+            static_cast<int16_t>(summary.blocks_now)};
+}
+
 void summary_version_text(const listing_summary& summary, char* text, size_t size) {
     format_version_text(summary.version, VERSION_BARE, text, size);
 }

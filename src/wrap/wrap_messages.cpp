@@ -23,6 +23,10 @@ std::string text_member_too_large(uint64_t bound) {
     return "larger than " + in_mib(bound) + ", not read";
 }
 
+std::string text_7z_header_too_large(uint64_t bound) {
+    return "7-Zip header larger than " + in_mib(bound) + " unpacked, not read";
+}
+
 const char text_encrypted[] = "encrypted, not read";
 const char text_damaged[] = "damaged";
 

@@ -17,6 +17,7 @@ std::string in_mib(uint64_t bound);
 std::string text_unpacked_past(uint64_t bound);
 std::string text_wrapped_too_deep(int depth);
 std::string text_member_too_large(uint64_t bound);
+std::string text_7z_header_too_large(uint64_t bound);
 extern const char text_encrypted[];
 // A wrapper that libarchive gives no text for.
 extern const char text_damaged[];
