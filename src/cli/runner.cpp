@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/catalogue_run.h"
 #include "cli/list_file.h"
 #include "cli/listing_turns.h"
 #include "cli/progress_line.h"
@@ -44,6 +45,23 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
     return {status, state.began};
 }
 
+// Into a catalogue: a file it holds unchanged is not opened, any other's
+// listings go to its writer.
+outcome list_into_catalogue(const taken_item& taken, const run_options& options, input& scratch,
+                            text_sink& sink, const named_parts& named, catalogue_writer& catalogue) {
+    file_stamp stamp;
+    if (catalogue.unchanged(taken.item, stamp)) {
+        catalogue.keep(taken.item.path, stamp);
+        return {STATUS_UNCHANGED, false};
+    }
+    record_output out(options.output, sink);
+    const outcome result = list_item(taken, options.output.name_files, options.all, scratch, out, named);
+    // Kept as passed over, so that the next run passes over it unopened.
+    if (result.status == STATUS_PASSED_OVER) out.records.clear();
+    catalogue.hand(taken.item.path, stamp, std::move(out.records));
+    return result;
+}
+
 // What the run keeps between files: the counts and the status.
 class writer {
 public:
@@ -53,7 +71,9 @@ public:
     // cannot be written and the run stops.
     bool after(const outcome& o) {
         sink_.flush();
-        if (o.status == STATUS_PASSED_OVER) {
+        if (o.status == STATUS_UNCHANGED) {
+            ++unchanged_;
+        } else if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
         } else if (o.status != 0) {
             ++failed_;
@@ -64,14 +84,20 @@ public:
         return !stopped();
     }
 
-    int finish() {
+    // `removed` is -1 for a run that lists to standard output.
+    int finish(long removed = -1) {
         sink_.clear_status();
         sink_.drop_pending();
         sink_.flush();
-        if (((options_.recursive && options_.progress) || options_.summary) && !stopped()) {
+        const bool catalogue = removed >= 0;
+        if (((options_.recursive && options_.progress) || options_.summary || catalogue) && !stopped()) {
             const std::string line = std::to_string(listed_) + " files listed, " +
                                      std::to_string(passed_over_) + " passed over, " +
-                                     std::to_string(failed_) + " failed\n";
+                                     std::to_string(failed_) + " failed" +
+                                     (catalogue ? "; " + std::to_string(unchanged_) + " unchanged, " +
+                                                      std::to_string(removed) + " removed"
+                                                : std::string()) +
+                                     "\n";
             sink_.write_aside(line.data(), line.size());
         }
         return status_;
@@ -83,7 +109,7 @@ public:
 private:
     const run_options& options_;
     descriptor_sink& sink_;
-    size_t listed_ = 0, passed_over_ = 0, failed_ = 0;
+    size_t listed_ = 0, passed_over_ = 0, failed_ = 0, unchanged_ = 0;
     int status_ = 0;
 };
 
@@ -92,8 +118,9 @@ private:
 // made. A signal ends the run once the listings complete in order are out.
 class pool {
 public:
-    pool(const run_options& options, descriptor_sink& sink, work_feed& feed)
-        : options_(options), feed_(feed), named_(options.files), writer_(options, sink), sink_(sink),
+    pool(const run_options& options, descriptor_sink& sink, work_feed& feed,
+         catalogue_writer* catalogue)
+        : options_(options), feed_(feed), catalogue_(catalogue), named_(options.files), writer_(options, sink), sink_(sink),
           turns_(sink, [this](const outcome& o) { return writer_.after(o); }) {}
 
     int run(unsigned count) {
@@ -103,14 +130,26 @@ public:
                 const work_feed::counts c = feed_.progress();
                 return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
             },
-            [this] { turns_.interrupt(); });
+            [this] {
+                turns_.interrupt();
+                if (catalogue_) catalogue_->interrupt();
+            });
         std::vector<std::thread> workers;
         for (unsigned i = 1; i < count; ++i) workers.emplace_back([this] { work(); });
         work();
         for (std::thread& t : workers) t.join();
         feed_.stop();
         watch.stop();
-        return writer_.finish();
+        if (!catalogue_) return writer_.finish();
+        std::string error;
+        const long removed = catalogue_->finish(!writer_.stopped(), walked_folders(options_.files, options_.recursive), error);
+        if (removed < 0) {
+            const std::string line = std::string(progname) + ": " + options_.db + ": " + error + "\n";
+            sink_.write_aside(line.data(), line.size());
+            writer_.finish();
+            return STATUS_READ_FAILED;
+        }
+        return writer_.finish(removed);
     }
 
 private:
@@ -128,7 +167,9 @@ private:
             const taken_item& taken = batch[next++];
             text_sink& sink = turns_.begin(taken.index, taken.item.path);
             outcome result;
-            {
+            if (catalogue_) {
+                result = list_into_catalogue(taken, options_, *scratch, sink, named_, *catalogue_);
+            } else {
                 std::unique_ptr<listing_output> out = make_output(options_.output, sink);
                 result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out,
                                    named_);
@@ -143,6 +184,7 @@ private:
 
     const run_options& options_;
     work_feed& feed_;
+    catalogue_writer* const catalogue_;  // null: the listings go to standard output
     const named_parts named_;
     writer writer_;
     descriptor_sink& sink_;
@@ -153,7 +195,12 @@ private:
 
 }  // namespace
 
-int run_listings(const run_options& options, descriptor_sink& sink) {
+int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* db) {
+    // A catalogue keeps every path absolute.
+    run_options options = given;
+    std::vector<std::string> absolute;
+    if (db) options.files = absolute_names(given.files, given.recursive, absolute);
+    std::unique_ptr<catalogue_writer> catalogue(db ? new catalogue_writer(*db) : nullptr);
     // Before any thread starts, so that only the progress line's takes them.
     const progress_signals signals;
     // A single file named on the command line needs no workers. More
@@ -164,6 +211,6 @@ int run_listings(const run_options& options, descriptor_sink& sink) {
     const unsigned jobs = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
     const unsigned count = jobs < 1 ? 1 : jobs;
     work_feed feed(options.files, options.recursive, count);
-    pool p(options, sink, feed);
+    pool p(options, sink, feed, catalogue.get());
     return p.run(count);
 }

@@ -1,0 +1,195 @@
+// The catalogue's writer thread and the stamps that tell a file unchanged.
+#include "cli/catalogue_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// A transaction ends after this many files or this long, whichever is
+// first: few commits, and little lost to a power cut.
+const size_t files_per_transaction = 2000;
+const auto transaction_time = std::chrono::milliseconds(500);
+// The workers wait while this many entries wait to be written.
+const size_t entries_waiting = 200000;
+// How long a signal waits for the last commit.
+const auto interrupt_bound = std::chrono::seconds(5);
+
+file_stamp stamp_of(const struct stat& st) {
+    return file_stamp{static_cast<int64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                      static_cast<int64_t>(st.st_ino)};
+}
+
+// `path` with its empty and "." components and a trailing '/' left out.
+std::string tidy(const std::string& path) {
+    std::string out;
+    size_t i = 0;
+    while (i <= path.size()) {
+        const size_t end = path.find('/', i) == std::string::npos ? path.size() : path.find('/', i);
+        const std::string part = path.substr(i, end - i);
+        if (!part.empty() && part != ".") out += "/" + part;
+        i = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+catalogue_writer::catalogue_writer(catalogue_db& db) : db_(db), store_(db) {
+    store_.load_stamps(known_);
+    thread_ = std::thread([this] { write(); });
+}
+
+catalogue_writer::~catalogue_writer() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        ending_ = true;
+        work_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const {
+    stamp = file_stamp{};
+    if (item.path == "-" || item.folder_error != 0) return false;
+    if (item.size >= 0) {
+        stamp = file_stamp{item.size, item.mtime_ns, item.inode};
+    } else {
+        struct stat st;
+        if (stat(item.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        stamp = stamp_of(st);
+    }
+    const auto found = known_.find(item.path);
+    return found != known_.end() && found->second == stamp;
+}
+
+void catalogue_writer::hand(const std::string& path, const file_stamp& stamp,
+                            std::vector<listing_record> records) {
+    size_t entries = 0;
+    for (const listing_record& r : records) entries += r.entries.size() + 1;
+    std::unique_lock<std::mutex> lock(m_);
+    room_.wait(lock, [this] { return ending_ || queued_entries_ < entries_waiting; });
+    if (ending_) return;
+    queued_entries_ += entries;
+    queue_.push_back(handed{path, stamp, false, std::move(records)});
+    work_.notify_one();
+}
+
+void catalogue_writer::keep(const std::string& path, const file_stamp& stamp) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (ending_) return;
+    queue_.push_back(handed{path, stamp, true, {}});
+    work_.notify_one();
+}
+
+bool catalogue_writer::write_one(handed& h) {
+    seen_[h.path] = h.stamp;
+    return h.kept || store_.store(h.path, h.stamp, h.records);
+}
+
+void catalogue_writer::write() {
+    bool in_transaction = false;
+    size_t files = 0;
+    auto began = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        work_.wait_for(lock, transaction_time, [this] { return ending_ || !queue_.empty(); });
+        const bool last = ending_;
+        std::deque<handed> batch;
+        batch.swap(queue_);
+        queued_entries_ = 0;
+        room_.notify_all();
+        lock.unlock();
+        for (handed& h : batch) {
+            if (failed_) break;
+            if (!in_transaction) {
+                in_transaction = db_.exec("BEGIN IMMEDIATE");
+                began = std::chrono::steady_clock::now();
+                files = 0;
+            }
+            if (!in_transaction || !write_one(h)) {
+                failed_ = true;
+                error_ = db_.last_error();
+            }
+            ++files;
+        }
+        if (in_transaction && (last || failed_ || files >= files_per_transaction ||
+                               std::chrono::steady_clock::now() - began >= transaction_time)) {
+            if (!db_.exec(failed_ ? "ROLLBACK" : "COMMIT") && !failed_) {
+                failed_ = true;
+                error_ = db_.last_error();
+            }
+            in_transaction = false;
+        }
+        lock.lock();
+        if (last) break;
+    }
+    ended_ = true;
+    done_.notify_all();
+}
+
+void catalogue_writer::interrupt() {
+    std::unique_lock<std::mutex> lock(m_);
+    ending_ = true;
+    work_.notify_all();
+    room_.notify_all();
+    done_.wait_for(lock, interrupt_bound, [this] { return ended_; });
+}
+
+long catalogue_writer::finish(bool complete, const std::vector<std::string>& walked,
+                              std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        ending_ = true;
+        work_.notify_all();
+        room_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (failed_) {
+        error = error_;
+        return -1;
+    }
+    if (!complete || walked.empty()) return 0;
+    size_t removed = 0;
+    bool ok = db_.exec("BEGIN IMMEDIATE");
+    for (const std::string& root : walked) {
+        if (ok) removed += store_.remove_unseen(root, seen_);
+    }
+    if (!ok || !db_.exec("COMMIT")) {
+        error = db_.last_error();
+        db_.exec("ROLLBACK");
+        return -1;
+    }
+    return static_cast<long>(removed);
+}
+
+std::vector<const char*> absolute_names(const std::vector<const char*>& names, bool recursive,
+                                        std::vector<std::string>& storage) {
+    char here[4096];
+    const std::string cwd = getcwd(here, sizeof here) ? here : ".";
+    storage.clear();
+    if (names.empty() && recursive) storage.push_back(tidy(cwd));
+    for (const char* name : names) {
+        if (strcmp(name, "-") == 0) {
+            storage.push_back(name);
+        } else {
+            storage.push_back(tidy(name[0] == '/' ? std::string(name) : cwd + "/" + name));
+        }
+    }
+    std::vector<const char*> out;
+    for (const std::string& s : storage) out.push_back(s.c_str());
+    return out;
+}
+
+std::vector<std::string> walked_folders(const std::vector<const char*>& names, bool recursive) {
+    std::vector<std::string> folders;
+    if (!recursive) return folders;
+    for (const char* name : names) {
+        struct stat st;
+        if (strcmp(name, "-") != 0 && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) folders.push_back(name);
+    }
+    return folders;
+}

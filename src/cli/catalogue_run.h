@@ -1,0 +1,76 @@
+// A run that lists into a catalogue (--db=FILE with files): the workers
+// hand their listings to one thread that writes them, in transactions of
+// many files; a file whose path, size, modification time and inode the
+// catalogue holds is not opened again, and a file gone from a walked
+// folder is forgotten once the walk is complete.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/work_list.h"
+#include "db/catalogue_store.h"
+
+// The outcome of a file the catalogue holds unchanged.
+const int STATUS_UNCHANGED = -2;
+
+class catalogue_writer {
+public:
+    // `db` is open for writing; the writer thread starts at once.
+    explicit catalogue_writer(catalogue_db& db);
+    ~catalogue_writer();
+    catalogue_writer(const catalogue_writer&) = delete;
+    catalogue_writer& operator=(const catalogue_writer&) = delete;
+
+    // Whether the catalogue holds `item` as it is now; `stamp` receives
+    // what tells (from the walk's own status of it when there is one).
+    bool unchanged(const work_item& item, file_stamp& stamp) const;
+    // The listings of one file, or none for a file passed over; waits while
+    // the writer is far behind.
+    void hand(const std::string& path, const file_stamp& stamp, std::vector<listing_record> records);
+    // A file that is unchanged: it is kept.
+    void keep(const std::string& path, const file_stamp& stamp);
+    // A signal ends the run: what was handed is written and committed.
+    // Called from the thread that answers signals.
+    void interrupt();
+    // The end of the run: the rest is written and committed; with
+    // `complete`, the files of `walked` (absolute folders) not met are
+    // removed. Returns how many were; -1 with `error` set on a write failure.
+    long finish(bool complete, const std::vector<std::string>& walked, std::string& error);
+
+private:
+    struct handed {
+        std::string path;
+        file_stamp stamp;
+        bool kept;
+        std::vector<listing_record> records;
+    };
+    void write();
+    bool write_one(handed& h);
+    catalogue_db& db_;
+    catalogue_store store_;
+    std::unordered_map<std::string, file_stamp> known_;  // read-only once the run starts
+    std::unordered_map<std::string, file_stamp> seen_;   // the writer thread's
+    std::mutex m_;
+    std::condition_variable work_, room_, done_;
+    std::deque<handed> queue_;
+    size_t queued_entries_ = 0;
+    bool ending_ = false, ended_ = false;
+    bool failed_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+// The names of a run into a catalogue as absolute paths, kept in `storage`
+// ("-" stays itself; no name with --recursive is the current folder).
+std::vector<const char*> absolute_names(const std::vector<const char*>& names, bool recursive,
+                                        std::vector<std::string>& storage);
+// The folders among them that a walk goes through.
+std::vector<std::string> walked_folders(const std::vector<const char*>& names, bool recursive);
