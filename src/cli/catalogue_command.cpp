@@ -3,6 +3,7 @@
 
 #include "cli/runner.h"
 #include "db/catalogue_db.h"
+#include "db/catalogue_query.h"
 #include "listing/row_output.h"
 #include "listing/status.h"
 
@@ -24,6 +25,17 @@ int run_catalogue(const run_options& options, descriptor_sink& sink) {
         return STATUS_READ_FAILED;
     }
     if (building) return run_listings(options, sink, &db);
-    tell_aside(sink, options.db, "no files to list into it");
-    return STATUS_USAGE;
+    if (options.duplicates) {
+        if (!print_duplicates(db, options.output.style, sink)) {
+            tell_aside(sink, options.db, "the catalogue holds no SHA-1 of any entry");
+            return STATUS_USAGE;
+        }
+        return STATUS_LISTED;
+    }
+    const std::string heads = row_heads(options.output.style);
+    if (!heads.empty()) sink.write(sink_out, heads.data(), heads.size());
+    const int status = print_catalogue(db, options.output, options.patterns, sink);
+    sink.drop_pending();
+    sink.flush();
+    return status;
 }
