@@ -36,9 +36,16 @@ std::string tidy(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+std::string absolute_path(const std::string& name) {
+    if (name[0] == '/') return tidy(name);
+    char here[4096];
+    return tidy(std::string(getcwd(here, sizeof here) ? here : ".") + "/" + name);
+}
+
 }  // namespace
 
-catalogue_writer::catalogue_writer(catalogue_db& db) : db_(db), store_(db) {
+catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path)
+    : db_(db), own_(absolute_path(path)), store_(db) {
     store_.load_stamps(known_);
     thread_ = std::thread([this] { write(); });
 }
@@ -50,6 +57,12 @@ catalogue_writer::~catalogue_writer() {
         work_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
+}
+
+bool catalogue_writer::is_own(const std::string& path) const {
+    if (path.compare(0, own_.size(), own_) != 0) return false;
+    const std::string rest = path.substr(own_.size());
+    return rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal";
 }
 
 bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const {
@@ -168,16 +181,10 @@ long catalogue_writer::finish(bool complete, const std::vector<std::string>& wal
 
 std::vector<const char*> absolute_names(const std::vector<const char*>& names, bool recursive,
                                         std::vector<std::string>& storage) {
-    char here[4096];
-    const std::string cwd = getcwd(here, sizeof here) ? here : ".";
     storage.clear();
-    if (names.empty() && recursive) storage.push_back(tidy(cwd));
+    if (names.empty() && recursive) storage.push_back(absolute_path("."));
     for (const char* name : names) {
-        if (strcmp(name, "-") == 0) {
-            storage.push_back(name);
-        } else {
-            storage.push_back(tidy(name[0] == '/' ? std::string(name) : cwd + "/" + name));
-        }
+        storage.push_back(strcmp(name, "-") == 0 ? std::string(name) : absolute_path(name));
     }
     std::vector<const char*> out;
     for (const std::string& s : storage) out.push_back(s.c_str());

@@ -23,8 +23,9 @@ const int STATUS_UNCHANGED = -2;
 
 class catalogue_writer {
 public:
-    // `db` is open for writing; the writer thread starts at once.
-    explicit catalogue_writer(catalogue_db& db);
+    // `db`, the file `path`, is open for writing; the writer thread starts
+    // at once.
+    catalogue_writer(catalogue_db& db, const std::string& path);
     ~catalogue_writer();
     catalogue_writer(const catalogue_writer&) = delete;
     catalogue_writer& operator=(const catalogue_writer&) = delete;
@@ -37,6 +38,9 @@ public:
     void hand(const std::string& path, const file_stamp& stamp, std::vector<listing_record> records);
     // A file that is unchanged: it is kept.
     void keep(const std::string& path, const file_stamp& stamp);
+    // Whether `path` (absolute) is the catalogue's own file or one SQLite
+    // keeps beside it, which a walk passes over.
+    bool is_own(const std::string& path) const;
     // A signal ends the run: what was handed is written and committed.
     // Called from the thread that answers signals.
     void interrupt();
@@ -55,6 +59,7 @@ private:
     void write();
     bool write_one(handed& h);
     catalogue_db& db_;
+    const std::string own_;  // the catalogue's absolute path
     catalogue_store store_;
     std::unordered_map<std::string, file_stamp> known_;  // read-only once the run starts
     std::unordered_map<std::string, file_stamp> seen_;   // the writer thread's

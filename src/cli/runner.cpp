@@ -49,6 +49,7 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
 // listings go to its writer.
 outcome list_into_catalogue(const taken_item& taken, const run_options& options, input& scratch,
                             text_sink& sink, const named_parts& named, catalogue_writer& catalogue) {
+    if (catalogue.is_own(taken.item.path)) return {STATUS_PASSED_OVER, false};
     file_stamp stamp;
     if (catalogue.unchanged(taken.item, stamp)) {
         catalogue.keep(taken.item.path, stamp);
@@ -200,9 +201,9 @@ int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* 
     run_options options = given;
     std::vector<std::string> absolute;
     if (db) options.files = absolute_names(given.files, given.recursive, absolute);
-    std::unique_ptr<catalogue_writer> catalogue(db ? new catalogue_writer(*db) : nullptr);
     // Before any thread starts, so that only the progress line's takes them.
     const progress_signals signals;
+    std::unique_ptr<catalogue_writer> catalogue(db ? new catalogue_writer(*db, options.db) : nullptr);
     // A single file named on the command line needs no workers. More
     // workers than the most gain nothing and each holds buffers of its own:
     // --jobs above it runs that many.

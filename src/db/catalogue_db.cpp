@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -53,6 +54,23 @@ bool pragma_value(sqlite3* db, const char* sql, long long& value) {
     return true;
 }
 
+// `path` as a file: URI, every byte but the unreserved ones escaped.
+std::string file_uri(const std::string& path) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (isalnum(u) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += digits[u >> 4];
+            uri += digits[u & 0x0F];
+        }
+    }
+    return uri;
+}
+
 }  // namespace
 
 statement::statement(sqlite3* db, const char* sql) {
@@ -101,13 +119,20 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
     }
     long long version = 0;
     if (!fresh) {
-        // Checked read-only first, so that a file refused is left as it was.
+        // Checked read-only first, so that a file refused is left as it was:
+        // without a log beside it no writer is at work, and it is read as
+        // immutable, which makes SQLite create no file beside it either.
+        struct stat wal;
+        const bool immutable = stat((path + "-wal").c_str(), &wal) != 0;
+        const std::string uri = file_uri(path) + (immutable ? "?immutable=1" : "");
         sqlite3* probe = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr);
-        long long application = 0;
+        const int rc = sqlite3_open_v2(uri.c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        long long application = 0, tables = 0;
+        // Reading the schema's page tells a damaged first page too.
         const bool read = rc == SQLITE_OK &&
                           pragma_value(probe, "PRAGMA application_id", application) &&
-                          pragma_value(probe, "PRAGMA user_version", version);
+                          pragma_value(probe, "PRAGMA user_version", version) &&
+                          pragma_value(probe, "SELECT count(*) FROM sqlite_master", tables);
         const std::string why = probe ? sqlite3_errmsg(probe) : "out of memory";
         sqlite3_close(probe);
         if (!read) {

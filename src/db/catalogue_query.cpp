@@ -12,18 +12,26 @@
 
 namespace {
 
-// Standard output passed on, standard error kept back.
+// Standard output passed on, standard error kept back. The empty line
+// between two listings is written in front of whatever comes next, to
+// either stream, as the run's own sink writes it: a message still brings
+// it out.
 class out_only_sink : public text_sink {
 public:
     explicit out_only_sink(text_sink& to) : to_(to) {}
     void write(int stream, const char* data, size_t n) override {
+        if (n > 0 && separator_owed_) {
+            separator_owed_ = false;
+            to_.write(sink_out, "\n", 1);
+        }
         if (stream == sink_out) to_.write(stream, data, n);
     }
     void flush() override { to_.flush(); }
-    void separate() override { to_.separate(); }
+    void separate() override { separator_owed_ = true; }
 
 private:
     text_sink& to_;
+    bool separator_owed_ = false;
 };
 
 struct match_context {
@@ -66,6 +74,7 @@ struct file_row {
     std::string path;
     long long part;
     int status;
+    bool told;  // it has messages
 };
 
 }  // namespace
@@ -85,16 +94,19 @@ int print_catalogue(catalogue_db& db, const output_options& options,
                     const std::vector<std::string>& patterns, text_sink& sink) {
     std::vector<file_row> rows;
     {
-        statement s(db.get(), "SELECT id, path, part, status FROM files");
+        statement s(db.get(), "SELECT id, path, part, status, messages <> '[]' FROM files");
         while (s.ok() && s.step() == SQLITE_ROW) {
-            rows.push_back({s.integer(0), s.bytes(1), s.integer(2), static_cast<int>(s.integer(3))});
+            rows.push_back({s.integer(0), s.bytes(1), s.integer(2), static_cast<int>(s.integer(3)),
+                            s.integer(4) != 0});
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const file_row& a, const file_row& b) {
         if (a.path != b.path) return walks_before(a.path, b.path);
         return a.part < b.part;
     });
-    // The files that hold an entry the filter passes; every file without one.
+    // The files that hold an entry the filter passes (every file without
+    // one); those with messages are replayed too, as their messages bring
+    // out the empty line owed to the last listing shown.
     std::unordered_set<long long> candidates;
     const bool filtered = options.match != nullptr;
     if (filtered) {
@@ -133,7 +145,7 @@ int print_catalogue(catalogue_db& db, const output_options& options,
     listing_record record;
     for (const file_row& row : rows) {
         if (row.status > 0) status = row.status;
-        if (filtered && candidates.find(row.id) == candidates.end()) continue;
+        if (filtered && !row.told && candidates.find(row.id) == candidates.end()) continue;
         if (!load_record(db, row.id, record)) continue;
         {
             const std::unique_ptr<listing_output> out = make_output(options, out_sink);
