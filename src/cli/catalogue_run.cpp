@@ -12,8 +12,10 @@ namespace {
 // first: few commits, and little lost to a power cut.
 const size_t files_per_transaction = 2000;
 const auto transaction_time = std::chrono::milliseconds(500);
-// The workers wait while this many entries wait to be written.
+// The workers wait while this many entries wait to be written; the writer
+// wakes for this many files, or for the time of a transaction.
 const size_t entries_waiting = 200000;
+const size_t files_per_wake = 64;
 // How long a signal waits for the last commit.
 const auto interrupt_bound = std::chrono::seconds(5);
 
@@ -46,7 +48,10 @@ std::string absolute_path(const std::string& name) {
 
 catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path)
     : db_(db), own_(absolute_path(path)), store_(db) {
-    store_.load_stamps(known_);
+    store_.load_stamps([this](std::string path, const file_stamp& stamp) {
+        known_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(path)),
+                       std::forward_as_tuple(stamp));
+    });
     thread_ = std::thread([this] { write(); });
 }
 
@@ -76,7 +81,9 @@ bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const
         stamp = stamp_of(st);
     }
     const auto found = known_.find(item.path);
-    return found != known_.end() && found->second == stamp;
+    if (found == known_.end()) return false;
+    found->second.met.store(true, std::memory_order_relaxed);
+    return found->second.stamp == stamp;
 }
 
 void catalogue_writer::hand(const std::string& path, const file_stamp& stamp,
@@ -87,20 +94,15 @@ void catalogue_writer::hand(const std::string& path, const file_stamp& stamp,
     room_.wait(lock, [this] { return ending_ || queued_entries_ < entries_waiting; });
     if (ending_) return;
     queued_entries_ += entries;
-    queue_.push_back(handed{path, stamp, false, std::move(records)});
-    work_.notify_one();
-}
-
-void catalogue_writer::keep(const std::string& path, const file_stamp& stamp) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (ending_) return;
-    queue_.push_back(handed{path, stamp, true, {}});
-    work_.notify_one();
+    queue_.push_back(handed{path, stamp, std::move(records)});
+    if (queue_.size() == files_per_wake) work_.notify_one();
 }
 
 bool catalogue_writer::write_one(handed& h) {
-    seen_[h.path] = h.stamp;
-    return h.kept || store_.store(h.path, h.stamp, h.records);
+    // A path new to the catalogue has nothing to replace, unless this run
+    // met it before (named twice).
+    const bool replaces = known_.count(h.path) > 0 || !written_.insert(h.path).second;
+    return store_.store(h.path, h.stamp, h.records, replaces);
 }
 
 void catalogue_writer::write() {
@@ -109,7 +111,8 @@ void catalogue_writer::write() {
     auto began = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        work_.wait_for(lock, transaction_time, [this] { return ending_ || !queue_.empty(); });
+        work_.wait_for(lock, transaction_time,
+                       [this] { return ending_ || queue_.size() >= files_per_wake; });
         const bool last = ending_;
         std::deque<handed> batch;
         batch.swap(queue_);
@@ -168,8 +171,18 @@ long catalogue_writer::finish(bool complete, const std::vector<std::string>& wal
     if (!complete || walked.empty()) return 0;
     size_t removed = 0;
     bool ok = db_.exec("BEGIN IMMEDIATE");
-    for (const std::string& root : walked) {
-        if (ok) removed += store_.remove_unseen(root, seen_);
+    for (const auto& known : known_) {
+        if (!ok || known.second.met.load(std::memory_order_relaxed)) continue;
+        const std::string& path = known.first;
+        for (const std::string& root : walked) {
+            const bool under = path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                               (path[root.size()] == '/' || root.back() == '/');
+            if (under) {
+                ok = store_.forget(path);
+                ++removed;
+                break;
+            }
+        }
     }
     if (!ok || !db_.exec("COMMIT")) {
         error = db_.last_error();

@@ -12,14 +12,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/work_list.h"
 #include "db/catalogue_store.h"
-
-// The outcome of a file the catalogue holds unchanged.
-const int STATUS_UNCHANGED = -2;
 
 class catalogue_writer {
 public:
@@ -31,13 +30,13 @@ public:
     catalogue_writer& operator=(const catalogue_writer&) = delete;
 
     // Whether the catalogue holds `item` as it is now; `stamp` receives
-    // what tells (from the walk's own status of it when there is one).
+    // what tells (from the walk's own status of it when there is one). A
+    // path the catalogue holds is marked as met, changed or not. Called by
+    // any thread.
     bool unchanged(const work_item& item, file_stamp& stamp) const;
     // The listings of one file, or none for a file passed over; waits while
     // the writer is far behind.
     void hand(const std::string& path, const file_stamp& stamp, std::vector<listing_record> records);
-    // A file that is unchanged: it is kept.
-    void keep(const std::string& path, const file_stamp& stamp);
     // Whether `path` (absolute) is the catalogue's own file or one SQLite
     // keeps beside it, which a walk passes over.
     bool is_own(const std::string& path) const;
@@ -53,16 +52,21 @@ private:
     struct handed {
         std::string path;
         file_stamp stamp;
-        bool kept;
         std::vector<listing_record> records;
+    };
+    // A path the catalogue held when the run began.
+    struct known_file {
+        explicit known_file(const file_stamp& s) : stamp(s) {}
+        const file_stamp stamp;
+        mutable std::atomic<bool> met{false};
     };
     void write();
     bool write_one(handed& h);
     catalogue_db& db_;
     const std::string own_;  // the catalogue's absolute path
     catalogue_store store_;
-    std::unordered_map<std::string, file_stamp> known_;  // read-only once the run starts
-    std::unordered_map<std::string, file_stamp> seen_;   // the writer thread's
+    std::unordered_map<std::string, known_file> known_;  // its keys fixed once the run starts
+    std::unordered_set<std::string> written_;            // the writer thread's: paths of this run
     std::mutex m_;
     std::condition_variable work_, room_, done_;
     std::deque<handed> queue_;

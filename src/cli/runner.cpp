@@ -50,11 +50,9 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
 outcome list_into_catalogue(const taken_item& taken, const run_options& options, input& scratch,
                             text_sink& sink, const named_parts& named, catalogue_writer& catalogue) {
     if (catalogue.is_own(taken.item.path)) return {STATUS_PASSED_OVER, false};
+    // The feed has passed by the files it holds unchanged.
     file_stamp stamp;
-    if (catalogue.unchanged(taken.item, stamp)) {
-        catalogue.keep(taken.item.path, stamp);
-        return {STATUS_UNCHANGED, false};
-    }
+    catalogue.unchanged(taken.item, stamp);
     record_output out(options.output, sink);
     const outcome result = list_item(taken, options.output.name_files, options.all, scratch, out, named);
     // Kept as passed over, so that the next run passes over it unopened.
@@ -72,9 +70,7 @@ public:
     // cannot be written and the run stops.
     bool after(const outcome& o) {
         sink_.flush();
-        if (o.status == STATUS_UNCHANGED) {
-            ++unchanged_;
-        } else if (o.status == STATUS_PASSED_OVER) {
+        if (o.status == STATUS_PASSED_OVER) {
             ++passed_over_;
         } else if (o.status != 0) {
             ++failed_;
@@ -85,8 +81,9 @@ public:
         return !stopped();
     }
 
-    // `removed` is -1 for a run that lists to standard output.
-    int finish(long removed = -1) {
+    // `removed` is -1 for a run that lists to standard output; otherwise
+    // the count tells the catalogue's `unchanged` files too.
+    int finish(long removed = -1, size_t unchanged = 0) {
         sink_.clear_status();
         sink_.drop_pending();
         sink_.flush();
@@ -95,7 +92,7 @@ public:
             const std::string line = std::to_string(listed_) + " files listed, " +
                                      std::to_string(passed_over_) + " passed over, " +
                                      std::to_string(failed_) + " failed" +
-                                     (catalogue ? "; " + std::to_string(unchanged_) + " unchanged, " +
+                                     (catalogue ? "; " + std::to_string(unchanged) + " unchanged, " +
                                                       std::to_string(removed) + " removed"
                                                 : std::string()) +
                                      "\n";
@@ -110,7 +107,7 @@ public:
 private:
     const run_options& options_;
     descriptor_sink& sink_;
-    size_t listed_ = 0, passed_over_ = 0, failed_ = 0, unchanged_ = 0;
+    size_t listed_ = 0, passed_over_ = 0, failed_ = 0;
     int status_ = 0;
 };
 
@@ -129,7 +126,8 @@ public:
             sink_, STDERR_FILENO, options_.progress,
             [this] {
                 const work_feed::counts c = feed_.progress();
-                return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
+                return progress_snapshot{turns_.written() + c.passed_by, c.found + c.passed_by, c.complete,
+                                         turns_.current_path()};
             },
             [this] {
                 turns_.interrupt();
@@ -150,7 +148,7 @@ public:
             writer_.finish();
             return STATUS_READ_FAILED;
         }
-        return writer_.finish(removed);
+        return writer_.finish(removed, feed_.progress().passed_by);
     }
 
 private:
@@ -211,7 +209,15 @@ int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* 
     const bool single = !options.recursive && options.files.size() <= 1;
     const unsigned jobs = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
     const unsigned count = jobs < 1 ? 1 : jobs;
-    work_feed feed(options.files, options.recursive, count);
+    std::function<bool(const work_item&)> pass_by;
+    if (catalogue) {
+        catalogue_writer& c = *catalogue;
+        pass_by = [&c](const work_item& item) {
+            file_stamp stamp;
+            return c.unchanged(item, stamp);
+        };
+    }
+    work_feed feed(options.files, options.recursive, count, pass_by);
     pool p(options, sink, feed, catalogue.get());
     return p.run(count);
 }

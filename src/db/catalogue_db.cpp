@@ -35,10 +35,10 @@ const char* const schema_steps[catalogue_version] = {
     " sys INTEGER, crc32 TEXT, md5 TEXT, sha1 TEXT, art TEXT, raw_art BLOB);"
     "CREATE TABLE passed_over (path TEXT PRIMARY KEY, size INTEGER, mtime INTEGER, inode INTEGER);",
     // 2: the indexes and the view.
-    "CREATE INDEX files_path ON files(path);"
+    "CREATE INDEX files_path ON files(path, part, size, mtime, inode);"
     "CREATE INDEX entries_file ON entries(file, entry);"
     "CREATE INDEX entries_name ON entries(name COLLATE NOCASE);"
-    "CREATE INDEX entries_sha1 ON entries(sha1);"
+    "CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;"
     "CREATE VIEW listing AS SELECT f.archive, e.entry, e.name, e.type, e.length, e.blocks,"
     " e.method, e.sf, e.now, e.\"check\", e.closed, e.locked, e.geos, e.vlir, e.start, e.\"end\","
     " e.offset, e.sys, e.crc32, e.md5, e.sha1, f.wrapper, f.member, f.path, f.format,"
@@ -92,6 +92,14 @@ void statement::bind_blob(int i, const std::string& bytes) {
     sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
+void statement::bind_kept_text(int i, const std::string& text) {
+    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void statement::bind_kept_blob(int i, const std::string& bytes) {
+    sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
 std::string statement::bytes(int column) const {
     const void* p = sqlite3_column_blob(stmt_, column);
     const int n = sqlite3_column_bytes(stmt_, column);
@@ -111,6 +119,9 @@ std::string catalogue_db::last_error() const {
 }
 
 bool catalogue_db::open(const std::string& path, bool writing, std::string& error) {
+    // No statistics of SQLite's memory: they take a lock at every
+    // allocation. A setting of the library, made before it starts.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     struct stat st;
     const bool fresh = stat(path.c_str(), &st) != 0 ? errno == ENOENT : st.st_size == 0;
     if (fresh && !writing) {
@@ -157,7 +168,9 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
     // Readers wait for a writer's commit rather than fail.
     sqlite3_busy_timeout(db_, 10000);
     if (!writing) return true;
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")) {
+    // The writer's indexes grow in a page cache of 16 MiB.
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+        !exec("PRAGMA cache_size=-16384")) {
         error = last_error();
         return false;
     }

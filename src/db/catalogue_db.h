@@ -30,6 +30,10 @@ public:
     }
     void bind_text(int i, const std::string& text);
     void bind_blob(int i, const std::string& bytes);
+    // The same for a value that outlives the statement's next step, which
+    // SQLite then need not copy.
+    void bind_kept_text(int i, const std::string& text);
+    void bind_kept_blob(int i, const std::string& bytes);
     void bind_int(int i, long long value) { sqlite3_bind_int64(stmt_, i, value); }
     void bind_null(int i) { sqlite3_bind_null(stmt_, i); }
     bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

@@ -139,16 +139,7 @@ catalogue_store::catalogue_store(catalogue_db& db)
       insert_entry_(db.get(), insert_entry_sql),
       insert_passed_(db.get(), "INSERT INTO passed_over (path, size, mtime, inode) VALUES (?1, ?2, ?3, ?4)") {}
 
-void catalogue_store::load_stamps(std::unordered_map<std::string, file_stamp>& stamps) {
-    statement s(db_.get(),
-                "SELECT path, size, mtime, inode FROM files WHERE part = 0 UNION ALL "
-                "SELECT path, size, mtime, inode FROM passed_over");
-    while (s.ok() && s.step() == SQLITE_ROW) {
-        stamps[s.bytes(0)] = file_stamp{s.integer(1), s.integer(2), s.integer(3)};
-    }
-}
-
-bool catalogue_store::remove(const std::string& path) {
+bool catalogue_store::forget(const std::string& path) {
     for (statement* s : {&delete_entries_, &delete_files_, &delete_passed_}) {
         s->reset();
         s->bind_text(1, path);
@@ -158,8 +149,8 @@ bool catalogue_store::remove(const std::string& path) {
 }
 
 bool catalogue_store::store(const std::string& path, const file_stamp& stamp,
-                            const std::vector<listing_record>& records) {
-    if (!remove(path)) return false;
+                            const std::vector<listing_record>& records, bool replaces) {
+    if (replaces && !forget(path)) return false;
     if (records.empty()) {
         statement& s = insert_passed_;
         s.reset();
@@ -248,12 +239,12 @@ bool catalogue_store::insert(const std::string& path, const file_stamp& stamp, s
         e.reset();
         e.bind_int(1, file_id);
         e.bind_int(2, ++number);
-        e.bind_text(3, k.name);
-        e.bind_blob(4, k.raw_name);
-        e.bind_text(5, k.type);
+        e.bind_kept_text(3, k.name);
+        e.bind_kept_blob(4, k.raw_name);
+        e.bind_kept_text(5, k.type);
         e.bind_int(6, k.length);
         e.bind_int(7, k.blocks);
-        e.bind_text(8, k.method);
+        e.bind_kept_text(8, k.method);
         e.bind_int(9, k.sf);
         e.bind_int(10, k.now);
         if (k.check >= 0) e.bind_int(11, k.check & 0xFFFF);
@@ -261,11 +252,11 @@ bool catalogue_store::insert(const std::string& path, const file_stamp& stamp, s
             e.bind_int(12, k.closed);
             e.bind_int(13, k.locked);
             if (k.has_geos) {
-                e.bind_text(14, k.geos);
+                e.bind_kept_text(14, k.geos);
                 e.bind_int(15, k.vlir);
             }
-            e.bind_text(19, k.art);
-            e.bind_blob(20, k.raw_art);
+            e.bind_kept_text(19, k.art);
+            e.bind_kept_blob(20, k.raw_art);
         }
         if (k.has_tape) {
             e.bind_int(16, k.tape.start);
@@ -275,28 +266,6 @@ bool catalogue_store::insert(const std::string& path, const file_stamp& stamp, s
         if (e.step() != SQLITE_DONE) return false;
     }
     return true;
-}
-
-size_t catalogue_store::remove_unseen(const std::string& root,
-                                      const std::unordered_map<std::string, file_stamp>& seen) {
-    // The paths under root: from "root/" up to "root0", '0' following '/'.
-    std::string low = root;
-    if (low.empty() || low.back() != '/') low += '/';
-    std::string high = low;
-    high.back() = '0';
-    statement s(db_.get(),
-                "SELECT path FROM files WHERE path >= ?1 AND path < ?2 AND part = 0 UNION "
-                "SELECT path FROM passed_over WHERE path >= ?1 AND path < ?2");
-    s.bind_text(1, low);
-    s.bind_text(2, high);
-    std::vector<std::string> gone;
-    while (s.ok() && s.step() == SQLITE_ROW) {
-        std::string path = s.bytes(0);
-        if (seen.find(path) == seen.end()) gone.push_back(std::move(path));
-    }
-    size_t removed = 0;
-    for (const std::string& path : gone) removed += remove(path) ? 1 : 0;
-    return removed;
 }
 
 bool load_record(catalogue_db& db, long long file_id, listing_record& r) {

@@ -24,19 +24,25 @@ struct file_stamp {
 class catalogue_store {
 public:
     explicit catalogue_store(catalogue_db& db);
-    // Every path the catalogue holds, with its stamp.
-    void load_stamps(std::unordered_map<std::string, file_stamp>& stamps);
-    // Replaces what the catalogue holds of `path` by its listings; with no
-    // listing, by a mark that it was passed over.
+    // Every path the catalogue holds, with its stamp, to `take`.
+    template <typename Take>
+    void load_stamps(Take take) {
+        statement s(db_.get(),
+                    "SELECT path, size, mtime, inode FROM files WHERE part = 0 UNION ALL "
+                    "SELECT path, size, mtime, inode FROM passed_over");
+        while (s.ok() && s.step() == SQLITE_ROW) {
+            take(s.bytes(0), file_stamp{s.integer(1), s.integer(2), s.integer(3)});
+        }
+    }
+    // What the catalogue holds of `path` becomes its listings; with no
+    // listing, a mark that it was passed over. With `replaces`, what it
+    // held is removed first.
     bool store(const std::string& path, const file_stamp& stamp,
-               const std::vector<listing_record>& records);
-    // Forgets every path under the folder `root` (absolute) that `seen`
-    // lacks; returns how many.
-    size_t remove_unseen(const std::string& root,
-                         const std::unordered_map<std::string, file_stamp>& seen);
+               const std::vector<listing_record>& records, bool replaces);
+    // Removes all the catalogue holds of `path`.
+    bool forget(const std::string& path);
 
 private:
-    bool remove(const std::string& path);
     bool insert(const std::string& path, const file_stamp& stamp, size_t part,
                 const listing_record& r);
     catalogue_db& db_;
