@@ -158,8 +158,13 @@ private:
         // The files this worker took, listed in their order.
         std::vector<taken_item> batch;
         size_t next = 0;
-        while (turns_.wait_for_room()) {
+        for (;;) {
+            // Room is waited for before a batch is taken, never between its
+            // files: a file taken may be the one whose turn it is, and the
+            // held listings make room only once it is written. (A run that
+            // stops lists the rest of a batch into nothing.)
             if (next == batch.size()) {
+                if (!turns_.wait_for_room()) break;
                 if (!feed_.take(batch)) return;
                 next = 0;
             }
