@@ -288,6 +288,17 @@ def check_crafted_names(lumbo, scratch, failures):
             failures.append("crafted: %r: the query prints %r, the listing %r" % (style, asked[0][:80], listing[0][:80]))
 
 
+def check_usage(lumbo, examples, scratch, failures):
+    """A filter does not apply to building, --duplicates only to asking: both are usage errors."""
+    db = os.path.join(scratch, "usage.db")
+    for args in (["--db=" + db, "--match=a*", os.path.join(examples, "disk.d64")],
+                 ["--duplicates", os.path.join(examples, "disk.d64")],
+                 ["--db=" + db, "--duplicates", os.path.join(examples, "disk.d64")], ["--db="]):
+        out, err, status = run(lumbo, args)
+        if status != 1 or out or b"--help" not in err or os.path.exists(db):
+            failures.append("%r: status %d, told %r" % (args, status, err))
+
+
 def check_refused(lumbo, examples, scratch, failures):
     folder = os.path.join(scratch, "refused")
     shutil.rmtree(folder, ignore_errors=True)
@@ -468,6 +479,7 @@ def main():
     check_second_run(lumbo, examples, scratch, failures)
     check_interrupted_runs(lumbo, examples, scratch, failures)
     check_crafted_names(lumbo, scratch, failures)
+    check_usage(lumbo, examples, scratch, failures)
     check_refused(lumbo, examples, scratch, failures)
     check_duplicates(lumbo, scratch, failures)
     check_readme(lumbo, examples, scratch, source_root, failures)
