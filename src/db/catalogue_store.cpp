@@ -28,10 +28,58 @@ const char insert_file_sql[] =
     " disk_raw_header) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15,"
     " ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33,"
     " ?34, ?35, ?36)";
-const char insert_entry_sql[] =
+const char insert_entry_head[] =
     "INSERT INTO entries (file, entry, name, raw_name, type, length, blocks, method, sf, now,"
-    " \"check\", closed, locked, geos, vlir, start, \"end\", offset, art, raw_art) VALUES (?1, ?2,"
-    " ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)";
+    " \"check\", closed, locked, geos, vlir, start, \"end\", offset, art, raw_art) VALUES ";
+// The columns bound for each entry, and the entries of one statement.
+const int entry_columns = 20;
+const size_t entries_per_insert = 32;
+
+// The statement's text for `rows` entries: a group of numbered parameters
+// each, made of this program's constants only.
+std::string insert_entries_sql(size_t rows) {
+    std::string sql = insert_entry_head;
+    for (size_t row = 0; row < rows; ++row) {
+        sql += row ? ", (" : "(";
+        for (int k = 1; k <= entry_columns; ++k) {
+            if (k > 1) sql += ", ";
+            sql += "?" + std::to_string(static_cast<int>(row) * entry_columns + k);
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+// Binds one entry's values from parameter base + 1 on; a fact its kind has
+// not stays NULL.
+void bind_entry(statement& e, int base, long long file_id, const entry_record& k, long long number) {
+    e.bind_int(base + 1, file_id);
+    e.bind_int(base + 2, number);
+    e.bind_kept_text(base + 3, k.name);
+    e.bind_kept_blob(base + 4, k.raw_name);
+    e.bind_kept_text(base + 5, k.type);
+    e.bind_int(base + 6, k.length);
+    e.bind_int(base + 7, k.blocks);
+    e.bind_kept_text(base + 8, k.method);
+    e.bind_int(base + 9, k.sf);
+    e.bind_int(base + 10, k.now);
+    if (k.check >= 0) e.bind_int(base + 11, k.check & 0xFFFF);
+    if (k.has_disk) {
+        e.bind_int(base + 12, k.closed);
+        e.bind_int(base + 13, k.locked);
+        if (k.has_geos) {
+            e.bind_kept_text(base + 14, k.geos);
+            e.bind_int(base + 15, k.vlir);
+        }
+        e.bind_kept_text(base + 19, k.art);
+        e.bind_kept_blob(base + 20, k.raw_art);
+    }
+    if (k.has_tape) {
+        e.bind_int(base + 16, k.tape.start);
+        e.bind_int(base + 17, k.tape.end);
+        e.bind_int(base + 18, k.tape.offset);
+    }
+}
 const char select_file_sql[] =
     "SELECT archive, format, kind, files, blocks, length, now, stub_blocks, status, messages,"
     " disk_name, disk_raw_name, blocks_free, sector_errors, machine, video, cartridge_name,"
@@ -136,7 +184,8 @@ catalogue_store::catalogue_store(catalogue_db& db)
       delete_files_(db.get(), "DELETE FROM files WHERE path = ?1"),
       delete_passed_(db.get(), "DELETE FROM passed_over WHERE path = ?1"),
       insert_file_(db.get(), insert_file_sql),
-      insert_entry_(db.get(), insert_entry_sql),
+      insert_entry_(db.get(), insert_entries_sql(1).c_str()),
+      insert_entries_(db.get(), insert_entries_sql(entries_per_insert).c_str()),
       insert_passed_(db.get(), "INSERT INTO passed_over (path, size, mtime, inode) VALUES (?1, ?2, ?3, ?4)") {}
 
 bool catalogue_store::forget(const std::string& path) {
@@ -233,35 +282,16 @@ bool catalogue_store::insert(const std::string& path, const file_stamp& stamp, s
     s.bind_int(35, version_code(r.summary.version));
     if (s.step() != SQLITE_DONE) return false;
     const long long file_id = sqlite3_last_insert_rowid(db_.get());
-    statement& e = insert_entry_;
-    long long number = 0;
-    for (const entry_record& k : r.entries) {
+    // Whole runs of entries in one statement each, the rest one by one.
+    size_t done = 0;
+    while (done < r.entries.size()) {
+        const bool run = r.entries.size() - done >= entries_per_insert;
+        statement& e = run ? insert_entries_ : insert_entry_;
+        const size_t rows = run ? entries_per_insert : 1;
         e.reset();
-        e.bind_int(1, file_id);
-        e.bind_int(2, ++number);
-        e.bind_kept_text(3, k.name);
-        e.bind_kept_blob(4, k.raw_name);
-        e.bind_kept_text(5, k.type);
-        e.bind_int(6, k.length);
-        e.bind_int(7, k.blocks);
-        e.bind_kept_text(8, k.method);
-        e.bind_int(9, k.sf);
-        e.bind_int(10, k.now);
-        if (k.check >= 0) e.bind_int(11, k.check & 0xFFFF);
-        if (k.has_disk) {
-            e.bind_int(12, k.closed);
-            e.bind_int(13, k.locked);
-            if (k.has_geos) {
-                e.bind_kept_text(14, k.geos);
-                e.bind_int(15, k.vlir);
-            }
-            e.bind_kept_text(19, k.art);
-            e.bind_kept_blob(20, k.raw_art);
-        }
-        if (k.has_tape) {
-            e.bind_int(16, k.tape.start);
-            e.bind_int(17, k.tape.end);
-            e.bind_int(18, k.tape.offset);
+        for (size_t row = 0; row < rows; ++row, ++done) {
+            bind_entry(e, static_cast<int>(row * entry_columns), file_id, r.entries[done],
+                       static_cast<long long>(done + 1));
         }
         if (e.step() != SQLITE_DONE) return false;
     }

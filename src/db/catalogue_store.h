@@ -47,7 +47,7 @@ private:
                 const listing_record& r);
     catalogue_db& db_;
     statement delete_entries_, delete_files_, delete_passed_, insert_file_, insert_entry_,
-        insert_passed_;
+        insert_entries_, insert_passed_;
 };
 
 // Reads the listing of the row `file_id` of `files` with all its entries.
