@@ -52,6 +52,7 @@ catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path)
         known_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(path)),
                        std::forward_as_tuple(stamp));
     });
+    bulk_ = known_.empty() && db_.drop_bulk_indexes();
     thread_ = std::thread([this] { write(); });
 }
 
@@ -166,6 +167,10 @@ long catalogue_writer::finish(bool complete, const std::vector<std::string>& wal
     if (thread_.joinable()) thread_.join();
     if (failed_) {
         error = error_;
+        return -1;
+    }
+    if (bulk_ && !db_.build_indexes()) {
+        error = db_.last_error();
         return -1;
     }
     if (!complete || walked.empty()) return 0;

@@ -73,6 +73,7 @@ private:
     size_t queued_entries_ = 0;
     bool ending_ = false, ended_ = false;
     bool failed_ = false;
+    bool bulk_ = false;  // the catalogue was empty: its indexes are built at the end
     std::string error_;
     std::thread thread_;
 };

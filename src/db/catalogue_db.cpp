@@ -9,6 +9,13 @@
 
 namespace {
 
+// The indexes that a run into an empty catalogue builds at its end, from
+// sorted keys, rather than keeping them up row by row.
+#define LUMBO_BULK_INDEXES                                                           \
+    "CREATE INDEX IF NOT EXISTS files_path ON files(path, part, size, mtime, inode);" \
+    "CREATE INDEX IF NOT EXISTS entries_file ON entries(file, entry);"                \
+    "CREATE INDEX IF NOT EXISTS entries_name ON entries(name COLLATE NOCASE);"
+
 // The schema in steps: a catalogue of version N has had the first N run;
 // an older one runs the rest in one transaction. Each step is one string
 // of statements that bind nothing.
@@ -35,9 +42,7 @@ const char* const schema_steps[catalogue_version] = {
     " sys INTEGER, crc32 TEXT, md5 TEXT, sha1 TEXT, art TEXT, raw_art BLOB);"
     "CREATE TABLE passed_over (path TEXT PRIMARY KEY, size INTEGER, mtime INTEGER, inode INTEGER);",
     // 2: the indexes and the view.
-    "CREATE INDEX files_path ON files(path, part, size, mtime, inode);"
-    "CREATE INDEX entries_file ON entries(file, entry);"
-    "CREATE INDEX entries_name ON entries(name COLLATE NOCASE);"
+    LUMBO_BULK_INDEXES
     "CREATE INDEX entries_sha1 ON entries(sha1) WHERE sha1 IS NOT NULL;"
     "CREATE VIEW listing AS SELECT f.archive, e.entry, e.name, e.type, e.length, e.blocks,"
     " e.method, e.sf, e.now, e.\"check\", e.closed, e.locked, e.geos, e.vlir, e.start, e.\"end\","
@@ -45,6 +50,8 @@ const char* const schema_steps[catalogue_version] = {
     " f.disk_name, f.status, e.raw_name, e.id AS entry_id, f.id AS file_id"
     " FROM entries e JOIN files f ON f.id = e.file;",
 };
+
+const char bulk_indexes_sql[] = LUMBO_BULK_INDEXES;
 
 // An integer PRAGMA's value; false when the file cannot be read as a database.
 bool pragma_value(sqlite3* db, const char* sql, long long& value) {
@@ -175,7 +182,22 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
         return false;
     }
     if (version < catalogue_version && !create_or_upgrade(static_cast<int>(version), error)) return false;
+    // A run into an empty catalogue that ended early leaves it without
+    // the indexes it builds at its end.
+    if (!build_indexes()) {
+        error = last_error();
+        return false;
+    }
     return true;
+}
+
+bool catalogue_db::build_indexes() {
+    return exec(bulk_indexes_sql);
+}
+
+bool catalogue_db::drop_bulk_indexes() {
+    return exec("DROP INDEX IF EXISTS files_path; DROP INDEX IF EXISTS entries_file;"
+                " DROP INDEX IF EXISTS entries_name");
 }
 
 bool catalogue_db::create_or_upgrade(int from_version, std::string& error) {

@@ -64,6 +64,10 @@ public:
     // Runs SQL that binds nothing (the schema, transactions).
     bool exec(const char* sql);
     std::string last_error() const;
+    // A run into an empty catalogue drops the indexes of paths, files and
+    // names, and builds them when it ends (each bound nothing).
+    bool drop_bulk_indexes();
+    bool build_indexes();
 
 private:
     bool create_or_upgrade(int from_version, std::string& error);
