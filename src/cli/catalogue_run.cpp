@@ -12,9 +12,12 @@ namespace {
 // first: few commits, and little lost to a power cut.
 const size_t files_per_transaction = 2000;
 const auto transaction_time = std::chrono::milliseconds(500);
-// The workers wait while this many entries wait to be written; the writer
-// wakes for this many files, or for the time of a transaction.
-const size_t entries_waiting = 200000;
+// The workers wait while this many entries wait to be written: a short
+// queue keeps the listings' records fresh in the caches and leaves the
+// processors to the writer, which sets the pace (half the time of a queue
+// fifty times as long). The writer wakes for this many files, or for the
+// time of a transaction.
+const size_t entries_waiting = 4096;
 const size_t files_per_wake = 64;
 // How long a signal waits for the last commit.
 const auto interrupt_bound = std::chrono::seconds(5);
