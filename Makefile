@@ -90,7 +90,8 @@ install: build
 # loaded, with the collection's memory; BENCH_ONLY=memory only the memory of
 # wrapped members (gzip files of a 16 MiB member, a zip of a million members);
 # BENCH_ONLY=floors only lumbo beside the floor programs of bench/floors
-# (built there with cc), which read and print what a listing must, no more.
+# (built there with cc), which read and print what a listing must, no more;
+# BENCH_ONLY=catalogue only the catalogue's runs and queries (--db).
 BENCH_ROUNDS ?= 7
 bench: build
 	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

@@ -24,7 +24,10 @@ each image in one read and follows its files' sector chains, the LHA of 100,000 
 members beside a header walk printing each line with printf and beside lhasa l, 200 TAP files beside a
 decoder that passes over the pilot 16 pulses at a time, the NIBs beside their G64s, and the tree at
 --jobs=1 beside find | xargs cat, at --jobs=8 beside --jobs=1, with its memory at --jobs=8 and 16;
-BENCH_ONLY=floors runs only that part."""
+BENCH_ONLY=floors runs only that part. The catalogue (--db): the 10,000-file tree into a new catalogue beside the same
+walk with --json, the same tree again unchanged, and over a catalogue of a million entries (1,000 T64 files of
+1,000 records, SHA-1s set in pairs for a tenth of them) a name query with a literal beginning, one of '*X*' and
+--duplicates, with their memory; BENCH_ONLY=catalogue runs only that part."""
 import io
 import os
 import random
