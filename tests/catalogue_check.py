@@ -288,6 +288,27 @@ def check_crafted_names(lumbo, scratch, failures):
             failures.append("crafted: %r: the query prints %r, the listing %r" % (style, asked[0][:80], listing[0][:80]))
 
 
+def check_hostile_rows(lumbo, scratch, failures):
+    """A catalogue's rows changed by another program into values lumbo never writes are read safely."""
+    db = os.path.join(scratch, "hostile.db")
+    shutil.copyfile(os.path.join(scratch, "query.db"), db)
+    c = sqlite3.connect(db)
+    c.executescript("""
+        UPDATE files SET disk_raw_header = x'01', version_code = -123456789012, calls = -1,
+            sector_errors = '[{"track": 999', messages = '["unterminated \\', format = 'd64',
+            kind = 'nothing', blocks_free = -7, cartridge_name = x'00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00';
+        UPDATE entries SET name = x'ff00ff' || name, raw_name = x'', length = -5, blocks = 99999999,
+            type = 1234, closed = 'yes', art = x'ff', "check" = 1 << 40;
+    """)
+    c.commit()
+    c.close()
+    for style in STYLES:
+        for flt in (["--match=*"], ["--type=PRG"], ["--all"]):
+            out, err, status = run(lumbo, style + flt + ["--db=" + db])
+            if status < 0 or status > 3:
+                failures.append("hostile rows: %r ends with %d" % (style + flt, status))
+
+
 def check_usage(lumbo, examples, scratch, failures):
     """A filter does not apply to building, --duplicates only to asking: both are usage errors."""
     db = os.path.join(scratch, "usage.db")
@@ -479,6 +500,7 @@ def main():
     check_second_run(lumbo, examples, scratch, failures)
     check_interrupted_runs(lumbo, examples, scratch, failures)
     check_crafted_names(lumbo, scratch, failures)
+    check_hostile_rows(lumbo, scratch, failures)
     check_usage(lumbo, examples, scratch, failures)
     check_refused(lumbo, examples, scratch, failures)
     check_duplicates(lumbo, scratch, failures)

@@ -43,13 +43,18 @@ struct match_context {
 // the entry through, as the listing's would.
 void passes_function(sqlite3_context* context, int, sqlite3_value** values) {
     const match_context& m = *static_cast<const match_context*>(sqlite3_user_data(context));
-    const std::string name(reinterpret_cast<const char*>(sqlite3_value_text(values[0])),
-                           static_cast<size_t>(sqlite3_value_bytes(values[0])));
+    // A catalogue's values are read whatever they are: a NULL stands for
+    // an empty text.
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    const std::string name = text ? std::string(reinterpret_cast<const char*>(text),
+                                                static_cast<size_t>(sqlite3_value_bytes(values[0])))
+                                  : std::string();
+    const unsigned char* type = sqlite3_value_text(values[2]);
     listing_entry e;
     e.name = name.c_str();
     e.raw_name = static_cast<const uint8_t*>(sqlite3_value_blob(values[1]));
-    e.raw_length = static_cast<size_t>(sqlite3_value_bytes(values[1]));
-    e.type = reinterpret_cast<const char*>(sqlite3_value_text(values[2]));
+    e.raw_length = e.raw_name ? static_cast<size_t>(sqlite3_value_bytes(values[1])) : 0;
+    e.type = type ? reinterpret_cast<const char*>(type) : "";
     const bool unclosed = sqlite3_value_type(values[3]) != SQLITE_NULL && sqlite3_value_int(values[3]) == 0;
     const bool passes = (m.show_all || !unclosed) && (!m.match || m.match->passes(e));
     sqlite3_result_int(context, passes ? 1 : 0);
