@@ -171,9 +171,11 @@ void replay_record(const listing_record& r, bool show_all, listing_output& out) 
     if (disk) {
         for (const auto& s : r.sector_errors) out.sector_error(s[0], s[1], s[2]);
     }
+    // An output may keep the totals until end_file: the tape's facts live
+    // as long.
+    const tape_summary_facts tape{r.has_machine ? r.machine.c_str() : nullptr,
+                                  r.has_video ? r.video.c_str() : nullptr};
     if (r.has_totals) {
-        const tape_summary_facts tape{r.has_machine ? r.machine.c_str() : nullptr,
-                                      r.has_video ? r.video.c_str() : nullptr};
         if (r.has_machine || r.has_video) summary.tape = &tape;
         if (r.has_hardware) summary.cartridge.hardware = r.hardware.c_str();
         out.totals(r.kind, summary);
