@@ -99,6 +99,7 @@ install: build
 # BENCH_ONLY=floors only lumbo beside the floor programs of bench/floors
 # (built there with cc), which read and print what a listing must, no more;
 # BENCH_ONLY=hash only --hash beside rhash.
+# BENCH_ONLY=catalogue only the catalogue's runs and queries (--db).
 BENCH_ROUNDS ?= 7
 bench: build
 	python3 bench/run.py $(BUILD)/lumbo build-bench $(BENCH_ROUNDS) "$(BENCH_BASELINE)"

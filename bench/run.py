@@ -26,7 +26,11 @@ decoder that passes over the pilot 16 pulses at a time, the NIBs beside their G6
 --jobs=1 beside find | xargs cat, at --jobs=8 beside --jobs=1, with its memory at --jobs=8 and 16;
 BENCH_ONLY=floors runs only that part. --hash (with rhash; BENCH_ONLY=hash alone): the 2,000 D64 at
 --jobs=1 beside rhash --crc32 --md5 --sha1 of the image files, and an LHA that jlha packs (-lh5-, about
-50 MiB) beside lhasa p piped into rhash."""
+50 MiB) beside lhasa p piped into rhash.
+The catalogue (--db): the 10,000-file tree into a new catalogue beside the same
+walk with --json, the same tree again unchanged, and over a catalogue of a million entries (1,000 T64 files of
+1,000 records, SHA-1s set in pairs for a tenth of them) a name query with a literal beginning, one of '*X*' and
+--duplicates, with their memory; BENCH_ONLY=catalogue runs only that part."""
 import io
 import os
 import random
@@ -799,6 +803,110 @@ def floors_only(lumbo, work, rounds):
     return floors_section(lumbo, work, rounds, big_lha, images, d81s, taps, g64s, nibs, tree)
 
 
+# The catalogue's queries run over a catalogue of a million entries: a
+# thousand T64 files of a thousand records each, under names of their own.
+CATALOGUE_FILES = 1_000
+CATALOGUE_RECORDS = 1_000
+CATALOGUE_MIB = 96
+
+
+def make_catalogue_tapes(folder):
+    """The million entries' tapes, each record named Wnnnnnnn (a number of the shuffled million)."""
+    if os.path.exists(os.path.join(folder, "done")):
+        return folder
+    os.makedirs(folder, exist_ok=True)
+    numbers = list(range(CATALOGUE_FILES * CATALOGUE_RECORDS))
+    random.Random(36).shuffle(numbers)
+    for k in range(CATALOGUE_FILES):
+        sub = os.path.join(folder, "tapes", "set%02d" % (k // 100))
+        os.makedirs(sub, exist_ok=True)
+        header = b"C64S tape image file".ljust(32, b"\0")
+        header += struct.pack("<BBHH", 0, 1, CATALOGUE_RECORDS, CATALOGUE_RECORDS) + bytes(2)
+        header += (b"TAPE %04d" % k).ljust(24, b" ")
+        records = b"".join(bytes([1, 0x82]) + struct.pack("<HH", 0x0801, 0x0801 + 16 * (i % 200)) + bytes(10)
+                           + (b"W%07d" % numbers[k * CATALOGUE_RECORDS + i]).ljust(16, b" ")
+                           for i in range(CATALOGUE_RECORDS))
+        open(os.path.join(sub, "tape%04d.t64" % k), "wb").write(header + records)
+    open(os.path.join(folder, "done"), "w").write("")
+    return folder
+
+
+def remove_catalogue(path):
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+
+
+def timed_build(lumbo, db, folder):
+    remove_catalogue(db)
+    return run_once([lumbo, "--db=" + db, "--recursive", folder])
+
+
+def catalogue_section(lumbo, work, rounds, tree):
+    """Building the tree's catalogue beside --json, the unchanged run, and queries over a million entries."""
+    db = os.path.join(work, "tree.db")
+    json_walk = [lumbo, "--recursive", "--json", tree]
+    builds, walks, ratios, seconds = [], [], [], []
+    timed_build(lumbo, db, tree)
+    run_once(json_walk)
+    for _ in range(rounds):
+        builds.append(timed_build(lumbo, db, tree))
+        walks.append(run_once(json_walk))
+        ratios.append(builds[-1] / walks[-1])
+        # The same tree again, unchanged: only its stamps are read.
+        seconds.append(run_once([lumbo, "--db=" + db, "--recursive", tree]) / builds[-1])
+    print("%-44s lumbo %8.4f s   --json %7.4f s   ratio %6.3f" % (
+        "%d-file tree into a catalogue" % TREE_FILES, statistics.median(builds), statistics.median(walks),
+        statistics.median(ratios)))
+    print("%-44s ratio to the first run %6.3f" % ("the same tree again, unchanged", statistics.median(seconds)))
+    build_peak = peak_memory([lumbo, "--db=" + db, "--recursive", tree]) if remove_catalogue(db) is None else 0
+
+    tapes = os.path.join(make_catalogue_tapes(os.path.join(work, "catalogue")), "tapes")
+    big = os.path.join(work, "million.db")
+    if not os.path.exists(big):
+        subprocess.run([lumbo, "--db=" + big, "--recursive", tapes], stderr=subprocess.DEVNULL, check=True)
+        # Stands in for the hashes: a tenth of the entries in pairs of one SHA-1.
+        import sqlite3
+        c = sqlite3.connect(big)
+        c.execute("UPDATE entries SET sha1 = printf('%040x', id % 900000)")
+        c.commit()
+        c.close()
+    import sqlite3
+    c = sqlite3.connect(big)
+    entries = c.execute("SELECT count(*) FROM entries").fetchone()[0]
+    c.close()
+    prefix = [lumbo, "--db=" + big, "--match=w012345*"]
+    inner = [lumbo, "--db=" + big, "--match=*12345*"]
+    dups = [lumbo, "--db=" + big, "--duplicates"]
+    times = {}
+    for label, argv in (("prefix", prefix), ("inner", inner), ("duplicates", dups)):
+        times[label] = median_time(argv, rounds)
+    shown = subprocess.run(prefix, capture_output=True).stdout.count(b"\n")
+    print("%-44s %8.4f s (%d lines)" % ("%d entries, --match='w012345*'" % entries, times["prefix"], shown))
+    print("%-44s %8.4f s" % ("%d entries, --match='*12345*'" % entries, times["inner"]))
+    print("%-44s %8.4f s" % ("%d entries, --duplicates" % entries, times["duplicates"]))
+    peaks = {"building the tree's": build_peak}
+    for label, argv in (("the prefix query's", prefix), ("the inner query's", inner),
+                        ("--duplicates'", dups)):
+        peaks[label] = peak_memory(argv)
+    remove_catalogue(db)
+    for label, kib in peaks.items():
+        print("peak resident memory, %-26s %6d KB" % (label, kib))
+    return [
+        ("catalogue of the tree at most 1.3 times --json's time", statistics.median(ratios) <= 1.3),
+        ("unchanged tree at most 0.1 of the first run's time", statistics.median(seconds) <= 0.1),
+        ("a million entries: prefix query within 50 ms", times["prefix"] <= 0.05),
+        ("a million entries: '*X*' query within 1 s", times["inner"] <= 1.0),
+        ("a million entries: --duplicates within 2 s", times["duplicates"] <= 2.0),
+        ("catalogue runs within %d MiB" % CATALOGUE_MIB, max(peaks.values()) <= CATALOGUE_MIB * 1024),
+    ]
+
+
+def catalogue_only(lumbo, work, rounds):
+    tree = os.path.join(make_tree(os.path.join(work, "collection"), examples_folder()), "tree")
+    return catalogue_section(lumbo, work, rounds, tree)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -811,7 +919,8 @@ def main():
     parts = {"floors": (True, lambda: floors_only(lumbo, work, rounds)),
              "workers": (True, lambda: workers_section(lumbo, work, rounds)),
              "memory": (False, lambda: wrapper_memory_section(lumbo, work)),
-             "hash": (True, lambda: hash_only(lumbo, work, rounds))}
+             "hash": (True, lambda: hash_only(lumbo, work, rounds)),
+             "catalogue": (True, lambda: catalogue_only(lumbo, work, rounds))}
     only = parts.get(os.environ.get("BENCH_ONLY", ""))
     if only:
         if only[0]:
@@ -993,6 +1102,8 @@ def main():
     targets += wrapper_memory_section(lumbo, work)
     print()
     targets += workers_section(lumbo, work, rounds)
+    print()
+    targets += catalogue_section(lumbo, work, rounds, tree)
     for text, held in targets:
         print("%-58s %s" % (text, "holds" if held else "MISSED"))
     return 0

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/catalogue_command.h"
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "listing/row_output.h"
@@ -43,9 +44,13 @@ int run_command_line(int argc, char** argv, descriptor_sink& sink, bool out_term
     if (status < 0) {
         options.progress =
             err_terminal && !options.quiet && (options.progress_anyway || !out_is_pipe());
-        const std::string heads = row_heads(options.output.style);
-        if (!heads.empty()) sink.write(sink_out, heads.data(), heads.size());
-        status = run_listings(options, sink);
+        if (!options.db.empty()) {
+            status = run_catalogue(options, sink);
+        } else {
+            const std::string heads = row_heads(options.output.style);
+            if (!heads.empty()) sink.write(sink_out, heads.data(), heads.size());
+            status = run_listings(options, sink);
+        }
     }
     sink.flush();
     // A reader that went away ends the run quietly.

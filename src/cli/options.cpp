@@ -122,6 +122,11 @@ const char option_list[] =
     "                           output is a pipe\n"
     "  --summary                end with the count of files listed, passed over and\n"
     "                           failed on standard error, terminal or not\n"
+    "  --db=FILE                list the files into the catalogue FILE (SQLite),\n"
+    "                           or without files, print what --match and --type\n"
+    "                           pass from it as listing the files would\n"
+    "  --duplicates             (with --db, no files) every SHA-1 that more than\n"
+    "                           one entry has, and where each one stands\n"
     "  --help                   show this help\n"
     "  --version                show the version\n"
     "  --                       take every later argument as a file name\n"
@@ -190,13 +195,13 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const char* value = equals ? equals + 1 : nullptr;
     const bool may_take_value = name == "--unicode";
-    const bool needs_value = name == "--jobs" || name == "--match" || name == "--type";
+    const bool needs_value = name == "--jobs" || name == "--match" || name == "--type" || name == "--db";
     const bool takes_value = may_take_value || needs_value;
     const bool known = name == "--help" || name == "--version" || name == "--json" || name == "--html" ||
                        name == "--recursive" || name == "--quiet" ||
                        name == "--with-filename" || name == "--all" || name == "--check" || name == "--hash" ||
                        name == "--tsv" || name == "--csv" || name == "--summary" ||
-                       name == "--progress" ||
+                       name == "--progress" || name == "--duplicates" ||
                        takes_value;
     if (!known) return option_fault(sink, "unrecognized option '" + std::string(arg) + "'");
     if (!value && needs_value) {
@@ -214,6 +219,11 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
         options.patterns.push_back(value);
     } else if (name == "--type") {
         options.types.push_back(value);
+    } else if (name == "--db") {
+        if (*value == '\0') return option_fault(sink, "option '--db' needs a file name");
+        options.db = value;
+    } else if (name == "--duplicates") {
+        options.duplicates = true;
     } else if (name == "--summary") {
         options.summary = true;
     } else if (name == "--progress") {
@@ -305,7 +315,15 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
         case ACTION_LIST:
             break;
     }
-    if (options.files.empty() && !options.recursive) {
+    const bool asks_catalogue = !options.db.empty() && options.files.empty() && !options.recursive;
+    const bool filtered = !options.patterns.empty() || !options.types.empty();
+    if (options.duplicates && !asks_catalogue) {
+        return option_fault(sink, "option '--duplicates' asks a catalogue: --db=FILE without files");
+    }
+    if (!options.db.empty() && !asks_catalogue && filtered) {
+        return option_fault(sink, "options '--match' and '--type' ask a catalogue: --db=FILE without files");
+    }
+    if (options.files.empty() && !options.recursive && !asks_catalogue) {
         // The classic "-d" alone lists nothing; any other command line
         // without a file (an empty glob) is a mistake worth the usage.
         if (c64_style && argc == 2) return 0;

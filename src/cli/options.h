@@ -24,6 +24,10 @@ struct run_options {
     // --match and --type, as given.
     std::vector<std::string> patterns;
     std::vector<std::string> types;
+    // --db=FILE: a catalogue to list the files into, or without files, to
+    // ask; empty for none. --duplicates asks it for the entries of one SHA-1.
+    std::string db;
+    bool duplicates;
 };
 
 // Reads the arguments into `options`. Returns -1 when the files are to be

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/catalogue_run.h"
 #include "cli/list_file.h"
 #include "cli/listing_turns.h"
 #include "cli/progress_line.h"
@@ -46,6 +47,22 @@ outcome list_item(const taken_item& taken, bool name_files, bool all, input& scr
     return {status, state.began};
 }
 
+// Into a catalogue: a file it holds unchanged is not opened, any other's
+// listings go to its writer.
+outcome list_into_catalogue(const taken_item& taken, const run_options& options, input& scratch,
+                            text_sink& sink, const named_parts& named, catalogue_writer& catalogue) {
+    if (catalogue.is_own(taken.item.path)) return {STATUS_PASSED_OVER, false};
+    // The feed has passed by the files it holds unchanged.
+    file_stamp stamp;
+    catalogue.unchanged(taken.item, stamp);
+    record_output out(options.output, sink);
+    const outcome result = list_item(taken, options.output.name_files, options.all, scratch, out, named);
+    // Kept as passed over, so that the next run passes over it unopened.
+    if (result.status == STATUS_PASSED_OVER) out.records.clear();
+    catalogue.hand(taken.item.path, stamp, std::move(out.records));
+    return result;
+}
+
 // What the run keeps between files: the counts and the status.
 class writer {
 public:
@@ -69,17 +86,23 @@ public:
         return !stopped();
     }
 
-    int finish() {
+    // `removed` is -1 for a run that lists to standard output; otherwise
+    // the count tells the catalogue's `unchanged` files too.
+    int finish(long removed = -1, size_t unchanged = 0) {
         sink_.clear_status();
         sink_.drop_pending();
         sink_.flush();
-        if (((options_.recursive && options_.progress) || options_.summary) && !stopped()) {
+        const bool catalogue = removed >= 0;
+        if (((options_.recursive && options_.progress) || options_.summary || catalogue) && !stopped()) {
             const std::string line = std::to_string(listed_) + " files listed, " +
                                      std::to_string(passed_over_) + " passed over, " +
                                      std::to_string(failed_) + " failed" +
                                      (options_.output.check
                                           ? ", " + std::to_string(with_problems_) + " with problems"
                                           : std::string()) +
+                                     (catalogue ? "; " + std::to_string(unchanged) + " unchanged, " +
+                                                      std::to_string(removed) + " removed"
+                                                : std::string()) +
                                      "\n";
             sink_.write_aside(line.data(), line.size());
         }
@@ -101,8 +124,10 @@ private:
 // made. A signal ends the run once the listings complete in order are out.
 class pool {
 public:
-    pool(const run_options& options, descriptor_sink& sink, work_feed& feed, unsigned helpers)
-        : options_(options), feed_(feed), named_(options.files), writer_(options, sink), sink_(sink),
+    pool(const run_options& options, descriptor_sink& sink, work_feed& feed, unsigned helpers,
+         catalogue_writer* catalogue)
+        : options_(options), feed_(feed), catalogue_(catalogue), named_(options.files),
+          writer_(options, sink), sink_(sink),
           turns_(sink, [this](const outcome& o) { return writer_.after(o); }),
           helpers_(helpers) {}
 
@@ -111,9 +136,13 @@ public:
             sink_, STDERR_FILENO, options_.progress,
             [this] {
                 const work_feed::counts c = feed_.progress();
-                return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
+                return progress_snapshot{turns_.written() + c.passed_by, c.found + c.passed_by, c.complete,
+                                         turns_.current_path()};
             },
-            [this] { turns_.interrupt(); });
+            [this] {
+                turns_.interrupt();
+                if (catalogue_) catalogue_->interrupt();
+            });
         // The style's run-level parts enclose every listing.
         begin_run_output(options_.output, sink_);
         std::vector<std::thread> workers;
@@ -123,7 +152,16 @@ public:
         feed_.stop();
         end_run_output(options_.output, sink_);
         watch.stop();
-        return writer_.finish();
+        if (!catalogue_) return writer_.finish();
+        std::string error;
+        const long removed = catalogue_->finish(!writer_.stopped(), walked_folders(options_.files, options_.recursive), error);
+        if (removed < 0) {
+            const std::string line = std::string(progname) + ": " + options_.db + ": " + error + "\n";
+            sink_.write_aside(line.data(), line.size());
+            writer_.finish();
+            return STATUS_READ_FAILED;
+        }
+        return writer_.finish(removed, feed_.progress().passed_by);
     }
 
 private:
@@ -142,7 +180,9 @@ private:
             const taken_item& taken = batch[next++];
             text_sink& sink = turns_.begin(taken.index, taken.item.path);
             outcome result;
-            {
+            if (catalogue_) {
+                result = list_into_catalogue(taken, options_, *scratch, sink, named_, *catalogue_);
+            } else {
                 std::unique_ptr<listing_output> out = make_output(options_.output, sink);
                 result = list_item(taken, options_.output.name_files, options_.all, *scratch, *out,
                                    named_);
@@ -157,6 +197,7 @@ private:
 
     const run_options& options_;
     work_feed& feed_;
+    catalogue_writer* const catalogue_;  // null: the listings go to standard output
     const named_parts named_;
     writer writer_;
     descriptor_sink& sink_;
@@ -169,9 +210,14 @@ private:
 
 }  // namespace
 
-int run_listings(const run_options& options, descriptor_sink& sink) {
+int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* db) {
+    // A catalogue keeps every path absolute.
+    run_options options = given;
+    std::vector<std::string> absolute;
+    if (db) options.files = absolute_names(given.files, given.recursive, absolute);
     // Before any thread starts, so that only the progress line's takes them.
     const progress_signals signals;
+    std::unique_ptr<catalogue_writer> catalogue(db ? new catalogue_writer(*db, options.db) : nullptr);
     // A single file named on the command line needs no workers. More
     // workers than the most gain nothing and each holds buffers of its own:
     // --jobs above it runs that many.
@@ -179,7 +225,15 @@ int run_listings(const run_options& options, descriptor_sink& sink) {
     const bool single = !options.recursive && options.files.size() <= 1;
     const unsigned jobs = single ? 1 : options.jobs < most_workers ? options.jobs : most_workers;
     const unsigned count = jobs < 1 ? 1 : jobs;
-    work_feed feed(options.files, options.recursive, count);
+    std::function<bool(const work_item&)> pass_by;
+    if (catalogue) {
+        catalogue_writer& c = *catalogue;
+        pass_by = [&c](const work_item& item) {
+            file_stamp stamp;
+            return c.unchanged(item, stamp);
+        };
+    }
+    work_feed feed(options.files, options.recursive, count, pass_by);
     // A zip's members are listed by as many helpers as --jobs asks for
     // workers, from all the zips of the run together; none with one worker,
     // nor in a run whose address space is limited: the C library reserves
@@ -188,6 +242,6 @@ int run_listings(const run_options& options, descriptor_sink& sink) {
     const unsigned asked = options.jobs < most_workers ? options.jobs : most_workers;
     struct rlimit space;
     const bool unlimited = getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY;
-    pool p(options, sink, feed, asked > 1 && unlimited ? asked : 0);
+    pool p(options, sink, feed, asked > 1 && unlimited ? asked : 0, catalogue.get());
     return p.run(count);
 }

@@ -5,6 +5,8 @@
 #include "cli/options.h"
 #include "listing/sink.h"
 
-// Lists every file of the run to `sink` and returns the exit status (the
-// last failure's, 0 when there was none).
-int run_listings(const run_options& options, descriptor_sink& sink);
+class catalogue_db;
+
+// Lists every file of the run to `sink`, or with `catalogue` into it, and
+// returns the exit status (the last failure's, 0 when there was none).
+int run_listings(const run_options& options, descriptor_sink& sink, catalogue_db* catalogue = nullptr);

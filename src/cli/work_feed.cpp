@@ -28,17 +28,29 @@ bool starts_folder_run(const work_item& item, const work_item* last) {
 
 }  // namespace
 
-work_feed::work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers)
-    : list_(names, recursive), threaded_(recursive), workers_(workers < 1 ? 1 : workers) {
+work_feed::work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers,
+                     std::function<bool(const work_item&)> pass_by)
+    : list_(names, recursive),
+      pass_by_(std::move(pass_by)),
+      threaded_(recursive),
+      workers_(workers < 1 ? 1 : workers) {
     if (threaded_) {
         walker_ = std::thread([this] { walk(); });
     } else {
         // The names themselves: nothing to walk, the count is known at once.
         work_item item;
-        while (list_.next(item)) queue_.push_back(item);
+        while (list_.next(item)) {
+            if (!passes_by(item)) queue_.push_back(item);
+        }
         found_ = queue_.size();
         complete_ = true;
     }
+}
+
+bool work_feed::passes_by(const work_item& item) {
+    if (!pass_by_ || !pass_by_(item)) return false;
+    passed_by_.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 work_feed::~work_feed() {
@@ -64,6 +76,7 @@ void work_feed::walk() {
             work_item item;
             more = list_.next(item);
             if (!more) break;
+            if (passes_by(item)) continue;
             if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
             batch.push_back(std::move(item));
         }
@@ -125,5 +138,5 @@ void work_feed::stop() {
 
 work_feed::counts work_feed::progress() {
     std::lock_guard<std::mutex> lock(m_);
-    return {found_, complete_};
+    return {found_, complete_, passed_by_.load(std::memory_order_relaxed)};
 }

@@ -6,7 +6,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,7 +26,10 @@ struct taken_item {
 class work_feed {
 public:
     // `workers` take from the feed: each takes its share of what waits.
-    work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers);
+    // An item that `pass_by` takes (a catalogue's unchanged file) is
+    // counted and not handed to them.
+    work_feed(const std::vector<const char*>& names, bool recursive, unsigned workers,
+              std::function<bool(const work_item&)> pass_by = nullptr);
     ~work_feed();
     work_feed(const work_feed&) = delete;
     work_feed& operator=(const work_feed&) = delete;
@@ -39,6 +44,7 @@ public:
     struct counts {
         size_t found;   // items the walk has handed over so far
         bool complete;  // the walk has ended: `found` is the total
+        size_t passed_by;  // items pass_by took, beside `found`
     };
     counts progress();
 
@@ -48,7 +54,11 @@ private:
     bool has_room() const;
     // Hands the walk's batch over, with one wake-up (the lock held).
     void hand_over(std::vector<work_item>& batch);
+    // Whether pass_by takes `item`, counted.
+    bool passes_by(const work_item& item);
     work_list list_;
+    const std::function<bool(const work_item&)> pass_by_;
+    std::atomic<size_t> passed_by_{0};
     const bool threaded_;
     const unsigned workers_;
     std::mutex m_;

@@ -135,6 +135,9 @@ bool work_list::next(work_item& item) {
         if (S_ISLNK(st.st_mode) && fstatat(parent, name.c_str(), &st, 0) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
         item = work_item{std::move(path), true, 0, top.handle, name_at};
+        item.size = static_cast<int64_t>(st.st_size);
+        item.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        item.inode = static_cast<int64_t>(st.st_ino);
         break;
     }
     ++found_;

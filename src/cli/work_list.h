@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ struct work_item {
     // given), and where its own name begins in `path`.
     std::shared_ptr<const folder_handle> folder = nullptr;
     size_t name_at = 0;
+    // What the walk's fstatat told of a file it found (a link's target's):
+    // its size (-1: not told), modification time and inode.
+    int64_t size = -1;
+    int64_t mtime_ns = 0;
+    int64_t inode = 0;
 };
 
 class work_list {
