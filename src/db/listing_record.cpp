@@ -168,7 +168,8 @@ void replay_entry(const entry_record& k, listing_output& out) {
     e.tape = k.has_tape ? &k.tape : nullptr;
     e.program = k.has_program ? &k.program : nullptr;
     e.host_name = k.host_name;
-    e.digests = k.has_digests ? &k.digests : nullptr;
+    // Digests only for an output that asks for them, as a reader gives them.
+    e.digests = k.has_digests && out.wants_data() ? &k.digests : nullptr;
     disk_entry_facts d{k.closed,
                        k.locked,
                        k.has_geos ? k.geos.c_str() : nullptr,
