@@ -35,9 +35,11 @@ sanitize:
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # Coverage-guided fuzzing: each target runs FUZZ_SECONDS over FUZZ_FORK
-# workers from the committed corpus in tests/data/fuzz (seeded from the
-# examples) and the examples, or for the Zipcode and wrapper targets the
-# seeds their tools frame out of the examples, and whatever new coverage it
+# workers from the committed corpus in tests/data/fuzz and the seeds the
+# tools in tools/ make of the examples (the examples themselves and with
+# the bytes that choose the style and options for the reader, driver and
+# disk targets; framed sets and wrappers for the Zipcode and wrapper
+# targets), and whatever new coverage it
 # finds (and the framed seeds that reach code) is merged back into that
 # corpus; crashes land there too, and `make test` replays every file of it.
 # The wrapper target's corpus is merged by the edges its inputs reach, not
@@ -58,6 +60,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	python3 tools/zipcode_fuzz_seeds.py examples build-fuzz/zipcode_fuzz.seeds
 	python3 tools/wrap_fuzz_seeds.py examples build-fuzz/wrap_fuzz.seeds
+	python3 tools/option_fuzz_seeds.py examples build-fuzz
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
 	  len=$(FUZZ_MAX_LEN); seeds=examples; framed=; merge=; \

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""option_fuzz_seeds.py EXAMPLES BUILD: writes the seeds of the reader, driver
+and disk fuzz targets into BUILD/TARGET.seeds: the examples as they are, and
+with the bytes that choose the output's style and options (the style, the
+checks, the digests; see fuzz/output_choice.h and fuzz/driver_input.h), so
+that each kind is listed in every style and checked and hashed from the
+first run on."""
+import os
+import sys
+
+# Longer inputs are cut to the reader and driver targets' -max_len.
+LONGEST = 65536
+# Bytes of fuzz/output_choice.h: TSV, CSV, the table checked, the table
+# hashed, JSON checked and hashed with everything, C64 style checked in
+# lower case.
+CHOICES = [0x03, 0x04, 0x08, 0x10, 0x3A, 0x49]
+# Images of fuzz/disk_patches.h: the example disks of every drive and the
+# D1M and D4M made of the D2M.
+DISK_IMAGES = 15
+# Byte 1 / 48 of fuzz/driver_input.h beyond the plain listing, and the
+# name "x" (index 5), named on the command line.
+DRIVER_EXTRAS = [1, 2, 3, 4, 5]
+DRIVER_NAME_X = 5
+
+
+def main():
+    examples, build = sys.argv[1], sys.argv[2]
+    outs = {t: os.path.join(build, f"{t}.seeds") for t in ("lumbo_fuzz", "driver_fuzz", "disk_fuzz")}
+    for out in outs.values():
+        os.makedirs(out, exist_ok=True)
+
+    def write(target, name, data):
+        with open(os.path.join(outs[target], name), "wb") as f:
+            f.write(data)
+
+    for example in sorted(os.listdir(examples)):
+        with open(os.path.join(examples, example), "rb") as f:
+            data = f.read()
+        for target in ("lumbo_fuzz", "driver_fuzz", "disk_fuzz"):
+            write(target, example, data)
+        if len(data) >= LONGEST:
+            continue
+        for choice in CHOICES:
+            write("lumbo_fuzz", f"{example}-{choice:02x}", data + bytes([choice]))
+        for extras in DRIVER_EXTRAS:
+            write("driver_fuzz", f"{example}-{extras}", bytes([0, extras * 48 + DRIVER_NAME_X]) + data)
+    # An image unpatched, then the choice as the input's last byte.
+    for image in range(DISK_IMAGES):
+        for choice in CHOICES:
+            write("disk_fuzz", f"image-{image}-{choice:02x}", bytes([image, choice]))
+
+
+if __name__ == "__main__":
+    main()
