@@ -5,8 +5,10 @@ with the bytes that choose the output's style and options (the style, the
 checks, the digests; see fuzz/output_choice.h and fuzz/driver_input.h), so
 that each kind is listed in every style and checked and hashed from the
 first run on."""
+import io
 import os
 import sys
+import zipfile
 
 # Longer inputs are cut to the reader and driver targets' -max_len.
 LONGEST = 65536
@@ -21,6 +23,14 @@ DISK_IMAGES = 15
 # name "x" (index 5), named on the command line.
 DRIVER_EXTRAS = [1, 2, 3, 4, 5]
 DRIVER_NAME_X = 5
+# The driver's x.zip, listed by two workers: a zip of as many members as
+# are listed side by side, each a small example.
+DRIVER_NAME_ZIP = 11
+DRIVER_TWO_WORKERS = 0x80
+ZIP_MEMBERS = ["hello.prg", "notes.s00", "game.p00", "records.r00", "c64.lha", "loader.lnx",
+               "geodemo.cvt", "tape.t64", "tools.ark", "plain.arc", "1!zipdemo", "2!zipdemo",
+               "x!filedemo", "a!filedemo", "b!filedemo", "user.u00", "scratched.d00",
+               "renamed.bin", "sda-c64-b.sda", "plain.lnx"]
 
 
 def main():
@@ -44,6 +54,16 @@ def main():
             write("lumbo_fuzz", f"{example}-{choice:02x}", data + bytes([choice]))
         for extras in DRIVER_EXTRAS:
             write("driver_fuzz", f"{example}-{extras}", bytes([0, extras * 48 + DRIVER_NAME_X]) + data)
+    # The zip stored and deflated, plain, checked, hashed, as TSV.
+    for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+        packed = io.BytesIO()
+        with zipfile.ZipFile(packed, "w", method) as z:
+            for member in ZIP_MEMBERS:
+                with open(os.path.join(examples, member), "rb") as f:
+                    z.writestr(member, f.read())
+        for extras in [0] + DRIVER_EXTRAS[:4]:
+            write("driver_fuzz", f"zip-{method}-{extras}",
+                  bytes([DRIVER_TWO_WORKERS, extras * 48 + DRIVER_NAME_ZIP]) + packed.getvalue())
     # An image unpatched, then the choice as the input's last byte.
     for image in range(DISK_IMAGES):
         for choice in CHOICES:
