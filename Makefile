@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean examples sanitize fuzz fuzz-coverage bench install
+.PHONY: all build test demo clean examples sanitize fuzz fuzz-coverage bench install screenshot
 
 all: build
 
@@ -18,9 +18,16 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # A Zipcode set is listed once, by its first part or its directory.
+EXAMPLE_FILES = $(sort $(wildcard examples/*.*)) $(wildcard examples/1!*) $(wildcard examples/x!*)
 demo: build
-	@set -e; files="$(sort $(wildcard examples/*.*)) $(wildcard examples/1!*) $(wildcard examples/x!*)"; \
+	@set -e; files="$(EXAMPLE_FILES)"; \
 	if [ -z "$${files% }" ]; then echo "examples/ is empty"; else $(BUILD)/lumbo $$files; fi
+
+# The examples' page in headless Chromium, as the README shows it.
+screenshot: build
+	$(BUILD)/lumbo --html $(EXAMPLE_FILES) > $(BUILD)/examples.html
+	mkdir -p docs
+	tools/screenshot.sh $(BUILD)/examples.html docs/examples.png
 
 examples:
 	for s in tools/examples/make_*.py; do python3 "$$s" examples; done

@@ -510,14 +510,46 @@ def held_output_section(lumbo, work, big_lha, one_t64, tree):
     turns = peak_memory([lumbo, big_lha, one_t64])
     stalled = peak_memory_stalled([lumbo, "--jobs=8"] + copies, 3)
     many = peak_memory([lumbo, "--recursive", "--jobs=1024", tree])
+    page = peak_memory([lumbo, "--html", "--recursive", "--jobs=1024", tree])
     print("peak resident memory, LHA then a tape: %d KB with the default workers, %d KB with "
           "--jobs=1" % (turns, alone))
     print("peak resident memory, 12 LHAs of %d members, --jobs=8, a reader that stalls for 3 s: "
           "%d KB" % (LHA_MEMBERS, stalled))
     print("peak resident memory, %d-file tree with --jobs=1024: %d KB" % (TREE_FILES, many))
-    return [("LHA then a tape within 2 MiB of --jobs=1's memory", turns <= alone + 2 * 1024),
-            ("12 long listings, stalled reader, at most 96 MiB", stalled <= 96 * 1024),
-            ("tree with --jobs=1024 at most 96 MiB", many <= 96 * 1024)]
+    print("peak resident memory, %d-file tree's --html page with --jobs=1024: %d KB"
+          % (TREE_FILES, page))
+    targets = [("LHA then a tape within 2 MiB of --jobs=1's memory", turns <= alone + 2 * 1024),
+               ("12 long listings, stalled reader, at most 96 MiB", stalled <= 96 * 1024),
+               ("tree with --jobs=1024 at most 96 MiB", many <= 96 * 1024),
+               ("tree's page with --jobs=1024 at most 96 MiB", page <= 96 * 1024)]
+    opened = page_open_seconds(lumbo, work, tree)
+    if opened is not None:
+        print("the tree's page opens (loaded and drawn) in headless Chromium in %.2f s" % opened)
+        targets.append(("the tree's page opens in Chromium in at most 5 s", opened <= 5))
+    return targets
+
+
+def page_open_seconds(lumbo, work, tree):
+    """Seconds headless Chromium takes to load the tree's --html page and draw it; None
+    without Chromium."""
+    if not shutil.which("chromium"):
+        return None
+    page = os.path.join(work, "tree.html")
+    with open(page, "wb") as out:
+        subprocess.run([lumbo, "--html", "--recursive", tree], stdout=out, check=False)
+    profile = tempfile.mkdtemp(dir=work)
+    argv = ["chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + profile, "--window-size=1000,1300",
+            "--screenshot=" + os.path.join(work, "tree.png"), "file://" + os.path.abspath(page)]
+    if os.geteuid() == 0:
+        argv.insert(1, "--no-sandbox")
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as null:
+        subprocess.run(argv, stdout=null, stderr=null, check=False)
+    seconds = time.perf_counter() - start
+    shutil.rmtree(profile, ignore_errors=True)
+    return seconds
 
 
 def workers_section(lumbo, work, rounds):

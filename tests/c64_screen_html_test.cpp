@@ -18,7 +18,7 @@ TEST(C64ScreenHtml, RunsOfColourAndReverseWithEveryCharacterEscaped) {
     memory_sink sink;
     write_c64_screen_html(s, false, sink, 2);
     EXPECT_EQ(take(sink).out,
-              "<pre class=\"c64\"><span class=\"c14\">&lt;&amp;&gt;&quot;&quot;\xE2\x80\x99</span>"
+              "<pre class=\"c64\">\n<span class=\"c14\">&lt;&amp;&gt;&quot;&quot;\xE2\x80\x99</span>"
               "<span class=\"c2 r\">A </span> <span class=\"c2\">B</span>\n</pre>");
     EXPECT_EQ(c64_row_text(s, 0, false), "<&>\"\"\xE2\x80\x99" "A  B");
     // The case set chooses the glyphs: a letter and a shifted letter.

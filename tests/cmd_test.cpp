@@ -159,9 +159,95 @@ TEST(CmdImages, DamagedTableEntriesAreToldForTheirPartition) {
                          listing("bad.d2m:BEYOND", "", 0, 0, 0, " D71"));
     EXPECT_EQ(r.err, std::string("lumbo: Unsupported partition type (7)\n"
                                  "lumbo: Unexpected end of file\n"
-                                 "lumbo: Unsupported disk image format (") +
-                         '\0' + ")\nlumbo: Unexpected end of file\n");
+                                 "lumbo: Unsupported disk image format (0x00)\n"
+                                 "lumbo: Unexpected end of file\n"));
     // The file's status is that of its last listing that failed.
+    EXPECT_EQ(r.status, 2);
+}
+
+// The names of partitions and directories cannot be taken for another's:
+// a partition without a name is known by its number, never as the image,
+// and a '/' or ':' in a name is no step down a path.
+TEST(CmdImages, NamesAreListedSoThatNoneReadsAsAnother) {
+    const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);
+    native_fixture a(2, "A");
+    a.entry({1, 34}, 0, 0x86, {2, 0}, "B", 2);
+    a.subdir_header({2, 0}, {2, 1}, "B");
+    native_fixture unnamed(2, "");
+    unnamed.entry({1, 34}, 0, 0x86, {2, 0}, "X:Y", 2);
+    unnamed.subdir_header({2, 0}, {2, 1}, "X:Y");
+    const std::vector<cmd_part_fixture> parts = {
+        {cmd_type_1541, "", d64},           {cmd_type_1541, "A/B", d64},
+        {cmd_type_native, "A", a.data},     {cmd_type_1541, "%2F#3", d64},
+        {cmd_type_native, "", unnamed.data},
+    };
+    const std::string dir = scratch_dir();
+    write_file(dir + "/fd.d2m", make_cmd_image(cmd_d2m, parts));
+    const run_result r = run_lumbo({"fd.d2m"}, dir);
+    std::vector<std::string> names;
+    for (size_t at = 0; (at = r.out.find("Archive: ", at)) != std::string::npos; ++at) {
+        names.push_back(r.out.substr(at + 9, r.out.find('\n', at) - at - 9));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"fd.d2m:#1", "fd.d2m:A%2FB", "fd.d2m:A",
+                                               "fd.d2m:A/B", "fd.d2m:%252F%233", "fd.d2m:#5",
+                                               "fd.d2m:#5/X%3AY"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const run_result json = run_lumbo({"--json", "fd.d2m"}, dir);
+    for (const char* member : {"#1", "A%2FB", "A", "A/B", "%252F%233", "#5", "#5/X%3AY"}) {
+        EXPECT_NE(json.out.find(std::string("\"wrapper\": \"fd.d2m\", \"member\": \"") + member +
+                                "\"}"),
+                  std::string::npos)
+            << member;
+    }
+    EXPECT_EQ(json.out.find("{\"archive\": \"fd.d2m\", \"format\""), std::string::npos);
+}
+
+// A partition is read within the blocks its table entry gives it, however
+// many bytes follow: a sector past them is told where it is met.
+TEST(CmdImages, PartitionIsReadWithinItsDeclaredSize) {
+    disk_fixture d(drive_1541);
+    d.chain({{1, 0}}, 10);
+    d.chain({{20, 0}}, 20);
+    d.entry(drive_1541.first_dir, 0, 0x82, {1, 0}, "NEAR", 1);
+    d.entry(drive_1541.first_dir, 1, 0x82, {20, 0}, "FAR", 1);
+    d.entry(drive_1541.first_dir, 2, 0x81, {1, 0}, "NEAR TOO", 1);
+    // 18/1, the directory, ends at byte 91,904: block 179.5.
+    const struct {
+        const char* what;
+        size_t blocks;
+        std::string lines;
+        unsigned files, length;
+        const char* err;
+    } cases[] = {
+        {"one block", 1, "", 0, 0, "lumbo: Sector outside the partition (18,0)\n"},
+        {"up to the directory's first half", 179, "", 0, 0,
+         "lumbo: Sector outside the partition (18,1)\n"},
+        {"up to the directory", 180,
+         stored_line("NEAR", "PRG", 9, 1) + stored_line("FAR", "PRG", 0, 1) +
+             stored_line("NEAR TOO", "SEQ", 9, 1),
+         3, 18, "lumbo: Sector outside the partition (20,0)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = scratch_dir();
+        write_file(dir + "/cmd.d2m",
+                   make_cmd_image(cmd_d2m, {{cmd_type_1541, "ONE", d.data, c.blocks}}));
+        const run_result r = run_lumbo({"cmd.d2m"}, dir);
+        EXPECT_EQ(r.out, listing("cmd.d2m:ONE", c.lines, c.files, c.length, c.files, " D64"));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 2);
+    }
+    // A native partition of half a track whose file runs into its second half.
+    native_fixture native(1);
+    native.chain({{1, 100}, {1, 200}}, 101);
+    native.entry({1, 34}, 0, 0x81, {1, 100}, "NOTES", 2);
+    const std::string dir = scratch_dir();
+    write_file(dir + "/cmd.d2m",
+               make_cmd_image(cmd_d2m, {{cmd_type_native, "WORK", native.data, 64}}));
+    const run_result r = run_lumbo({"cmd.d2m"}, dir);
+    EXPECT_EQ(r.out, listing("cmd.d2m:WORK", stored_line("NOTES", "SEQ", 0, 2), 1, 0, 2, " DNP"));
+    EXPECT_EQ(r.err, "lumbo: Sector outside the partition (1,200)\n");
     EXPECT_EQ(r.status, 2);
 }
 
@@ -310,7 +396,7 @@ TEST(NativeDirs, LoopsAndBadLinksAreToldWhereTheyStop) {
          [](native_fixture& n) { n.entry({1, 34}, 2, 0x86, {4, 0}, "C", 2); },
          "Illegal track or sector (4,0)", "disk.dnp:C"},
         {"a header without its mark", [](native_fixture& n) { n.data[native_fixture::at(3, 10) + 2] = 'X'; },
-         "Unsupported disk image format (X)", "disk.dnp:C"},
+         "Unsupported disk image format (0x58)", "disk.dnp:C"},
         {"a file whose chain loops", [](native_fixture& n) { n.link({2, 2}, {2, 1}); },
          "Sector chain loops (2,1)", "disk.dnp:A"},
         {"a file whose chain leaves the partition", [](native_fixture& n) { n.link({2, 3}, {9, 0}); },
@@ -332,6 +418,49 @@ TEST(NativeDirs, LoopsAndBadLinksAreToldWhereTheyStop) {
         ASSERT_NE(at, std::string::npos) << json.out;
         const std::string line = json.out.substr(at, json.out.find('\n', at) - at);
         EXPECT_NE(line.find(c.message), std::string::npos) << line;
+    }
+}
+
+// A byte that stops a listing is told in hex, not as a control byte that a
+// pipe or a file would carry; a D64 image's own text keeps its character.
+TEST(NativeDirs, ByteOfAWrongMarkIsToldInHex) {
+    const bytes d64 = disk_with_file(drive_1541, "FILE", 1, 5);
+    const struct {
+        const char* what;
+        uint8_t mark;
+        const char* shown;
+    } cases[] = {
+        {"escape", 0x1B, "0x1B"},
+        {"control sequence introducer", 0x9B, "0x9B"},
+        {"zero", 0x00, "0x00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        native_fixture n = nested_native();
+        n.data[native_fixture::at(3, 0) + 2] = c.mark;
+        // A format byte of no drive's, and a header that does not link to
+        // 18/1: no 1541 disk.
+        bytes plain = d64;
+        plain[d64_offset(18, 0) + 1] = 2;
+        plain[d64_offset(18, 0) + 2] = c.mark;
+        const bytes partition = plain;
+        const std::string dir = scratch_dir();
+        write_file(dir + "/disk.dnp", n.data);
+        write_file(dir + "/fd.d2m", make_cmd_image(cmd_d2m, {{cmd_type_1541, "ONE", partition}}));
+        write_file(dir + "/plain.d64", plain);
+        const std::string told = std::string("Unsupported disk image format (") + c.shown + ")";
+        const run_result native = run_lumbo({"disk.dnp"}, dir);
+        EXPECT_EQ(native.err, "lumbo: " + told + "\n");
+        EXPECT_EQ(native.status, 3);
+        const run_result json = run_lumbo({"--json", "disk.dnp"}, dir);
+        EXPECT_NE(json.out.find(told), std::string::npos) << json.out;
+        const run_result part = run_lumbo({"fd.d2m"}, dir);
+        EXPECT_EQ(part.err, "lumbo: " + told + "\n");
+        EXPECT_EQ(part.status, 3);
+        const run_result d = run_lumbo({"plain.d64"}, dir);
+        EXPECT_EQ(d.err, std::string("lumbo: Unsupported disk image format (") +
+                             static_cast<char>(c.mark) + ")\n");
+        EXPECT_EQ(d.status, 3);
     }
 }
 
@@ -360,6 +489,41 @@ TEST(NativeDirs, DepthIsBoundedByThePartitionsSectors) {
     std::string deepest = "deep.dnp:D";
     for (int k = 1; k <= 110; ++k) deepest += "/D";
     EXPECT_NE(r.out.find("Archive: " + deepest + "\n"), std::string::npos);
+}
+
+// A nest deeper than the listing goes: each of its first 255 levels is a
+// listing, named once from its parent's name, and the directory at the
+// bound tells that its subdirectories are left out.
+TEST(NativeDirs, NestIsListedDownToItsBound) {
+    const int levels = 2000;
+    native_fixture n(17);
+    // Level k's header and directory sector: the k-th pair of sectors from 2/0.
+    auto header = [](int k) { return ts{2 + 2 * k / 256, 2 * k % 256}; };
+    n.entry({1, 34}, 0, 0x86, header(0), "D", 2);
+    for (int k = 0; k < levels; ++k) {
+        const ts dir{header(k).first, header(k).second + 1};
+        n.subdir_header(header(k), dir, "D");
+        if (k + 1 < levels) n.entry(dir, 0, 0x86, header(k + 1), "D", 2);
+    }
+    const std::string dir = scratch_dir();
+    write_file(dir + "/nest.dnp", n.data);
+    const run_result r = run_lumbo({"nest.dnp"}, dir);
+    size_t listings = 0;
+    for (size_t at = 0; (at = r.out.find("Archive: ", at)) != std::string::npos; ++at) ++listings;
+    EXPECT_EQ(listings, 1u + 255u);
+    std::string deepest = "nest.dnp:D";
+    for (int k = 2; k <= 255; ++k) deepest += "/D";
+    EXPECT_NE(r.out.find("Archive: " + deepest + "\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Archive: " + deepest + "/D\n"), std::string::npos);
+    EXPECT_EQ(r.err, "lumbo: " + deepest + ": subdirectories more than 255 deep, not listed\n");
+    EXPECT_EQ(r.status, 2);
+    // The message is the deepest listing's.
+    const run_result json = run_lumbo({"--json", "nest.dnp"}, dir);
+    const size_t at = json.out.find("{\"archive\": \"" + deepest + "\", \"format\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = json.out.substr(at, json.out.find('\n', at) - at);
+    EXPECT_NE(line.find("not listed"), std::string::npos) << line;
+    EXPECT_EQ(json.status, 2);
 }
 
 // In a wrapper the image's listings are named after the member.

@@ -220,7 +220,7 @@ TEST_F(Crt, HeaderBeyondTheFile) {
 }
 
 // The walk is bounded by the file alone: a packet of no image still moves
-// it 16 bytes on, and the totals keep the low 16 bits of the count.
+// it 16 bytes on, and the totals count every packet, past 16 bits.
 TEST_F(Crt, SeventyThousandEmptyPackets) {
     const std::vector<crt_chip> chips(70000, crt_chip{0, 0, 0x8000, 0});
     const run_result r = list(make_crt({}, chips), {"-d"});
@@ -235,7 +235,9 @@ TEST_F(Crt, SeventyThousandEmptyPackets) {
     EXPECT_NE(r.out.find("\n0 BLOCKS USED.\n"), std::string::npos);
 
     const run_result table = list(make_crt({}, chips));
-    EXPECT_NE(table.out.find("*total  4464                 0     0   CRT 1.0"), std::string::npos);
+    EXPECT_NE(table.out.find("*total 70000                 0     0   CRT 1.0"), std::string::npos);
+    EXPECT_NE(summary_of(make_crt({}, chips)).find("\"files\": 70000, \"blocks\": 0,"),
+              std::string::npos);
 }
 
 // The header's major and minor numbers as stored, whatever they hold; a

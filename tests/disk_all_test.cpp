@@ -17,16 +17,7 @@ namespace {
 // plain file, an unclosed one, a locked one and one with art after its name.
 bytes party_disk() {
     disk_fixture f(drive_1541);
-    const size_t header = f.at(18, 0);
-    const std::string name = "PARTY DISK";
-    for (size_t i = 0; i < 16; ++i) {
-        f.data[header + 0x90 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
-    }
-    const uint8_t id[] = {0xA0, 0xA0, 'P', 'D', 0xA0, '2', 'A'};
-    for (size_t i = 0; i < sizeof id; ++i) f.data[header + 0xA0 + i] = id[i];
-    // 600 free: 20 on each of 30 tracks, track 18 not counted.
-    for (int t = 1; t <= 31; ++t) f.data[header + 4 + 4 * static_cast<size_t>(t - 1)] = 20;
-    f.data[header + 4 + 4 * 17] = 19;  // track 18's count is not told
+    label_1541_disk(f, "PARTY DISK", "PD", "2A");
     f.chain({{1, 0}}, 101);
     f.chain({{2, 0}, {2, 1}}, 51);
     f.entry({18, 1}, 0, 0x82, {1, 0}, "PLAIN", 1);

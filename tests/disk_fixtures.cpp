@@ -325,3 +325,17 @@ bytes spread_disk(int tracks) {
     }
     return f.data;
 }
+
+void label_1541_disk(disk_fixture& f, const std::string& name, const std::string& id,
+                     const std::string& dos_type) {
+    const size_t header = f.at(18, 0);
+    for (size_t i = 0; i < 16; ++i) {
+        f.data[header + 0x90 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0xA0;
+    }
+    const uint8_t tail[] = {0xA0, 0xA0, static_cast<uint8_t>(id[0]), static_cast<uint8_t>(id[1]),
+                            0xA0, static_cast<uint8_t>(dos_type[0]), static_cast<uint8_t>(dos_type[1])};
+    for (size_t i = 0; i < sizeof tail; ++i) f.data[header + 0xA0 + i] = tail[i];
+    // 20 free on each of 30 tracks; track 18's count is not told.
+    for (int t = 1; t <= 31; ++t) f.data[header + 4 + 4 * static_cast<size_t>(t - 1)] = 20;
+    f.data[header + 4 + 4 * 17] = 19;
+}

@@ -71,6 +71,11 @@ std::vector<bytes> track_sectors(const bytes& image, const drive_shape& drive, i
 // block and its gap run over the ring's end to its start. Without a turn,
 // sector n's data block begins at bit n * (2 * sync_bits + 2816) +
 // 2 * sync_bits + 152.
+// Names a 1541 disk: the header's name field (padded with 0xA0), its ID
+// and DOS type, and a BAM that counts 600 blocks free.
+void label_1541_disk(disk_fixture& f, const std::string& name, const std::string& id,
+                     const std::string& dos_type);
+
 // A 1541 disk whose files lie on the first and last tracks and next to the
 // directory, with `tracks` tracks; beyond 35 a file reaching the last one.
 bytes spread_disk(int tracks = 35);

@@ -170,6 +170,65 @@ TEST(Geos, RecordBlockAtTheImagesEnd) {
                                                       {"LAST", "USR", 198, 4}}));
 }
 
+// A full directory of a 1581's VLIR files whose 127 records all run
+// through one chain of nearly every sector: the records' sum is 127 times
+// what the disk holds, so each sector counts once (each file as long as the
+// chain) and the sharing is told for each file.
+TEST(Geos, RecordsPastTheDiskCountEachSectorOnce) {
+    disk_fixture f(drive_1581);
+    const int files = 296;
+    const int dir_sectors = (files + 7) / 8;
+    for (int k = 0; k < dir_sectors; ++k) {
+        f.link({40, 3 + k}, k + 1 < dir_sectors ? ts{40, 4 + k} : ts{0, 0xFF});
+    }
+    std::vector<ts> chain;
+    for (const ts& t : f.free_sectors()) {
+        if (t.first != 40 && t != ts{1, 0} && t != ts{1, 1}) chain.push_back(t);
+    }
+    ASSERT_GE(chain.size(), 3000u);
+    chain.resize(3000);
+    f.chain(chain, 101);
+    record_block(f, {1, 0}, std::vector<ts>(127, chain.front()));
+    for (int n = 0; n < files; ++n) {
+        const ts dir{40, 3 + n / 8};
+        f.entry(dir, n % 8, 0x83, {1, 0}, "VLIR " + std::to_string(n), 3001);
+        make_geos(f, dir, n % 8, 1, 6, {1, 1});
+    }
+    const recorded_listing r = list_bytes(f.data);
+    const uint32_t length = 2999 * 254 + 100;
+    ASSERT_EQ(r.entries.size(), static_cast<size_t>(files));
+    for (const recorded_entry& e : r.entries) EXPECT_EQ(e.length, length) << e.name;
+    EXPECT_EQ(r.summary.whole.length, uint64_t{length} * files);
+    EXPECT_EQ(r.status, 2);
+    std::string told;
+    const std::string shared = "lumbo: VLIR records share sectors (" +
+                               std::to_string(chain.front().first) + "," +
+                               std::to_string(chain.front().second) + ")\n";
+    for (int n = 0; n < files; ++n) told += shared;
+    EXPECT_EQ(r.messages, told);
+
+    // Records that share sectors within what the disk holds are read one
+    // after another: 60 of them on a 40-block chain fit the disk's 3,200
+    // sectors, 127 are more than any 1581 disk holds.
+    for (const int records : {60, 127}) {
+        SCOPED_TRACE(records);
+        disk_fixture g(drive_1581);
+        std::vector<ts> blocks;
+        for (int k = 0; k < 40; ++k) blocks.push_back({2, k});
+        g.chain(blocks, 101);
+        record_block(g, {1, 0}, std::vector<ts>(static_cast<size_t>(records), ts{2, 0}));
+        g.entry({40, 3}, 0, 0x83, {1, 0}, "VLIR", 7);
+        make_geos(g, {40, 3}, 0, 1, 6, {1, 1});
+        const recorded_listing one = list_bytes(g.data);
+        ASSERT_EQ(one.entries.size(), 1u);
+        const uint32_t chain_length = 39 * 254 + 100;
+        const bool fits = records * chain_length <= 3200 * 254;
+        EXPECT_EQ(one.entries[0].length, fits ? records * chain_length : chain_length);
+        EXPECT_EQ(one.status, fits ? 0 : 2);
+        EXPECT_EQ(one.messages, fits ? "" : "lumbo: VLIR records share sectors (2,0)\n");
+    }
+}
+
 TEST(Geos, TypeNames) {
     uint8_t record[32] = {};
     record[0] = 0x83;

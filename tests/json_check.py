@@ -60,7 +60,21 @@ def entry_line(e, show_all=False, host=False):
     return line
 
 
+# The formats whose totals line keeps its counts in 16 bits (the length in
+# 32), the blocks signed; JSON carries the true counts of every format.
+WRAPPED_TOTALS = {"arc", "sda-c64", "sda-c128", "lha", "lha-sfx", "lynx", "lynx-basic", "t64", "d64", "x64",
+                  "p00", "s00", "u00", "r00", "d00", "pc64"}
+
+
+def signed16(n):
+    n %= 1 << 16
+    return n - (1 << 16) if n >= 1 << 15 else n
+
+
 def totals_line(s):
+    files, length, blocks, now = s["files"], s["length"], s["blocks"], s["now"]
+    if s["format"] in WRAPPED_TOTALS:
+        files, length, blocks, now = files % (1 << 16), length % (1 << 32), signed16(blocks), signed16(now)
     kind = s["kind"].rjust(4)
     v = s["version"]
     if v is None:
@@ -73,8 +87,7 @@ def totals_line(s):
             version = " " + version
     else:
         version = "%3s " % v
-    line = "*total %5d           %7d  %4d  %s%s %4d%%  %4d" % (s["files"], s["length"], s["blocks"], kind,
-                                                              version, s["sf"], s["now"])
+    line = "*total %5d           %7d  %4d  %s%s %4d%%  %4d" % (files, length, blocks, kind, version, s["sf"], now)
     if s["stub_blocks"] > 0:
         line += "+%d" % s["stub_blocks"]
     return line
@@ -121,6 +134,8 @@ def check_table(where, section, entries, summary, failures, show_all=False):
         if e["archive"] != summary["archive"]:
             failures.append("%r: an entry names another archive than its summary" % where)
     totals = section[last + len(RULE) + 1:].split("\n")[0]
+    if min(summary[k] for k in ("files", "blocks", "length", "now")) < 0:
+        failures.append("%r: a negative total" % where)
     if totals != totals_line(summary):
         failures.append("%r: totals differ:\n  text %r\n  json %r" % (where, totals, totals_line(summary)))
 

@@ -1,9 +1,12 @@
 // TAP files written here pulse by pulse, the ROM saver's way, in every
 // version: the headers found, their addresses and offsets, damaged copies
 // and pairs, data files, turbo stretches, cut tapes, the machine facts and
-// detection. Then a long tape of near-headers, decoded in one pass.
+// detection. Then a long tape of near-headers, decoded in one pass, and a
+// header past 4 GiB.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -150,6 +153,65 @@ TEST_F(Tap, TotalsLineAndC64Style) {
     write_file(dir + "/x.tap", w.tap());
     r = run_lumbo({"x.tap"}, dir);
     EXPECT_NE(r.out.find("   TAP        0%"), std::string::npos) << r.out;
+}
+
+// Programs whose data is loaded by their own loader (none on the tape): their
+// blocks add up past 16 bits, signed and unsigned. The totals are true, in
+// the table and in JSON, never wrapped or negative.
+TEST_F(Tap, TotalsPastSixteenBits) {
+    const struct {
+        int headers;
+        const char* table;
+    } cases[] = {
+        {140, "\n*total   140           8888320  35000   TAP  1     0%  35000\n"},
+        {270, "\n*total   270           17141760  67500   TAP  1     0%  67500\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        tape_writer w;
+        for (int k = 0; k < c.headers; ++k) w.pair(rom_header(3, 0x0801, 0xFFFF, "PART"), copy_damage::none);
+        const tap_listing l = list(w.tap());
+        EXPECT_EQ(l.entries.size(), static_cast<size_t>(c.headers));
+        const unsigned blocks = 250u * static_cast<unsigned>(c.headers);
+        EXPECT_EQ(field(l.summary, "files"), std::to_string(c.headers));
+        EXPECT_EQ(field(l.summary, "blocks"), std::to_string(blocks));
+        EXPECT_EQ(field(l.summary, "now"), std::to_string(blocks));
+        EXPECT_EQ(field(l.summary, "length"), std::to_string(63488u * static_cast<unsigned>(c.headers)));
+        const run_result r = run_lumbo({"x.tap"}, dir);
+        EXPECT_NE(r.out.find(c.table), std::string::npos) << r.out.substr(r.out.rfind('\n', r.out.size() - 2));
+    }
+}
+
+// A program of 192 bytes whose data is turbo-loaded: the next header, of
+// its data's length but after the turbo pulses, is a header, whichever of
+// its copies is sound; the same header right after a pilot is the data.
+TEST_F(Tap, HeaderOfTheDataLengthAfterTurboPulses) {
+    const struct {
+        copy_damage first, repeat;
+        int turbo;
+    } cases[] = {{copy_damage::none, copy_damage::none, 20000},
+                 {copy_damage::checksum, copy_damage::none, 20000},
+                 {copy_damage::none, copy_damage::checksum, 2000},
+                 {copy_damage::none, copy_damage::none, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turbo);
+        tape_writer w;
+        w.jitter = 3;
+        const uint32_t first = w.pair(rom_header(3, 0x0801, 0x0801 + 192, "FIRST"));
+        w.turbo(c.turbo);
+        uint32_t repeat = 0;
+        const uint32_t second =
+            w.pair(rom_header(1, 0x1000, 0x1100, "SECOND"), c.first, c.repeat, &repeat);
+        w.pair(program_data(0x100));
+        const tap_listing l = list(w.tap());
+        std::vector<json_entry> expected = {program("FIRST", 0x0801, 192, first)};
+        // The copy listed is the first sound one.
+        const uint32_t listed = c.first == copy_damage::none ? second : repeat;
+        if (c.turbo) expected.push_back(program("SECOND", 0x1000, 0x100, listed));
+        EXPECT_EQ(l.entries, expected);
+        EXPECT_EQ(l.status, 0);
+        EXPECT_EQ(l.err, "");
+    }
 }
 
 // The first copy of a header is used, the repeat when the first fails; a
@@ -419,3 +481,29 @@ TEST(TapLong, NearHeadersListInOnePass) {
 }
 
 }  // namespace
+
+// A program saved after more than 4 GiB of silence (a hole of version 0's
+// overflow pulses): its offset is the file's, past 32 bits.
+TEST(TapLong, HeaderPastFourGiB) {
+    tape_writer w;
+    w.version = 0;
+    const uint32_t at = save_program(w, "FAR", 0x0801, 100);
+    const bytes tape = w.tap();
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/far.tap";
+    const uint64_t hole = (uint64_t{4} << 30) + 12345;
+    write_file(path, bytes(tape.begin(), tape.begin() + 20));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(20 + hole)), 0);
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::app);
+        f.write(reinterpret_cast<const char*>(tape.data() + 20),
+                static_cast<std::streamsize>(tape.size() - 20));
+    }
+    const run_result r = run_lumbo({"--json", "far.tap"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string entry = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(field(entry, "name"), "FAR");
+    EXPECT_EQ(field(entry, "offset"), std::to_string(hole + at));
+    EXPECT_GT(hole + at, uint64_t{UINT32_MAX});
+}

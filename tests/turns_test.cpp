@@ -138,6 +138,26 @@ TEST(ListingTurns, AListingPastItsCapWaitsForItsTurn) {
     EXPECT_EQ(read_text(file.path), expected);
 }
 
+// Listings held past the cap in all wait for the file whose turn it is:
+// the worker that holds it next goes on.
+TEST(ListingTurns, TheFileWhoseTurnItIsNeverWaitsForRoom) {
+    const std::string dir = scratch_dir();
+    file_output file(dir);
+    recorded_turns run(file, held_output_caps{1024, 4096});
+    listing_turns& turns = run.turns;
+    text_sink& later = turns.begin(1, "later");
+    write_lines(later, std::string(8000, 'x') + "\n");
+    turns.end(1, outcome{1, true});
+    EXPECT_TRUE(turns.wait_for_room(0));
+    text_sink& first = turns.begin(0, "first");
+    write_lines(first, "first\n");
+    turns.end(0, outcome{0, true});
+    EXPECT_EQ(run.order, (std::vector<int>{0, 1}));
+    // Both written: there is room again for any file.
+    EXPECT_TRUE(turns.wait_for_room());
+    EXPECT_EQ(read_text(file.path), "first\n" + std::string(8000, 'x') + "\n");
+}
+
 TEST(ListingTurns, ASignalLeavesTheCompleteListingsInOrder) {
     const std::string dir = scratch_dir();
     file_output file(dir);

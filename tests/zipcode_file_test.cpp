@@ -311,4 +311,29 @@ TEST_F(ZipfileSets, SetAmongTheMembersOfAWrapperIsListedOnce) {
     EXPECT_EQ(some.status, 2);
 }
 
+// More file-packs than were ever held at once, in byte order: every part
+// of every set before the first directory, and each set listed once and
+// whole under its directory's name.
+TEST_F(ZipfileSets, ManySetsInByteOrderAreEachListedOnceAndWhole) {
+    const int sets = 40;
+    std::vector<packed_file> members;
+    for (size_t k = 1; k <= set.size(); ++k) {
+        const size_t part = k % set.size();  // the directory, x!, last
+        for (int s = 0; s < sets; ++s) {
+            members.push_back({name_of(part).substr(0, 2) + "set" + std::to_string(10 + s), set[part]});
+        }
+    }
+    write_file(dir + "/sets.zip", pack(packing::zip, members));
+    const run_result r = run_lumbo({"sets.zip"}, dir);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string expected;
+    for (int s = 0; s < sets; ++s) {
+        if (s > 0) expected += "\n";
+        expected += listing("sets.zip:x!set" + std::to_string(10 + s), sample_files(),
+                            true_lengths(sample_files()));
+    }
+    EXPECT_EQ(r.out, expected);
+}
+
 }  // namespace

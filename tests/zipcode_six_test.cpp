@@ -251,6 +251,39 @@ TEST_F(ZipsixSets, MissingOrDamagedPartIsToldAndTheRestListed) {
     }
 }
 
+// A part copied under the name of another holds the other's tracks: it is
+// named with what it holds, and none of its sectors are taken for the
+// tracks it stands in for.
+TEST_F(ZipsixSets, PartHoldingAnotherPartsTracksIsNamed) {
+    // Track 12 stored without sectors: read as track 18, the copy would
+    // raise no fault of its own.
+    zipsix_options bare;
+    bare.bare = {12};
+    const std::vector<bytes> set = zipsix_pack(spread_disk(40), 40, bare);
+    for (int k = 0; k < 6; ++k) write_file(dir + "/" + part_name(k), set[k]);
+    write_file(dir + "/3!!set", set[1]);
+    const std::string told = "3!!set: track 7 where track 13 belongs at offset 3\n";
+    const std::string no_header = "lumbo: Unsupported disk image format (0x00)\n";
+    const run_result r = run_lumbo({"1!!set"}, dir);
+    EXPECT_EQ(r.err, "lumbo: " + told + no_header);
+    EXPECT_EQ(r.status, 2);
+    write_file(dir + "/copy.zip", pack(packing::zip, {{"1!!set", set[0]},
+                                                      {"2!!set", set[1]},
+                                                      {"3!!set", set[1]},
+                                                      {"4!!set", set[3]},
+                                                      {"5!!set", set[4]},
+                                                      {"6!!set", set[5]}}));
+    const run_result zipped = run_lumbo({"copy.zip"}, dir);
+    EXPECT_EQ(zipped.err, "lumbo: copy.zip:" + told + no_header);
+    EXPECT_EQ(zipped.status, 2);
+    // Decoded as part 3, it leaves the image as it was.
+    bytes image(zipsix_image_size, 0);
+    std::string fault;
+    EXPECT_FALSE(zipsix_unpack(set[1].data(), set[1].size(), 3, 40, image.data(), fault));
+    EXPECT_EQ(fault, "track 7 where track 13 belongs at offset 3");
+    EXPECT_EQ(image, bytes(zipsix_image_size, 0));
+}
+
 TEST_F(ZipsixSets, SetAmongTheMembersOfAWrapperIsListedOnce) {
     write_file(dir + "/set.zip", pack(packing::zip, {{"3!!set", parts[2]},
                                                      {"1!!set", parts[0]},

@@ -224,7 +224,7 @@ TEST_F(ZipcodeSets, SiblingsThatAreNoRegularFilesAreNotRead) {
     // Without tracks 17 to 35 the disk has no header either.
     EXPECT_EQ(std::string(err.begin(), err.end()),
               "lumbo: 3!set: not a regular file\nlumbo: 4!set: not a regular file\n"
-              "lumbo: Unsupported disk image format (" + std::string(1, '\0') + ")\n");
+              "lumbo: Unsupported disk image format (0x00)\n");
     // Found by a walk, the set is listed once, its siblings told the same.
     const run_result walk = run_lumbo({"--recursive", "--quiet"}, dir);
     EXPECT_NE(walk.out.find("Archive: 1!set\n"), std::string::npos) << walk.out;
@@ -282,6 +282,44 @@ TEST_F(ZipcodeSets, ManySetsInAWrapperInByteOrderAreEachListedOnce) {
         expected += as_disk("sets.zip:1!s" + std::to_string(10 + set));
     }
     EXPECT_EQ(r.out, expected);
+}
+
+// However many sets a wrapper holds in byte order, every first part before
+// any second one, each is listed once and whole, within the bounds of
+// memory: the parts wait in a temporary file.
+TEST_F(ZipcodeSets, HundredsOfSetsInByteOrderAreEachListedOnceAndWhole) {
+    const int sets = 300;
+    std::vector<packed_file> files;
+    for (int k = 0; k < 4; ++k) {
+        for (int set = 0; set < sets; ++set) {
+            files.push_back({std::to_string(k + 1) + "!set" + std::to_string(100 + set), parts[k]});
+        }
+    }
+    write_file(dir + "/sets.zip", pack(packing::zip, files));
+    long peak_kib = 0;
+    const run_result r = run_lumbo_measured("sets.zip", dir, &peak_kib);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string expected;
+    for (int set = 0; set < sets; ++set) {
+        if (set > 0) expected += "\n";
+        expected += as_disk("sets.zip:1!set" + std::to_string(100 + set));
+    }
+    EXPECT_EQ(r.out, expected);
+#ifndef LUMBO_UNDER_SANITIZER
+    if (peak_kib > 0) {
+        EXPECT_LT(peak_kib, 96 * 1024);
+    }
+#endif
+    // A part given again takes the place of the one before, however often.
+    std::vector<stored_member> repeated{{"1!set", parts[0]}};
+    for (int k = 0; k < 500; ++k) repeated.push_back({"2!set", parts[1]});
+    repeated.push_back({"3!set", parts[2]});
+    repeated.push_back({"4!set", parts[3]});
+    write_file(dir + "/again.zip", stored_zip(repeated));
+    const run_result again = run_lumbo({"again.zip"}, dir);
+    EXPECT_EQ(again.out, as_disk("again.zip:1!set"));
+    EXPECT_EQ(again.status, 0);
 }
 
 }  // namespace

@@ -162,9 +162,11 @@ void listing_turns::end(size_t index, const outcome& result) {
     replayed_.notify_all();
 }
 
-bool listing_turns::wait_for_room() {
+bool listing_turns::wait_for_room(size_t index) {
     std::unique_lock<std::mutex> lock(m_);
-    room_.wait(lock, [this] { return stopped_ || interrupted_ || held_bytes_ <= caps_.in_all; });
+    room_.wait(lock, [&] {
+        return stopped_ || interrupted_ || held_bytes_ <= caps_.in_all || index == next_;
+    });
     return !stopped_ && !interrupted_;
 }
 

@@ -50,8 +50,11 @@ public:
     void end(size_t index, const outcome& result);
 
     // Waits, before a worker takes another file, until the output held has
-    // room again; false once the run stops.
-    bool wait_for_room();
+    // room again; false once the run stops. The file at `index` (the one the
+    // worker lists next, if it holds one) never waits once its turn has come:
+    // the listings held are waiting for it.
+    bool wait_for_room(size_t index = no_file);
+    static constexpr size_t no_file = static_cast<size_t>(-1);
     // A signal ends the run: the listings that are complete, in order, are
     // written (within a bound, should standard output be held up), and the
     // one under way is not written further.

@@ -100,6 +100,8 @@ const char option_list[] =
     "  --tsv                    print a line per entry, tab-separated, under a line\n"
     "                           of JSON's entry keys (\\t \\n \\r \\\\ escaped)\n"
     "  --csv                    the same as CSV (RFC 4180) for spreadsheets\n"
+    "  --html                   print one HTML page: each listing's C64 screen\n"
+    "                           beside its table\n"
     "  --match=PATTERN          show only the entries whose name matches the glob\n"
     "                           (* ? [...]), in any case; repeatable: any of them\n"
     "  --type=TYPE              show only the entries of the type (PRG, SEQ, USR,\n"
@@ -190,7 +192,7 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     const bool may_take_value = name == "--unicode";
     const bool needs_value = name == "--jobs" || name == "--match" || name == "--type";
     const bool takes_value = may_take_value || needs_value;
-    const bool known = name == "--help" || name == "--version" || name == "--json" ||
+    const bool known = name == "--help" || name == "--version" || name == "--json" || name == "--html" ||
                        name == "--recursive" || name == "--quiet" ||
                        name == "--with-filename" || name == "--all" || name == "--check" || name == "--hash" ||
                        name == "--tsv" || name == "--csv" || name == "--summary" ||
@@ -206,7 +208,7 @@ int take_long_option(int argc, char** argv, int& i, run_options& options, text_s
     }
     if (name == "--help" || name == "--version") {
         if (action == ACTION_LIST) action = name == "--help" ? ACTION_HELP : ACTION_VERSION;
-    } else if (name == "--json" || name == "--tsv" || name == "--csv") {
+    } else if (name == "--json" || name == "--tsv" || name == "--csv" || name == "--html") {
         styles.push_back(name);
     } else if (name == "--match") {
         options.patterns.push_back(value);
@@ -320,6 +322,7 @@ int parse_command_line(int argc, char** argv, run_options& options, text_sink& s
     if (!styles.empty() && styles.front() == "--json") options.output.style = STYLE_JSON;
     if (!styles.empty() && styles.front() == "--tsv") options.output.style = STYLE_TSV;
     if (!styles.empty() && styles.front() == "--csv") options.output.style = STYLE_CSV;
+    if (!styles.empty() && styles.front() == "--html") options.output.style = STYLE_HTML;
     options.output.name_files = options.with_filename || options.recursive;
     if (!options.patterns.empty() || !options.types.empty()) {
         options.output.match = std::make_shared<const entry_match>(options.patterns, options.types,

@@ -114,11 +114,14 @@ public:
                 return progress_snapshot{turns_.written(), c.found, c.complete, turns_.current_path()};
             },
             [this] { turns_.interrupt(); });
+        // The style's run-level parts enclose every listing.
+        begin_run_output(options_.output, sink_);
         std::vector<std::thread> workers;
         for (unsigned i = 1; i < count; ++i) workers.emplace_back([this] { work(); });
         work();
         for (std::thread& t : workers) t.join();
         feed_.stop();
+        end_run_output(options_.output, sink_);
         watch.stop();
         return writer_.finish();
     }
@@ -131,7 +134,7 @@ private:
         // The files this worker took, listed in their order.
         std::vector<taken_item> batch;
         size_t next = 0;
-        while (turns_.wait_for_room()) {
+        while (turns_.wait_for_room(next < batch.size() ? batch[next].index : listing_turns::no_file)) {
             if (next == batch.size()) {
                 if (!feed_.take(batch)) return;
                 next = 0;

@@ -115,10 +115,13 @@ bool probe_matches(const uint8_t* probe, const kind_rule& rule) {
 #define RULE_BY_NAME(test) test, 0, nullptr, 0, 0, false, true
 #define RULE_PC64(letter) is_pc64, 0, pc64_header, sizeof pc64_header - 1, letter, false, false
 #define RULE_NONE nullptr, 0, nullptr, 0, 0, false, false
-#define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule, shape, group, name, extensions) \
+#define LUMBO_KIND_RULE_ROW(id, total, format, reader, rule, shape, group, name, extensions, \
+                            totals)                                                          \
     {KIND_##id, rule},
 #define LUMBO_RULE_ROW(id, rule) {KIND_##id, rule},
-#define LUMBO_KIND_READER(id, total, format, reader, rule, shape, group, name, extensions) reader,
+#define LUMBO_KIND_READER(id, total, format, reader, rule, shape, group, name, extensions, \
+                          totals)                                                          \
+    reader,
 #define LUMBO_NO_READER(id, rule)
 
 const kind_rule kind_rules[] = {LUMBO_KINDS(LUMBO_KIND_RULE_ROW, LUMBO_RULE_ROW)};

@@ -190,7 +190,7 @@ int walk_directory(disk_image& d, uint8_t track, uint8_t sector, listing_summary
         track = dir[link_track];
         sector = dir[link_sector];
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     return status;
 }
 
@@ -274,10 +274,11 @@ void emit_disk_entry(listing_output& out, const uint8_t* field, const char* type
 // sectors begin at image_offset, `image_bytes` of them with any error bytes
 // (0 when they come from raw tracks), or come from the GCR image.
 int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
-               uint64_t image_bytes, g64_image* g64, listing_summary& summary,
-               listing_output& out) {
+               uint64_t image_bytes, g64_image* g64, disk_source source,
+               listing_summary& summary, listing_output& out) {
     std::unique_ptr<disk_image> d(new disk_image);
     open_disk_image(*d, in, geometry, image_offset, g64);
+    if (source == DISK_PARTITION) d->image_end = image_bytes;
 
     // The header sector heads the directory chain: a link back to it is a
     // loop like any other.
@@ -288,7 +289,8 @@ int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, 
         return STATUS_READ_FAILED;
     }
     if (!disk_header_known(geometry, header)) {
-        tell_unsupported_format(out, static_cast<char>(header[disk_header_format]));
+        tell_unsupported_format(out, header[disk_header_format],
+                                source == DISK_IMAGE_FILE ? BYTE_AS_CHARACTER : BYTE_IN_HEX);
         return STATUS_UNSUPPORTED;
     }
     const bool wants_header = out.takes_disk_header();
@@ -340,14 +342,14 @@ int read_disk_dir(input& in, archive_kind kind, listing_summary& summary,
     const int64_t size = input_size(in);
     const uint64_t image_bytes = size > int64_t{image_offset} ? uint64_t(size - image_offset) : 0;
     return list_image(in, *geometry, image_offset, disk_tracks(*geometry, image_bytes, g64.get()),
-                      image_bytes, g64.get(), summary, out);
+                      image_bytes, g64.get(), DISK_IMAGE_FILE, summary, out);
 }
 
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
-                     listing_summary& summary, listing_output& out) {
+                     disk_source source, listing_summary& summary, listing_output& out) {
     summary = listing_summary{};
     const disk_geometry* geometry = disk_geometry_of(kind);
     if (!geometry || kind == KIND_X64 || is_gcr_kind(kind)) return STATUS_UNSUPPORTED;
     return list_image(in, *geometry, offset, disk_tracks_of(*geometry, size), size, nullptr,
-                      summary, out);
+                      source, summary, out);
 }

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 
+#include "formats/cbm.h"
 #include "formats/cbm_directory.h"
+#include "listing/messages.h"
 #include "listing/status.h"
 
 namespace {
@@ -77,17 +79,32 @@ uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t 
         return 0;
     }
     if (!record_block(block)) return chain_length(d, out, track, sector, status);
-    // At most 127 records, each a chain of at most every sector of the disk:
-    // the sum stays far below 2^32.
-    uint32_t length = 0;
+    // The records' data as they are read, one after another. Records may
+    // share sectors, but more than the disk's sectors hold cannot be data:
+    // then each sector counts once, and the sharing is told. The sum stays
+    // below 127 times the disk's bytes, far below 2^32.
+    sector_set taken{};
+    take_sector(d, taken, track, sector);
+    uint8_t shared_track = 0, shared_sector = 0;
+    uint32_t length = 0, unshared = 0;
     int record_status = 0;
     each_vlir_record(block + record_pairs, [&](uint8_t record_track, uint8_t record_sector) {
-        length += chain_length(d, out, record_track, record_sector, record_status);
-        return record_status == 0;
+        const uint32_t record_length =
+            chain_length(d, out, record_track, record_sector, record_status);
+        if (record_status != 0) return false;
+        length += record_length;
+        unshared += unshared_chain_length(d, record_track, record_sector, taken, shared_track,
+                                          shared_sector);
+        return true;
     });
     if (record_status != 0) {
         status = record_status;
         return 0;
+    }
+    if (length > d.layout.slot_count * cbm_block_bytes) {
+        tell_records_share_sectors(out, shared_track, shared_sector);
+        status = STATUS_READ_FAILED;
+        return unshared;
     }
     return length;
 }

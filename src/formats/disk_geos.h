@@ -39,8 +39,10 @@ void each_vlir_record(const uint8_t* pairs, Record record) {
 
 // Byte length of the VLIR file whose first block is at track and sector:
 // the data bytes of its record chains when that block is a record block,
-// otherwise the length of its chain as for any file. A chain that fails
-// gives 0, its message and status 2, as chain_length does.
+// each record counted whole, unless the sum is more than the disk's sectors
+// hold: then the records share sectors (told, status 2), and each sector
+// counts once. Otherwise the length of its chain as for any file. A chain
+// that fails gives 0, its message and status 2, as chain_length does.
 uint32_t vlir_length(disk_image& d, listing_output& out, uint8_t track, uint8_t sector,
                      int& status);
 

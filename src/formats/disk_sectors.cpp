@@ -28,6 +28,10 @@ void mark_read(disk_image& d, uint32_t slot) {
 
 void read_plain_link(disk_image& d, uint32_t slot) {
     sector_link& l = d.links[slot];
+    if (uint64_t{slot} * cbm_sector_bytes + cbm_sector_bytes > d.image_end) {
+        l.state = LINK_OUTSIDE;
+        return;
+    }
     uint8_t link[link_size];
     input& in = *d.in;
     if (read_at(in, d.image_offset + slot * cbm_sector_bytes, link, link_size)) {
@@ -89,6 +93,8 @@ const sector_link& link_of(disk_image& d, uint32_t slot) {
 void tell_unreadable(listing_output& out, const sector_link& l, uint8_t track, uint8_t sector) {
     if (l.state == LINK_UNREADABLE) {
         tell_unreadable_sector(out, track, sector);
+    } else if (l.state == LINK_OUTSIDE) {
+        tell_outside_partition(out, track, sector);
     } else {
         tell_read_failure(out, l.state == LINK_FAILED ? l.error : 0);
     }
@@ -161,6 +167,7 @@ void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t 
     d.in = &in;
     make_disk_layout(g, d.layout);
     d.image_offset = image_offset;
+    d.image_end = UINT64_MAX;
     d.g64 = g64;
     // Only the layout's slots are set, so a small disk touches little memory.
     for (uint32_t i = 0; i < d.layout.slot_count; ++i) {
@@ -172,16 +179,19 @@ void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t 
 
 namespace {
 
-enum sector_read : uint8_t { SECTOR_READ, SECTOR_CUT, SECTOR_UNREADABLE };
+enum sector_read : uint8_t { SECTOR_READ, SECTOR_CUT, SECTOR_UNREADABLE, SECTOR_OUTSIDE };
 
 sector_read read_sector_bytes(disk_image& d, uint8_t track, uint8_t sector, uint8_t* buffer,
                               size_t n) {
     input& in = *d.in;
     const uint32_t slot = sector_slot(d.layout, track, sector);
     if (!d.g64) {
-        if (!read_at(in, d.image_offset + ts_offset(d.layout, track, sector), buffer, n)) {
-            return SECTOR_CUT;
-        }
+        // A partition's last sector is read without the bytes past it.
+        const uint64_t at = ts_offset(d.layout, track, sector);
+        if (at + cbm_sector_bytes > d.image_end) return SECTOR_OUTSIDE;
+        const size_t inside = d.image_end - at < n ? static_cast<size_t>(d.image_end - at) : n;
+        if (!read_at(in, d.image_offset + at, buffer, inside)) return SECTOR_CUT;
+        memset(buffer + inside, 0, n - inside);
         mark_read(d, slot);
         return SECTOR_READ;
     }
@@ -217,6 +227,9 @@ int read_disk_sector(disk_image& d, listing_output& out, uint8_t track, uint8_t 
     switch (read_sector_bytes(d, track, sector, buffer, n)) {
         case SECTOR_READ: return STATUS_LISTED;
         case SECTOR_CUT: report_io_failure(*d.in, out); return STATUS_READ_FAILED;
+        case SECTOR_OUTSIDE:
+            tell_outside_partition(out, track, sector);
+            return STATUS_READ_FAILED;
         default:
             tell_unreadable_sector(out, track, sector);
             return STATUS_READ_FAILED;
@@ -316,4 +329,33 @@ bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, d
         sector = block[1];
     }
     return true;
+}
+
+bool take_sector(const disk_image& d, sector_set& taken, uint8_t track, uint8_t sector) {
+    const uint32_t slot = sector_slot(d.layout, track, sector);
+    const uint8_t bit = static_cast<uint8_t>(1u << (slot % 8));
+    const bool was = (taken.bits[slot / 8] & bit) != 0;
+    taken.bits[slot / 8] = static_cast<uint8_t>(taken.bits[slot / 8] | bit);
+    return was;
+}
+
+uint32_t unshared_chain_length(disk_image& d, uint8_t track, uint8_t sector, sector_set& taken,
+                               uint8_t& shared_track, uint8_t& shared_sector) {
+    // A sound chain: its memo counts its blocks, each linked to the next.
+    const uint32_t start = sector_slot(d.layout, track, sector);
+    const chain_memo& m = d.chains[start];
+    uint8_t t = track, s = sector;
+    for (uint32_t i = 0; i < m.blocks; ++i) {
+        if (take_sector(d, taken, t, s)) {
+            if (shared_track == 0) {
+                shared_track = t;
+                shared_sector = s;
+            }
+            return i * cbm_block_bytes;
+        }
+        const sector_link& l = d.links[sector_slot(d.layout, t, s)];
+        t = l.track;
+        s = l.sector;
+    }
+    return chain_bytes(m.blocks, d.links[m.end].sector);
 }

@@ -21,6 +21,7 @@ enum link_state : uint8_t {
     LINK_ENDED,       // the image ends before the sector's link
     LINK_FAILED,      // the system refused the read; `error` says why
     LINK_UNREADABLE,  // the G64's track does not give the sector
+    LINK_OUTSIDE,     // the sector lies past the partition's bytes
 };
 
 struct sector_link {
@@ -50,6 +51,9 @@ struct disk_image {
     input* in;
     disk_layout layout;
     uint32_t image_offset;  // the bytes before track 1, sector 0 of plain sectors
+    // The bytes of plain sectors from image_offset on that are the disk's:
+    // a partition's, or UINT64_MAX for all the input holds.
+    uint64_t image_end;
     g64_image* g64;         // null for plain sectors
     sector_link links[disk_max_slots];
     chain_memo chains[disk_max_slots];
@@ -57,7 +61,7 @@ struct disk_image {
 };
 
 // Sets up an image of the drive over the input: plain sectors from
-// image_offset on, or the tracks of an opened G64.
+// image_offset on, as far as the input goes, or the tracks of an opened G64.
 void open_disk_image(disk_image& d, input& in, const disk_geometry& g, uint32_t image_offset,
                      g64_image* g64);
 
@@ -101,3 +105,20 @@ uint32_t chain_length(disk_image& d, listing_output& out, uint8_t track, uint8_t
 // length chain_length gave). False when a sector cannot be read or the
 // chain ends before them.
 bool hash_chain(disk_image& d, uint8_t track, uint8_t sector, uint32_t length, data_hash& hash);
+
+// A set of the image's sectors, one bit per slot.
+struct sector_set {
+    uint8_t bits[(disk_max_slots + 7) / 8];
+};
+
+// Whether the slot of track and sector (in the layout) is in the set; adds it.
+bool take_sector(const disk_image& d, sector_set& taken, uint8_t track, uint8_t sector);
+
+// For a chain that chain_length has found sound, one of several chains
+// that are to share no sector: the bytes of its blocks up to the first one
+// already in `taken`, each block before it added to the set. Reaching a
+// taken block sets `shared_track` and `shared_sector` to it (when
+// `shared_track` is still 0) and gives the whole blocks before it, so that
+// every sector is counted once.
+uint32_t unshared_chain_length(disk_image& d, uint8_t track, uint8_t sector, sector_set& taken,
+                               uint8_t& shared_track, uint8_t& shared_sector);

@@ -7,6 +7,7 @@
 
 #include "formats/disk_geometry.h"
 #include "formats/g64.h"
+#include "formats/readers.h"
 #include "io/input.h"
 #include "listing/entry.h"
 #include "listing/output.h"
@@ -14,10 +15,11 @@
 // Lists the directory of a disk of `tracks` tracks of the drive whose
 // sectors begin at image_offset, `image_bytes` of them with any error bytes
 // (0 when they come from raw tracks), or come from the GCR image: a status,
-// having told what failed.
+// having told what failed, a byte in the texts of a disk of no file of its
+// own in hex. A partition's sectors past its image_bytes are told, not read.
 int list_image(input& in, const disk_geometry& geometry, uint32_t image_offset, uint8_t tracks,
-               uint64_t image_bytes, g64_image* g64, listing_summary& summary,
-               listing_output& out);
+               uint64_t image_bytes, g64_image* g64, disk_source source,
+               listing_summary& summary, listing_output& out);
 
 // Hands one directory entry (its 16-byte name field at `field`) to the
 // output: the name up to its first zero or padding byte, all 16 stored

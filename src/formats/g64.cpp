@@ -250,6 +250,13 @@ int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, ui
     return found.data_bit[sector];
 }
 
+int gcr_header_track(const uint8_t* gcr, size_t length) {
+    const ring r{gcr, length * 8, false};
+    uint8_t h[header_block_bytes];
+    if (!decode(r, 0, h, header_block_bytes) || h[0] != header_block_id) return -1;
+    return (h[2] ^ h[3] ^ h[4] ^ h[5]) == h[1] ? h[3] : -1;
+}
+
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data) {
     const ring r{gcr, length * 8, true};
     if (bit < 0 || static_cast<size_t>(bit) >= r.bits) return false;

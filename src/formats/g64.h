@@ -40,6 +40,11 @@ void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_
 int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sector,
                             int32_t after, uint8_t* data);
 
+// The track that the header block of `length` GCR bytes (from its first
+// bit on) names, when its codes are valid and its checksum holds; -1
+// otherwise.
+int gcr_header_track(const uint8_t* gcr, size_t length);
+
 // Decodes the data block at `bit`: true and the 256 data bytes when it is a
 // data block whose codes are all valid and whose checksum holds.
 bool gcr_decode_data(const uint8_t* gcr, size_t length, int32_t bit, uint8_t* data);

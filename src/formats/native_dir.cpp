@@ -55,7 +55,7 @@ const size_t dir_buffer_size = sector_size + 2;
 
 const uint8_t type_subdir = 6;
 
-enum native_link_state : uint8_t { N_UNREAD, N_READ, N_ENDED, N_FAILED };
+enum native_link_state : uint8_t { N_UNREAD, N_READ, N_ENDED, N_FAILED, N_OUTSIDE };
 
 struct native_link {
     uint8_t track;
@@ -77,6 +77,7 @@ struct native_chain {
 struct native_partition {
     input* in;
     uint64_t offset;
+    uint64_t end;     // the bytes from offset on that are the partition's
     uint32_t tracks;  // links to a higher track are illegal
     uint8_t entered[native_max_slots / 8];  // by a directory walk
     native_link links[native_max_slots];
@@ -94,6 +95,10 @@ uint32_t slot_of(uint8_t track, uint8_t sector) {
     return (uint32_t{track} - 1) * native_sectors_per_track + sector;
 }
 
+bool outside(const native_partition& p, uint32_t slot) {
+    return uint64_t{slot} * sector_size + sector_size > p.end;
+}
+
 // The offset of a byte of a sector.
 input_offset sector_at(const native_partition& p, uint32_t slot, uint32_t within) {
     return p.offset + input_offset{slot} * sector_size + within;
@@ -102,6 +107,10 @@ input_offset sector_at(const native_partition& p, uint32_t slot, uint32_t within
 const native_link& link_of(native_partition& p, uint32_t slot) {
     native_link& l = p.links[slot];
     if (l.state != N_UNREAD) return l;
+    if (outside(p, slot)) {
+        l = native_link{0, 0, N_OUTSIDE, 0};
+        return l;
+    }
     uint8_t link[2];
     if (read_at(*p.in, sector_at(p, slot, 0), link, sizeof link)) {
         l = native_link{link[0], link[1], N_READ, 0};
@@ -162,8 +171,13 @@ void walk_chain(native_partition& p, uint32_t start) {
     }
 }
 
-void tell_unread(listing_output& out, const native_link& l) {
-    tell_read_failure(out, l.state == N_FAILED ? l.error : 0);
+// Why the sector at track and sector, whose link is l, was not read.
+void tell_unread(listing_output& out, const native_link& l, uint8_t track, uint8_t sector) {
+    if (l.state == N_OUTSIDE) {
+        tell_outside_partition(out, track, sector);
+    } else {
+        tell_read_failure(out, l.state == N_FAILED ? l.error : 0);
+    }
 }
 
 // The byte length of a file from its first block; 0 and status 2, told, for
@@ -179,7 +193,7 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
     const uint32_t start = slot_of(track, sector);
     const native_link& first = link_of(p, start);
     if (first.state != N_READ) {
-        tell_unread(out, first);
+        tell_unread(out, first, track, sector);
         status = STATUS_READ_FAILED;
         return 0;
     }
@@ -196,7 +210,7 @@ uint32_t chain_length(native_partition& p, listing_output& out, uint8_t track, u
     } else if (m.how == C_LOOP) {
         tell_chain_loops(out, end.track, end.sector);
     } else {
-        tell_unread(out, p.links[next_slot(p, m.end)]);
+        tell_unread(out, p.links[next_slot(p, m.end)], end.track, end.sector);
     }
     status = STATUS_READ_FAILED;
     return 0;
@@ -217,6 +231,10 @@ int enter_sector(native_partition& p, listing_output& out, uint8_t track, uint8_
         return STATUS_READ_FAILED;
     }
     p.entered[slot / 8] = static_cast<uint8_t>(p.entered[slot / 8] | mask);
+    if (outside(p, slot)) {
+        tell_outside_partition(out, track, sector);
+        return STATUS_READ_FAILED;
+    }
     if (!read_at(*p.in, sector_at(p, slot, 0), buffer, n)) {
         report_io_failure(*p.in, out);
         return STATUS_READ_FAILED;
@@ -277,10 +295,12 @@ void native_partition_free::operator()(native_partition* p) const {
     delete p;
 }
 
-native_partition_ptr open_native_partition(input& in, uint64_t offset, uint64_t size) {
+native_partition_ptr open_native_partition(input& in, uint64_t offset, uint64_t size,
+                                           bool within) {
     native_partition_ptr p(new native_partition);
     p->in = &in;
     p->offset = offset;
+    p->end = within ? size : UINT64_MAX;
     const uint64_t track_bytes = uint64_t{native_sectors_per_track} * sector_size;
     const uint64_t tracks = (size + track_bytes - 1) / track_bytes;
     p->tracks = static_cast<uint32_t>(tracks < native_max_tracks ? tracks : native_max_tracks);
@@ -300,7 +320,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
     uint8_t header[header_read_size];
     if (enter_sector(p, out, track, sector, header, header_read_size) != STATUS_LISTED) return STATUS_READ_FAILED;
     if (header[header_mark] != mark_h) {
-        tell_unsupported_format(out, static_cast<char>(header[header_mark]));
+        tell_unsupported_format(out, header[header_mark], BYTE_IN_HEX);
         return STATUS_UNSUPPORTED;
     }
     // A damaged file is listed with length 0 and hides nothing after it.
@@ -352,7 +372,7 @@ int read_native_directory(native_partition& p, uint8_t track, uint8_t sector,
         t = dir[0];
         s = dir[1];
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     // The root's listing tells the whole partition's problems.
     if (out.checks() && track == native_root_track && sector == native_root_sector) {
         check_native_partition(*p.in, p.offset, p.tracks, out);
@@ -382,7 +402,7 @@ int read_dnp_dir(input& in, archive_kind /*kind*/, listing_summary& summary,
                  listing_output& out) {
     summary = listing_summary{};
     const long size = input_size(in);
-    native_partition_ptr p = open_native_partition(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0);
+    native_partition_ptr p = open_native_partition(in, 0, size > 0 ? static_cast<uint64_t>(size) : 0, false);
     return read_native_directory(*p, native_root_track, native_root_sector, summary, out,
                                  nullptr);
 }

@@ -35,8 +35,11 @@ using native_partition_ptr = std::unique_ptr<native_partition, native_partition_
 
 // A native partition of `size` bytes (at most 255 tracks of it are read)
 // from `offset` on. One record serves every directory of the partition, so
-// that no sector serves two directories and chains are walked once.
-native_partition_ptr open_native_partition(input& in, uint64_t offset, uint64_t size);
+// that no sector serves two directories and chains are walked once. A
+// partition `within` a larger file (a CMD FD image's) is read within its
+// size: a sector past it is told, not read.
+native_partition_ptr open_native_partition(input& in, uint64_t offset, uint64_t size,
+                                           bool within);
 
 // Lists the directory whose header is at track and sector: one entry per
 // file, a subdirectory with type DIR and, when `subdirs` is given, also

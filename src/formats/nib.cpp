@@ -95,5 +95,6 @@ int read_nib_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         report_io_failure(in, out);
         return STATUS_READ_FAILED;
     }
-    return list_image(in, geometry, 0, geometry.tracks, 0, image.get(), summary, out);
+    return list_image(in, geometry, 0, geometry.tracks, 0, image.get(), DISK_DECODED, summary,
+                      out);
 }

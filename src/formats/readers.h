@@ -18,7 +18,8 @@
 #define RULE_BY_NAME(test) RULE_TEST(test)
 #define RULE_PC64(letter)
 #define RULE_NONE
-#define LUMBO_DECLARE_KIND(id, total, format, reader, rule, shape, group, name, extensions) \
+#define LUMBO_DECLARE_KIND(id, total, format, reader, rule, shape, group, name, extensions, \
+                           totals)                                                          \
     int reader(input& in, archive_kind kind, listing_summary& summary, listing_output& out); rule
 #define LUMBO_DECLARE_RULE(id, rule) rule
 
@@ -34,8 +35,16 @@ LUMBO_KINDS(LUMBO_DECLARE_KIND, LUMBO_DECLARE_RULE)
 #undef LUMBO_DECLARE_KIND
 #undef LUMBO_DECLARE_RULE
 
+// What holds a disk's sectors.
+enum disk_source : uint8_t {
+    DISK_IMAGE_FILE,  // a file of its own, read as far as it goes
+    DISK_PARTITION,   // a part of a larger file, read within its own bytes
+    DISK_DECODED,     // decoded from raw tracks or rebuilt out of other files
+};
+
 // A plain sector image of the drive of a D64, D71 or D81 kind, `size`
 // bytes that begin `offset` bytes into the input: a partition of a CMD FD
-// image.
+// image, whose sectors past those bytes are told, not read, or a disk
+// rebuilt out of other files.
 int read_disk_dir_at(input& in, archive_kind kind, uint32_t offset, uint64_t size,
-                     listing_summary& summary, listing_output& out);
+                     disk_source source, listing_summary& summary, listing_output& out);

@@ -83,7 +83,7 @@ struct tape_walk {
     uint32_t expected_length;
     bool data_file_open;
     uint8_t data_header[tap_kept_bytes];
-    uint32_t data_header_offset;
+    uint64_t data_header_offset;
     uint32_t data_blocks;
     tap_checks& checks;
     // With --hash a program waits for its data block, and a data file's
@@ -91,7 +91,7 @@ struct tape_walk {
     bool hashing = false;
     bool program_pending = false;
     uint8_t program_header[tap_kept_bytes] = {};
-    uint32_t program_offset = 0;
+    uint64_t program_offset = 0;
     uint32_t program_length = 0;
     data_hash file_hash;
     const char* file_fault = nullptr;  // why the data file has no digests
@@ -101,7 +101,7 @@ const char* const missing_data = "its data block is missing";
 const char* const damaged_data = "both copies of a data block fail their checksum";
 
 // The entry of a header; with --hash its digests, or why there are none.
-void list_header(tape_walk& walk, const uint8_t* header, uint32_t offset, const char* type,
+void list_header(tape_walk& walk, const uint8_t* header, uint64_t offset, const char* type,
                  uint32_t length, const data_digests* digests = nullptr,
                  const char* why = nullptr) {
     const uint32_t whole_blocks = blocks_down_plus_one(length);
@@ -142,7 +142,9 @@ void close_program(tape_walk& walk, const tap_block* data, const char* why) {
                 data ? &data->digests : nullptr, why);
 }
 
-void take_sound(tape_walk& walk, const tap_block& block) {
+// `after_pilot`: the block follows the one before it as the ROM writes a
+// program's data after its header, with only a pilot between.
+void take_sound(tape_walk& walk, const tap_block& block, bool after_pilot) {
     const uint32_t payload = block.length - 1;
     const uint8_t type = block.kept[rom_type];
     const bool header_shaped =
@@ -151,8 +153,10 @@ void take_sound(tape_walk& walk, const tap_block& block) {
     if (walk.expect_data) {
         walk.expect_data = false;
         // A program's data block, unless it is a header where the data
-        // should have been (turbo-loaded data leaves none).
-        if (!header_shaped || (walk.expected_known && payload == walk.expected_length)) {
+        // should have been (turbo-loaded data leaves none): of another
+        // length than the data, or of its length after other pulses.
+        if (!header_shaped ||
+            (walk.expected_known && payload == walk.expected_length && after_pilot)) {
             walk.checks.data_found();
             close_program(walk, &block, nullptr);
             return;
@@ -213,17 +217,21 @@ void take_pair(tape_walk& walk, const tap_block* first, const tap_block* repeat)
     const tap_block* sound = first && tap_block_sound(*first)     ? first
                              : repeat && tap_block_sound(*repeat) ? repeat
                                                                   : nullptr;
+    // The repeat follows its first copy; what came before the pair is told
+    // by the first.
+    const bool after_pilot = first ? first->after_pilot : repeat && repeat->after_pilot;
     if (sound) {
-        take_sound(walk, *sound);
+        take_sound(walk, *sound, after_pilot);
         return;
     }
     // Where a program's data is due, a damaged block is that data, unless
-    // it is a header's size and the data is not.
-    const uint32_t offset = first ? first->offset : repeat->offset;
+    // it is a header's size and the data is not, or other pulses came first.
+    const uint64_t offset = first ? first->offset : repeat->offset;
     if (walk.expect_data) {
         walk.expect_data = false;
         const bool sized = header_sized(first) || header_sized(repeat);
-        if (!sized || (walk.expected_known && walk.expected_length == rom_header_size)) {
+        if (!sized ||
+            (walk.expected_known && walk.expected_length == rom_header_size && after_pilot)) {
             walk.checks.block_failed(offset, true);
             close_program(walk, nullptr, damaged_data);
             return;
@@ -292,7 +300,7 @@ int read_tap_dir(input& in, archive_kind, listing_summary& summary, listing_outp
     if (walk.expect_data) checks.data_missing();
     close_program(walk, nullptr, missing_data);
     close_data_file(walk);
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     if (input_error(in) != 0) {
         report_io_failure(in, out);
         return STATUS_READ_FAILED;

@@ -30,6 +30,7 @@ const size_t exact_cycles_size = 3;
 const uint8_t half_wave_version = 2;
 
 const uint8_t first_countdown = 0x89;
+const uint8_t countdown_size = 9;
 const uint8_t repeat_countdown = 0x09;
 // The low seven bits of the countdown run down to 1.
 const uint8_t countdown_bits = 0x7F;
@@ -95,11 +96,15 @@ constexpr stored_pair_bits stored_bit = make_stored_pair_bits();
 // A byte's pulses: the mark, and a pair for each bit and for the parity.
 const size_t frame_pulses = 20;
 
+// Pulses other than a pilot's that may come between two blocks the ROM
+// writes one after the other: the countdown's, and as many again of noise.
+const uint64_t foreign_after_pilot = 2 * countdown_size * frame_pulses;
+
 // Moves past the bytes taken and takes what the input has at hand next.
 bool refill(tap_decoder& d) {
     skip_bytes(*d.in, d.used);
     note_examined(*d.in, d.base, d.used);
-    d.base += static_cast<uint32_t>(d.used);
+    d.base += d.used;
     d.used = 0;
     d.bytes = bytes_at_hand(*d.in, d.count);
     if (d.count != 0) return true;
@@ -134,13 +139,13 @@ inline bool next_cycles(tap_decoder& d, uint32_t& cycles) {
     return true;
 }
 
-inline tap_pulse_class next_pulse(tap_decoder& d, uint32_t& offset) {
+inline tap_pulse_class next_pulse(tap_decoder& d, uint64_t& offset) {
     if (d.pulse_held) {
         d.pulse_held = false;
         offset = d.held_offset;
         return d.held_class;
     }
-    offset = d.base + static_cast<uint32_t>(d.used);
+    offset = d.base + d.used;
     uint32_t cycles;
     if (!next_cycles(d, cycles)) return TAP_PULSE_NONE;
     if (d.version == half_wave_version) {
@@ -148,28 +153,30 @@ inline tap_pulse_class next_pulse(tap_decoder& d, uint32_t& offset) {
         if (!next_cycles(d, second)) return TAP_PULSE_NONE;
         cycles += second;
     }
-    return class_of(cycles / cycles_per_unit);
+    const tap_pulse_class c = class_of(cycles / cycles_per_unit);
+    if (c != TAP_PULSE_SHORT) ++d.foreign;
+    return c;
 }
 
-void hold_pulse(tap_decoder& d, tap_pulse_class c, uint32_t offset) {
+void hold_pulse(tap_decoder& d, tap_pulse_class c, uint64_t offset) {
     d.pulse_held = true;
     d.held_class = c;
     d.held_offset = offset;
 }
 
-// Whether any of the eight stored bytes at `p` is 0 or a long pulse's
-// (0x4A to 0x64), each byte tested in its own lane without a carry into
-// the next: a zero byte borrows into its top bit, and for the range, the
-// low seven bits of each byte are added to and taken from constants that
-// keep every lane under 256.
-inline bool may_stop_skip(const uint8_t* p) {
+// Whether any of the eight stored bytes at `p` is a long pulse's (0x4A to
+// 0x64) or, with `zero_stops`, 0, each byte tested in its own lane without
+// a carry into the next: a zero byte borrows into its top bit, and for the
+// range, the low seven bits of each byte are added to and taken from
+// constants that keep every lane under 256.
+inline bool may_stop_skip(const uint8_t* p, bool zero_stops) {
     static_assert(long_least > 0 && long_most < 0x80, "the range test takes bytes below 0x80");
     const uint64_t ones = ~uint64_t{0} / 0xFF;  // 0x0101...01
     const uint64_t top = ones * 0x80;
     const uint64_t low7 = ones * 0x7F;
     uint64_t x;
     memcpy(&x, p, sizeof x);
-    const uint64_t zero = (x - ones) & ~x & top;
+    const uint64_t zero = zero_stops ? (x - ones) & ~x & top : 0;
     const uint64_t seven = x & low7;
     const uint64_t below_most = ones * (0x7F + long_most + 1) - seven;
     const uint64_t above_least = seven + ones * (0x7F - (long_least - 1));
@@ -177,20 +184,45 @@ inline bool may_stop_skip(const uint8_t* p) {
     return (zero | in_range) != 0;
 }
 
+// How many of the eight stored bytes at `p` are no short pulse's (0x24 to
+// 0x36), by the lanes of may_stop_skip.
+inline unsigned not_short(const uint8_t* p) {
+    static_assert(short_least > 0 && medium_least < 0x80, "the range test takes bytes below 0x80");
+    const uint64_t ones = ~uint64_t{0} / 0xFF;
+    const uint64_t top = ones * 0x80;
+    const uint64_t low7 = ones * 0x7F;
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    const uint64_t seven = x & low7;
+    const uint64_t below_most = ones * (0x7F + medium_least) - seven;
+    const uint64_t above_least = seven + ones * (0x7F - (short_least - 1));
+    const uint64_t in_range = below_most & ~x & above_least & top;
+    // A pilot's words are all short, a gap's or a hole's none: the lanes
+    // are counted only in between.
+    if (in_range == top) return 0;
+    if (in_range == 0) return sizeof x;
+    return sizeof x - static_cast<unsigned>(__builtin_popcountll(in_range));
+}
+
 // Between blocks most pulses are the pilot's: until a long pulse (or the
 // escape of an exact length) comes, nothing can begin a byte, so those
 // pulses are passed over in a tight loop. Not for half-waves, which only
-// make a class in pairs.
+// make a class in pairs. In version 0 a 0 is an overflow, no long pulse,
+// and is passed over too (a silence of gigabytes is a hole of zeros).
 void skip_to_long(tap_decoder& d) {
     if (d.pulse_held || d.version == half_wave_version) return;
+    const bool zero_stops = d.version != 0;
     for (;;) {
         // Eight pulses at a time while none of them can stop the skip.
-        while (d.count - d.used >= sizeof(uint64_t) && !may_stop_skip(d.bytes + d.used)) {
+        while (d.count - d.used >= sizeof(uint64_t) &&
+               !may_stop_skip(d.bytes + d.used, zero_stops)) {
+            d.foreign += not_short(d.bytes + d.used);
             d.used += sizeof(uint64_t);
         }
         while (d.used < d.count) {
             const uint8_t value = d.bytes[d.used];
-            if (value == 0 || (value >= long_least && value <= long_most)) return;
+            if ((value == 0 && zero_stops) || (value >= long_least && value <= long_most)) return;
+            if (stored_class.of[value] != TAP_PULSE_SHORT) ++d.foreign;
             ++d.used;
         }
         if (!refill(d)) return;
@@ -200,7 +232,7 @@ void skip_to_long(tap_decoder& d) {
 // One bit as a pulse pair: 0, 1, or -1 when the pair is no bit. A long
 // pulse may begin the next byte mark and is put back.
 int next_bit(tap_decoder& d) {
-    uint32_t offset;
+    uint64_t offset;
     const tap_pulse_class first = next_pulse(d, offset);
     if (first != TAP_PULSE_SHORT && first != TAP_PULSE_MEDIUM) {
         if (first == TAP_PULSE_LONG) hold_pulse(d, first, offset);
@@ -241,8 +273,9 @@ inline bool whole_byte_at_hand(tap_decoder& d, tap_frame& frame) {
     ones ^= ones >> 4;
     ones ^= ones >> 2;
     ones ^= ones >> 1;
-    frame = tap_frame{d.base + static_cast<uint32_t>(d.used), value, (ones & 1) == 1, d.adjacent};
+    frame = tap_frame{d.base + d.used, value, (ones & 1) == 1, d.adjacent};
     d.used += frame_pulses;
+    d.foreign += frame_pulses;
     d.adjacent = true;
     return true;
 }
@@ -257,13 +290,13 @@ frame_event next_frame(tap_decoder& d, tap_frame& frame) {
     if (whole_byte_at_hand(d, frame)) return FRAME_BYTE;
     for (;;) {
         if (!d.adjacent) skip_to_long(d);
-        uint32_t offset;
+        uint64_t offset;
         const tap_pulse_class mark = next_pulse(d, offset);
         if (mark == TAP_PULSE_NONE) return FRAME_NONE;
         const bool adjacent = d.adjacent;
         d.adjacent = false;
         if (mark != TAP_PULSE_LONG) continue;
-        uint32_t second_offset;
+        uint64_t second_offset;
         const tap_pulse_class second = next_pulse(d, second_offset);
         if (second == TAP_PULSE_SHORT && adjacent) return FRAME_END_MARK;
         if (second == TAP_PULSE_LONG) hold_pulse(d, second, second_offset);
@@ -363,6 +396,7 @@ void take_prefix(tap_decoder& d, const tap_block& block) {
 
 bool tap_next_block(tap_decoder& d, tap_block& block) {
     tap_frame frame;
+    d.foreign = 0;
     for (;;) {
         const frame_event event = next_frame(d, frame);
         if (event == FRAME_NONE) return false;
@@ -380,6 +414,7 @@ bool tap_next_block(tap_decoder& d, tap_block& block) {
     block.sum = 0;
     block_feed feed;
     if (d.hashing && d.prefixed) feed.hash.update(d.prefix, sizeof d.prefix);
+    block.after_pilot = d.foreign <= foreign_after_pilot;
     for (;;) {
         // Most of a tape is the bytes of its blocks, each right after the
         // one before: those at hand are taken in this loop alone.

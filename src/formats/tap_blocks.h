@@ -16,7 +16,7 @@ const size_t tap_kept_bytes = 193;
 // mark or the first pulse that breaks a byte's framing.
 struct tap_block {
     bool repeat;      // the repeat's countdown (0x09 ... 0x01), not the first copy's
-    uint32_t offset;  // the file offset of the countdown's first pulse
+    uint64_t offset;  // the file offset of the countdown's first pulse
     uint32_t length;  // bytes after the countdown, the checksum included
     uint8_t kept[tap_kept_bytes];  // the first of them
     bool first_sound;   // the first byte's parity bit agrees with its bits
@@ -26,6 +26,10 @@ struct tap_block {
     // With the decoder's `hashing`: the digests of every byte but the last
     // (the checksum), after the load address of the program header before.
     data_digests digests;
+    // Since the block before, only a pilot's short pulses (and a little
+    // noise) came before the countdown: the ROM writes a program's data so,
+    // right after its header, where a turbo loader's pulses break in.
+    bool after_pilot;
 };
 
 // A copy that can be trusted: whole, every parity bit right, the checksum
@@ -42,7 +46,7 @@ enum tap_pulse_class : uint8_t {
 
 // One byte as framed on tape.
 struct tap_frame {
-    uint32_t offset;  // of its byte mark's first pulse
+    uint64_t offset;  // of its byte mark's first pulse
     uint8_t value;
     bool parity_sound;
     bool adjacent;  // it follows the byte before it with no pulse between
@@ -56,12 +60,12 @@ struct tap_decoder {
     const uint8_t* bytes;
     size_t count;   // bytes at hand
     size_t used;    // of them, taken
-    uint32_t base;  // the file offset of bytes[0]
+    uint64_t base;  // the file offset of bytes[0]
     uint8_t version;
     bool adjacent;  // the next pulse directly follows a whole byte
     bool pulse_held;
     tap_pulse_class held_class;
-    uint32_t held_offset;
+    uint64_t held_offset;
     bool frame_held;
     tap_frame held_frame;
     // Each block's digests are taken. A sound program header's load address
@@ -70,6 +74,7 @@ struct tap_decoder {
     bool hashing;
     bool prefixed;
     uint8_t prefix[2];
+    uint64_t foreign;  // pulses since the last block that are no pilot's
 };
 
 // Starts at the input's position, the first pulse; `version` is the TAP

@@ -214,7 +214,7 @@ int read_zipcode_file_dir(input& in, const zipfile_part_scan* scans, int scan_co
         tell(out, "the parts end %u of the %u files", ends.found, files);
         status = STATUS_READ_FAILED;
     }
-    summary.blocks_now = summary.blocks;
+    count_now_as_blocks(summary);
     return status;
 }
 

@@ -42,10 +42,11 @@ void header_line(const c64_directory& dir, std::vector<uint8_t>& program) {
                             : c64_header_name_capacity;
     for (size_t i = 0; i < name; ++i) program.push_back(unshifted_blank(dir.header_name[i]));
     program.push_back('"');
-    program.push_back(' ');
     const size_t tail = dir.header_tail_length < c64_header_tail_capacity
                             ? dir.header_tail_length
                             : c64_header_tail_capacity;
+    // A header of no tail (a tape's name) ends at its quote.
+    if (tail > 0) program.push_back(' ');
     for (size_t i = 0; i < tail; ++i) program.push_back(unshifted_blank(dir.header_tail[i]));
     program.push_back(0);
 }

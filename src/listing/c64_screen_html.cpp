@@ -74,7 +74,9 @@ std::string c64_screen_css() {
 
 void write_c64_screen_html(const c64_screen& screen, bool lower_case, text_sink& sink,
                            size_t min_rows) {
-    const char start[] = "<pre class=\"c64\">";
+    // The parser drops a line end right after the start tag: so a blank
+    // first row stays one.
+    const char start[] = "<pre class=\"c64\">\n";
     sink.write(sink_out, start, sizeof start - 1);
     size_t end = screen.rows();
     if (end - screen.first_row() < min_rows) end = screen.first_row() + min_rows;

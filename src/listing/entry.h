@@ -15,7 +15,7 @@
 struct tape_entry_facts {
     uint16_t start;
     uint16_t end;  // one past the last byte
-    uint32_t offset;
+    uint64_t offset;
 };
 
 // What a loose program file tells beside the common columns: its load
@@ -107,7 +107,17 @@ struct tape_name_facts {
     char name[tape_name_size + 1];
 };
 
+// The true totals of one listed file, which never wrap.
+struct whole_totals {
+    uint64_t files;
+    uint64_t blocks;
+    uint64_t blocks_now;
+    uint64_t length;
+};
+
 // Totals of one listed file; each reader zeroes it before reading anything.
+// The classic counts wrap as the totals line keeps them; `whole` holds the
+// true ones beside them.
 struct listing_summary {
     uint16_t files;
     uint16_t blocks;
@@ -119,17 +129,38 @@ struct listing_summary {
     cartridge_facts cartridge{};
     const tape_summary_facts* tape = nullptr;  // null for the kinds without these facts
     tape_name_facts tape_name{};
+    whole_totals whole{};
 };
 
-// Adds one entry to the totals; the counts wrap at 16 bits, as the totals
-// line shows them.
+// Adds one entry to the totals; the classic counts wrap at 16 bits (the
+// length at 32), as the totals line keeps them, the whole ones do not.
 inline void count_entry(listing_summary& summary, uint32_t length, uint16_t blocks,
                         uint16_t now) {
     summary.files = static_cast<uint16_t>(summary.files + 1);
     summary.length += length;
     summary.blocks = static_cast<uint16_t>(summary.blocks + blocks);
     summary.blocks_now = static_cast<uint16_t>(summary.blocks_now + now);
+    ++summary.whole.files;
+    summary.whole.length += length;
+    summary.whole.blocks += blocks;
+    summary.whole.blocks_now += now;
 }
+
+// For the kinds that store no packed size: the blocks now are the blocks.
+inline void count_now_as_blocks(listing_summary& summary) {
+    summary.blocks_now = summary.blocks;
+    summary.whole.blocks_now = summary.whole.blocks;
+}
+
+// The counts of the table's totals line: as the classic fields keep them
+// (16 bits, the blocks signed; the length 32), or the true ones.
+struct totals_line_counts {
+    long long files;
+    long long length;
+    long long blocks;
+    long long blocks_now;
+};
+totals_line_counts totals_line_of(const listing_summary& summary, bool wrapped);
 
 // The saving factor of the totals line: the quotient in 32 bits, the
 // subtraction in 16.

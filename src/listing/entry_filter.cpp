@@ -129,6 +129,7 @@ void entry_filter::totals(archive_kind kind, const listing_summary& summary) {
     passed.blocks = passed_.blocks;
     passed.blocks_now = passed_.blocks_now;
     passed.length = passed_.length;
+    passed.whole = passed_.whole;
     shown_->totals(kind, passed);
 }
 

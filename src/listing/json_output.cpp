@@ -114,11 +114,13 @@ void json_output::summary_line(archive_kind kind, int status) {
         line += ", \"format\": null, \"kind\": null, \"version\": null";
         summary_ = listing_summary{};
     }
-    line += ", \"files\": " + json_number(summary_.files) +
-            ", \"blocks\": " + json_number(static_cast<int16_t>(summary_.blocks)) +
-            ", \"length\": " + json_number(summary_.length) +
+    // The true totals, which never wrap; the saving factor is the line's.
+    const whole_totals& whole = summary_.whole;
+    line += ", \"files\": " + json_number(static_cast<long long>(whole.files)) +
+            ", \"blocks\": " + json_number(static_cast<long long>(whole.blocks)) +
+            ", \"length\": " + json_number(static_cast<long long>(whole.length)) +
             ", \"sf\": " + json_number(summary_saving_factor(summary_)) +
-            ", \"now\": " + json_number(static_cast<int16_t>(summary_.blocks_now)) +
+            ", \"now\": " + json_number(static_cast<long long>(whole.blocks_now)) +
             ", \"stub_blocks\": " + json_number(summary_.stub_blocks) +
             ", \"status\": " + json_number(status) + ", \"messages\": [";
     for (size_t i = 0; i < messages_.size(); ++i) {

@@ -2,8 +2,8 @@
 // from the one list of kinds.
 #include "listing/kind.h"
 
-#define LUMBO_KIND_INFO(id, total, format, reader, rule, shape, group, name, extensions) \
-    {total, format, LISTS_##shape, GROUP_##group, name, extensions},
+#define LUMBO_KIND_INFO(id, total, format, reader, rule, shape, group, name, extensions, totals) \
+    {total, format, LISTS_##shape, GROUP_##group, name, extensions, TOTALS_##totals},
 #define LUMBO_KIND_NO_INFO(id, rule)
 
 const kind_info kind_infos[] = {LUMBO_KINDS(LUMBO_KIND_INFO, LUMBO_KIND_NO_INFO)};
@@ -19,4 +19,8 @@ bool lists_as_partitions(archive_kind kind) {
 
 bool known_by_name(archive_kind kind) {
     return kind < KIND_UNKNOWN && kind_infos[kind].shape == LISTS_NAMED;
+}
+
+bool keeps_wrapped_totals(archive_kind kind) {
+    return kind < KIND_UNKNOWN && kind_infos[kind].totals == TOTALS_WRAPPED;
 }

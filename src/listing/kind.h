@@ -6,7 +6,8 @@
 
 #include "listing/kind_list.h"
 
-#define LUMBO_KIND_ENUMERATOR(id, total, format, reader, rule, shape, group, name, extensions) \
+#define LUMBO_KIND_ENUMERATOR(id, total, format, reader, rule, shape, group, name, extensions, \
+                              totals)                                                          \
     KIND_##id,
 #define LUMBO_KIND_NO_ENUMERATOR(id, rule)
 
@@ -36,6 +37,11 @@ enum kind_group {
     GROUP_COUNT
 };
 
+// How the table's totals line counts a kind's entries: in 16 bits (the
+// length in 32), the blocks signed, as the classic listing always has, or
+// the true counts.
+enum totals_rule { TOTALS_WRAPPED, TOTALS_WHOLE };
+
 // A kind's row: the four characters of the totals line, the stable
 // lower-case format name of JSON, how it lists, where --help puts it, the
 // name the documentation gives it, and the extensions (space apart, '#' a
@@ -47,6 +53,7 @@ struct kind_info {
     kind_group group;
     const char* name;
     const char* extensions;
+    totals_rule totals;
 };
 
 extern const kind_info kind_infos[KIND_UNKNOWN];
@@ -61,3 +68,9 @@ bool lists_as_partitions(archive_kind kind);
 // Whether the kind is known by a file's name alone (and its reader takes the
 // name), so that a Zipcode part of that name is still the part.
 bool known_by_name(archive_kind kind);
+
+// Whether the table's totals line of the kind keeps the counts in their
+// 16 bits (the length in 32), the blocks signed, as it has always shown
+// them; the kinds outside this first set show a true count wherever that
+// would wrap or go negative.
+bool keeps_wrapped_totals(archive_kind kind);

@@ -19,6 +19,10 @@ void tell_illegal_sector(listing_output& out, unsigned track, unsigned sector) {
     tell(out, "Illegal track or sector (%u,%u)", track, sector);
 }
 
+void tell_records_share_sectors(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "VLIR records share sectors (%u,%u)", track, sector);
+}
+
 void tell_chain_loops(listing_output& out, unsigned track, unsigned sector) {
     tell(out, "Sector chain loops (%u,%u)", track, sector);
 }
@@ -27,12 +31,20 @@ void tell_unreadable_sector(listing_output& out, unsigned track, unsigned sector
     tell(out, "Unreadable sector (%u,%u)", track, sector);
 }
 
+void tell_outside_partition(listing_output& out, unsigned track, unsigned sector) {
+    tell(out, "Sector outside the partition (%u,%u)", track, sector);
+}
+
 void tell_unsupported_image_type(listing_output& out, int type) {
     tell(out, "Unsupported disk image type (%d)", type);
 }
 
-void tell_unsupported_format(listing_output& out, char format) {
-    tell(out, "Unsupported disk image format (%c)", format);
+void tell_unsupported_format(listing_output& out, uint8_t format, byte_form form) {
+    if (form == BYTE_IN_HEX) {
+        tell(out, "Unsupported disk image format (0x%02X)", unsigned{format});
+    } else {
+        tell(out, "Unsupported disk image format (%c)", static_cast<char>(format));
+    }
 }
 
 void tell_damaged_lynx(listing_output& out) { out.message(nullptr, "Damaged Lynx directory"); }

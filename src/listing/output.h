@@ -15,7 +15,7 @@
 #include "listing/kind.h"
 #include "listing/sink.h"
 
-enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_TSV, STYLE_CSV };
+enum listing_style { STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_TSV, STYLE_CSV, STYLE_HTML };
 
 class entry_match;
 
@@ -123,6 +123,11 @@ private:
 };
 
 std::unique_ptr<listing_output> make_output(const output_options& options, text_sink& sink);
+
+// What a style writes once a run, before the first listing and after the
+// last: the HTML page's head and end; nothing for the other styles.
+void begin_run_output(const output_options& options, text_sink& sink);
+void end_run_output(const output_options& options, text_sink& sink);
 
 // A message of lumbo's own, formatted like printf.
 void tell(listing_output& out, const char* format, ...)

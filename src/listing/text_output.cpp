@@ -231,16 +231,15 @@ void table_output::entry(const listing_entry& e) {
 
 void table_output::totals(archive_kind kind, const listing_summary& summary) {
     if (header_pending_) put_header();
-    const int16_t blocks = static_cast<int16_t>(summary.blocks);
-    const int16_t blocks_now = static_cast<int16_t>(summary.blocks_now);
+    const totals_line_counts shown = totals_line_of(summary, keeps_wrapped_totals(kind));
     put_rule();
     line_buffer line(sink_, sink_out);
     line.put("*total ");
-    line.put_unsigned(summary.files, 5);
+    line.put_signed(shown.files, 5);
     line.put("           ");
-    line.put_unsigned(summary.length, 7);
+    line.put_signed(shown.length, 7);
     line.put("  ");
-    line.put_signed(blocks, 4);
+    line.put_signed(shown.blocks, 4);
     line.put("  ");
     line.put(kind_infos[kind].total_name);
     char version[16];
@@ -249,7 +248,7 @@ void table_output::totals(archive_kind kind, const listing_summary& summary) {
     line.put(' ');
     line.put_signed(summary_saving_factor(summary), 4);
     line.put("%  ");
-    line.put_signed(blocks_now, 4);
+    line.put_signed(shown.blocks_now, 4);
     if (summary.stub_blocks > 0) {
         line.put('+');
         line.put_signed(summary.stub_blocks);

@@ -214,7 +214,8 @@ bool worth_holding(const walk_state& walk, const wrapper_level& level, const hel
     archive_handle h;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(h, *in, first, error, walk.zip_bound);
+    const opening opened =
+        open_wrapper(h, *in, first, error, walk.zip_bound, &walk.budget, decoder_turn::if_room);
     return opened == opening::wrapper || opened == opening::broken;
 }
 
@@ -284,7 +285,8 @@ void list_bytes(walk_state& walk, wrapper_level& level, const listing_origin& or
     archive_handle inner;
     archive_entry* first = nullptr;
     std::string error;
-    const opening opened = open_wrapper(inner, *source, first, error, walk.zip_bound);
+    const opening opened = open_wrapper(inner, *source, first, error, walk.zip_bound,
+                                        &walk.budget, decoder_turn::if_room);
     if (opened == opening::not_wrapper || opened == opening::empty) return;
     if (level.depth == depth_limit) {
         walk.series.failure(origin, STATUS_READ_FAILED,
@@ -436,7 +438,11 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     const listing_origin self = plain_origin(name);
     const unsigned before = series.listings();
     const int64_t size = input_size(in);
-    switch (open_wrapper(top, in, first, error, bound)) {
+    // A listing that the run gave no budget has one of its own.
+    member_budget own;
+    member_budget* const shared = input_budget(in);
+    member_budget& budget = shared ? *shared : own;
+    switch (open_wrapper(top, in, first, error, bound, &budget, decoder_turn::wait)) {
         case opening::not_wrapper:
             return false;
         case opening::broken:
@@ -445,10 +451,7 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
         case opening::empty:
             break;
         case opening::wrapper: {
-            // A listing that the run gave no budget has one of its own.
-            member_budget own;
-            member_budget* const shared = input_budget(in);
-            walk_state walk{series, shared ? *shared : own, bound,
+            walk_state walk{series, budget, bound,
                             unpack_bound(size >= 0 ? static_cast<uint64_t>(size) : 0), 0, false};
             wrapper_level level{top.a, self, 1, false, false, false, 0, 0, 0,
                                 member_buffer(walk.budget), nullptr, zipcode_gatherer()};

@@ -7,6 +7,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/decoder_memory.h"
 #include "wrap/wrap_messages.h"
 #include "wrap/zip_directory.h"
 
@@ -157,6 +158,18 @@ bool stream_family(int family) {
     return family == ARCHIVE_FORMAT_RAW || family == ARCHIVE_FORMAT_EMPTY;
 }
 
+// Decoders that hold less than this are not counted.
+const uint64_t large_decoder = uint64_t{4} << 20;
+
+// Takes what a decoder will hold, if it is large, from the run's account.
+void take_decoder_memory(archive_handle& h, uint64_t memory, member_budget& decoders,
+                         decoder_turn turn) {
+    if (memory < large_decoder) return;
+    h.decoders = &decoders;
+    h.decoder_memory =
+        turn == decoder_turn::wait ? decoders.wait_for_decoder(memory) : decoders.take_decoder(memory);
+}
+
 }  // namespace
 
 int format_family(archive* a) {
@@ -174,7 +187,19 @@ std::string error_text(archive* a) {
 // Opens `source` and reads the first member's header. Only a format of
 // libarchive's or a compression filter makes a wrapper.
 opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
-                     std::string& error, const zip_directory_bound& bound) {
+                     std::string& error, const zip_directory_bound& bound,
+                     member_budget* decoders, decoder_turn turn) {
+    uint64_t header = 0, memory = 0;
+    if (read_7z_header_size(source, header)) {
+        if (header > sevenzip_header_limit) {
+            error = text_7z_header_too_large(sevenzip_header_limit);
+            return opening::broken;
+        }
+        memory = header * sevenzip_memory_per_header_byte;
+    } else if (!read_xz_dictionary(source, memory)) {
+        memory = 0;
+    }
+    if (decoders) take_decoder_memory(h, memory, *decoders, turn);
     bool packed = false;
     int r = open_as(h, source, entry, false, packed, bound);
     if (r == failed_open) {

@@ -13,10 +13,14 @@
 #include <string>
 
 #include "io/input.h"
+#include "io/member_budget.h"
 
-// Frees the archive it holds.
+// Frees the archive it holds, and gives its decoder's memory back to the
+// run's account once the archive is freed.
 struct archive_handle {
     archive* a = nullptr;
+    member_budget* decoders = nullptr;
+    uint64_t decoder_memory = 0;  // taken from `decoders`
     archive_handle() = default;
     archive_handle(const archive_handle&) = delete;
     archive_handle& operator=(const archive_handle&) = delete;
@@ -24,8 +28,24 @@ struct archive_handle {
         if (a) archive_read_free(a);
         a = fresh;
     }
-    ~archive_handle() { reset(nullptr); }
+    ~archive_handle() {
+        reset(nullptr);
+        if (decoders) decoders->give_decoder(decoder_memory);
+    }
 };
+
+// How a wrapper whose decoder holds much memory (an xz dictionary, a 7z
+// header) gets it from the run's account: a listing that holds none waits
+// for its turn; one inside a wrapper takes it when there is room and
+// otherwise goes on without.
+enum class decoder_turn { wait, if_room };
+
+// What libarchive's 7z reader may unpack of a 7z's header, which it keeps
+// whole with some 90 bytes for each entry (a million entries in 4 MiB):
+// past it the 7z is told and left. The decoders' account is charged this
+// many bytes for each byte of the header.
+const uint64_t sevenzip_header_limit = uint64_t{2} << 20;
+const uint64_t sevenzip_memory_per_header_byte = 24;
 
 // What the bytes are: no wrapper, a wrapper whose first member's header
 // was read, a wrapper without members, or a wrapper damaged at its start.
@@ -45,9 +65,12 @@ const zip_directory_bound zip_directory_limit{65536, uint64_t{8} << 20};
 // Opens `source` (from its start, whatever its read position) and reads the
 // first member's header into `entry`; `error` receives libarchive's text for
 // a broken wrapper. The input serves libarchive for as long as `h` reads.
+// With `decoders`, a decoder that holds much memory takes its share of the
+// run's account first, as `turn` says, until `h` is freed.
 opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
                      std::string& error,
-                     const zip_directory_bound& bound = zip_directory_limit);
+                     const zip_directory_bound& bound = zip_directory_limit,
+                     member_budget* decoders = nullptr, decoder_turn turn = decoder_turn::if_room);
 
 // The format of what libarchive opened, without its variant.
 int format_family(archive* a);

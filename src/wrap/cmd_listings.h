@@ -1,7 +1,9 @@
 // CMD FD images and DNP files as listings: an image gives one listing per
 // partition, named IMAGE:PARTITION, and a native partition one more per
 // subdirectory, IMAGE:PARTITION/SUBDIR; a DNP is one native partition,
-// listed under its own name, its subdirectories as IMAGE:SUBDIR.
+// listed under its own name, its subdirectories as IMAGE:SUBDIR. A
+// partition without a name is IMAGE:#N, N its number; a '%', '/', ':' or
+// '#' in a name is written %25, %2F, %3A or %23.
 #pragma once
 
 #include <string>

@@ -121,12 +121,29 @@ bool spilled_member::append(const uint8_t* data, size_t n) {
     return true;
 }
 
-bool held_member::spill(member_buffer& buffer) {
+bool open_temporary(spilled_member& file) {
     FILE* temporary = tmpfile();
     if (!temporary) return false;
     file.fd = dup(fileno(temporary));
     fclose(temporary);
-    if (file.fd < 0 || !file.append(buffer.bytes, n)) return false;
+    file.size = 0;
+    return file.fd >= 0;
+}
+
+bool read_spilled(const spilled_member& file, uint64_t at, uint8_t* data, size_t n) {
+    while (n > 0) {
+        const ssize_t got = pread(file.fd, data, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        at += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool held_member::spill(member_buffer& buffer) {
+    if (!open_temporary(file) || !file.append(buffer.bytes, n)) return false;
     n = 0;
     buffer.trim();
     return true;

@@ -56,6 +56,13 @@ struct spilled_member {
     bool append(const uint8_t* data, size_t n);
 };
 
+// Opens `file` as a fresh unlinked temporary file; false, errno telling
+// why, when none can be made.
+bool open_temporary(spilled_member& file);
+
+// Reads the n bytes at `at` of a temporary file; false when they cannot be.
+bool read_spilled(const spilled_member& file, uint64_t at, uint8_t* data, size_t n);
+
 // Where a member's bytes are as they are read: in a buffer, or in a file.
 struct held_member {
     size_t n = 0;  // in the buffer, while nothing is in the file

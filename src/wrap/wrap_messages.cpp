@@ -23,11 +23,19 @@ std::string text_member_too_large(uint64_t bound) {
     return "larger than " + in_mib(bound) + ", not read";
 }
 
+std::string text_7z_header_too_large(uint64_t bound) {
+    return "7-Zip header larger than " + in_mib(bound) + " unpacked, not read";
+}
+
 const char text_encrypted[] = "encrypted, not read";
 const char text_damaged[] = "damaged";
 
 std::string text_unsupported_partition(int type) {
     return "Unsupported partition type (" + std::to_string(type) + ")";
+}
+
+std::string text_subdirs_too_deep(size_t deepest) {
+    return "subdirectories more than " + std::to_string(deepest) + " deep, not listed";
 }
 
 const char text_not_regular_file[] = "not a regular file";
@@ -55,6 +63,12 @@ std::string text_other_disk_tracks(unsigned part_tracks, unsigned set_tracks) {
 
 std::string text_track_descriptor_damaged(size_t offset) {
     return zipcode_fault_at("damaged track descriptor", offset);
+}
+
+std::string text_other_track(unsigned named, unsigned track, size_t offset) {
+    char text[64];
+    snprintf(text, sizeof text, "track %u where track %u belongs", named, track);
+    return zipcode_fault_at(text, offset);
 }
 
 std::string text_track_short(unsigned track, unsigned stored, unsigned sectors) {

@@ -17,10 +17,12 @@ std::string in_mib(uint64_t bound);
 std::string text_unpacked_past(uint64_t bound);
 std::string text_wrapped_too_deep(int depth);
 std::string text_member_too_large(uint64_t bound);
+std::string text_7z_header_too_large(uint64_t bound);
 extern const char text_encrypted[];
 // A wrapper that libarchive gives no text for.
 extern const char text_damaged[];
 std::string text_unsupported_partition(int type);
+std::string text_subdirs_too_deep(size_t deepest);
 
 // The siblings of a named file.
 extern const char text_not_regular_file[];
@@ -35,6 +37,8 @@ std::string text_sectors_missing(unsigned held, unsigned wanted, unsigned first_
 extern const char text_not_six_pack_part[];
 std::string text_other_disk_tracks(unsigned part_tracks, unsigned set_tracks);
 std::string text_track_descriptor_damaged(size_t offset);
+// A descriptor of another track than the one the part has there.
+std::string text_other_track(unsigned named, unsigned track, size_t offset);
 std::string text_track_short(unsigned track, unsigned stored, unsigned sectors);
 std::string text_bytes_after_last_track(size_t offset);
 std::string text_sector_undecoded(unsigned track, unsigned sector);

@@ -3,8 +3,11 @@
 #include "wrap/zipcode.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include "formats/readers.h"
 #include "formats/zipcode_files.h"
 #include "listing/kind.h"
 #include "listing/status.h"
@@ -50,15 +53,6 @@ uint8_t six_pack_tracks(const zipcode_set& set) {
     return 35;
 }
 
-// Sets held at once: 16 MiB of parts at most, as much as one member in
-// memory. A wrapper of a folder of sets in byte order holds every first
-// part before any second one, so each set is listed once and whole as long
-// as there are no more sets than this.
-const size_t largest_set = zipsix_part_count * zipsix_part_limit > zipcode_part_count * zipcode_part_limit
-                               ? zipsix_part_count * zipsix_part_limit
-                               : zipcode_part_count * zipcode_part_limit;
-const size_t sets_held = (size_t{16} << 20) / largest_set;
-
 // What is read of a named file to know whether it is a part: a whole part
 // of any packing, and one byte more.
 const size_t most_part_limit = std::max({zipcode_part_limit, zipsix_part_limit, zipfile_part_limit});
@@ -88,7 +82,11 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series) {
     }
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, image.get(), image_size);
-    series.read(*in, KIND_D64, six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
+    series.read_with(
+        [&](listing_summary& summary, listing_output& out) {
+            return read_disk_dir_at(*in, KIND_D64, 0, image_size, DISK_DECODED, summary, out);
+        },
+        six ? KIND_ZIPCODE_SIX : KIND_ZIPCODE, status);
 }
 
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series, int folder) {
@@ -120,7 +118,32 @@ bool list_zipcode_file(input& in, const std::string& name, listing_series& serie
     return true;
 }
 
-zipcode_gatherer::zipcode_gatherer() : sets_(sets_held, list_zipcode_set) {}
+zipcode_gatherer::zipcode_gatherer() : sets_(zipcode_sets_waiting) {}
+
+// Gathers the set's parts back from the file they waited in and lists it,
+// named after its first part when that has arrived, else after the member
+// that began it.
+void zipcode_gatherer::list(const std::string& wrapper, waiting_disk_set waiting,
+                            listing_series& series) {
+    const std::string first = wrapper + ":" + waiting.first;
+    const size_t digit_at = wrapper.size() + 1 + waiting.at;
+    std::string named = waiting.first;
+    for (const arrived_part& part : waiting.parts) {
+        if (part.index == 0) named = part.member;
+    }
+    zipcode_set set = empty_set(member_origin(wrapper, named), waiting.packing, first, digit_at);
+    for (std::string& text : set.missing) text = text_part_not_found;
+    for (const arrived_part& part : waiting.parts) {
+        std::vector<uint8_t> data;
+        set.present[part.index] = false;
+        if (parts_.take(part, data)) {
+            take_part(set, part.index, data);
+        } else {
+            set.missing[part.index] = strerror(errno);
+        }
+    }
+    list_zipcode_set(set, series);
+}
 
 bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& member,
                              const uint8_t* data, size_t n, listing_series& series) {
@@ -137,24 +160,25 @@ bool zipcode_gatherer::offer(const std::string& wrapper, const std::string& memb
     const size_t digit_at = found.at;
     // Sets of the two packings never share a key.
     key += packing == ZIPCODE_SIX ? '6' : '4';
-    zipcode_set& set = sets_.find(key, [&] {
-        zipcode_set fresh = empty_set(member_origin(wrapper, member), packing,
-                                      wrapper + ":" + member, wrapper.size() + 1 + digit_at);
-        for (std::string& text : fresh.missing) text = text_part_not_found;
-        return fresh;
-    }, series);
-    // The set is named after its first part when it has one.
-    if (part == 1) set.origin = member_origin(wrapper, member);
-    std::vector<uint8_t> bytes(data, data + n);
-    set.present[part - 1] = false;
-    take_part(set, part - 1, bytes);
+    wrapper_ = wrapper;
+    waiting_disk_set* set = sets_.find(key);
+    if (!set) {
+        if (sets_.full()) list(wrapper, sets_.take_oldest(), series);
+        set = &sets_.add(key, waiting_disk_set{packing, member, digit_at, {}});
+    }
+    arrived_part arrived{part - 1, member, 0, n, 0};
+    parts_.keep(data, arrived);
+    add_arrival(set->parts, arrived);
+    const int count = packing == ZIPCODE_SIX ? zipsix_part_count : zipcode_part_count;
+    bool has[zipcode_most_parts] = {};
+    for (const arrived_part& p : set->parts) has[p.index] = true;
     bool complete = true;
-    for (int k = 0; k < set.count; ++k) complete = complete && set.present[k];
-    if (complete) sets_.list(key, series);
+    for (int k = 0; k < count; ++k) complete = complete && has[k];
+    if (complete) list(wrapper, sets_.take(key), series);
     return true;
 }
 
 void zipcode_gatherer::finish(listing_series& series) {
-    sets_.finish(series);
+    while (!sets_.empty()) list(wrapper_, sets_.take_oldest(), series);
     file_packs_.finish(series);
 }

@@ -24,6 +24,11 @@
 // The parts of a set of either disk packing.
 const int zipcode_most_parts = 6;
 
+// The sets of either disk packing that wait at once among a wrapper's
+// members: a few hundred bytes each, so that they take about 10 MB, far
+// more than any collection holds.
+const size_t zipcode_sets_waiting = 16384;
+
 // One set as it is gathered: each part's bytes, or why it is missing.
 struct zipcode_set {
     listing_origin origin;  // the listing's name
@@ -48,11 +53,21 @@ void list_zipcode_set(const zipcode_set& set, listing_series& series);
 bool list_zipcode_file(input& in, const std::string& name, listing_series& series,
                        int folder = -1);
 
+// A four- or six-pack's set as it waits among a wrapper's members: the
+// member that began it, and the parts that have arrived.
+struct waiting_disk_set {
+    zipcode_packing packing;
+    std::string first;
+    size_t at;  // where the first's name has N
+    std::vector<arrived_part> parts;
+};
+
 // Gathers the parts of sets among the members of one wrapper, file-packs
 // too. A set is listed when its last part arrives; the sets still
-// incomplete at the end are listed then, with their missing parts told. A
-// bounded number of sets is held at once: when one more begins, the oldest
-// is listed as it stands.
+// incomplete at the end are listed then, with their missing parts told.
+// The parts' bytes wait in a temporary file; up to zipcode_sets_waiting
+// sets wait at once, and when one more begins, the oldest is listed as it
+// stands.
 class zipcode_gatherer {
 public:
     zipcode_gatherer();
@@ -63,6 +78,9 @@ public:
     void finish(listing_series& series);
 
 private:
-    held_sets<zipcode_set> sets_;
+    void list(const std::string& wrapper, waiting_disk_set set, listing_series& series);
+    held_sets<waiting_disk_set> sets_;
+    part_file parts_;
+    std::string wrapper_;
     zipfile_gatherer file_packs_;
 };

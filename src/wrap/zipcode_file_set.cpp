@@ -4,6 +4,7 @@
 // file's letter, then in the other.
 #include "wrap/zipcode_file_set.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -13,8 +14,6 @@
 #include "wrap/wrap_messages.h"
 
 namespace {
-
-const size_t sets_held = 8;
 
 bool is_lower(char c) {
     return c >= 'a' && c <= 'z';
@@ -119,35 +118,74 @@ void list_zipfile_named(const std::string& name, const zipcode_part_name& found,
     list_zipfile_set(set, series);
 }
 
-zipfile_gatherer::zipfile_gatherer() : sets_(sets_held, list_zipfile_set) {}
+zipfile_gatherer::zipfile_gatherer() : sets_(zipfile_sets_waiting) {}
+
+// Gathers the set's parts back from the file they waited in and lists it:
+// named after its directory once that has arrived, else after the member
+// that began it.
+void zipfile_gatherer::list(waiting_file_set waiting, listing_series& series) {
+    const std::string& wrapper = wrapper_;
+    zipfile_set set = empty_set(member_origin(wrapper, waiting.first), wrapper + ":" + waiting.first,
+                                wrapper.size() + 1 + waiting.at);
+    set.directory_fault = text_part_not_found;
+    for (std::string& text : set.faults) text = text_part_not_found;
+    std::vector<uint8_t> data;
+    for (const arrived_part& part : waiting.parts) {
+        const bool directory = part.index == zipfile_most_parts;
+        const bool read = parts_.take(part, data);
+        if (directory) {
+            set.origin = member_origin(wrapper, part.member);
+            set.directory_name = wrapper + ":" + part.member;
+            if (read) {
+                take_directory(set, data.data(), data.size());
+            } else {
+                set.directory_fault = strerror(errno);
+            }
+            continue;
+        }
+        set.part_names[part.index] = wrapper + ":" + part.member;
+        if (read) {
+            take_part(set, part.index, data.data(), data.size());
+        } else {
+            set.scans[part.index].state = ZIPFILE_PART_BROKEN;
+            set.faults[part.index] = strerror(errno);
+        }
+    }
+    list_zipfile_set(set, series);
+}
 
 bool zipfile_gatherer::offer(const std::string& wrapper, const std::string& member,
                              const zipcode_part_name& found, const std::string& key,
                              const uint8_t* data, size_t n, listing_series& series) {
     const int part = found.part;
+    const bool directory = part == zipfile_directory_part;
     // A member too large for a part is none.
-    if (part != zipfile_directory_part && n > zipfile_part_limit) return false;
-    zipfile_set& set = sets_.find(key, [&] {
-        zipfile_set fresh = empty_set(member_origin(wrapper, member), wrapper + ":" + member,
-                                      wrapper.size() + 1 + found.at);
-        fresh.directory_fault = text_part_not_found;
-        for (std::string& text : fresh.faults) text = text_part_not_found;
-        return fresh;
-    }, series);
-    if (part == zipfile_directory_part) {
-        // The set is named after its directory.
-        set.origin = member_origin(wrapper, member);
-        set.directory_name = wrapper + ":" + member;
-        take_directory(set, data, n);
-    } else {
-        set.part_names[part - 'A'] = wrapper + ":" + member;
-        take_part(set, part - 'A', data, n);
+    if (!directory && n > zipfile_part_limit) return false;
+    wrapper_ = wrapper;
+    waiting_file_set* set = sets_.find(key);
+    if (!set) {
+        if (sets_.full()) list(sets_.take_oldest(), series);
+        set = &sets_.add(key, waiting_file_set{member, found.at, -1, {}});
     }
-    bool complete = set.has_directory;
-    const int parts = complete ? zipfile_directory_parts(set.directory.data()) : 0;
-    for (int k = 0; k < parts; ++k) complete = complete && set.scans[k].state != ZIPFILE_PART_ABSENT;
-    if (complete) sets_.list(key, series);
+    // A directory's bytes past the most it can use are not kept.
+    const size_t kept = directory && n > zipfile_directory_limit ? zipfile_directory_limit : n;
+    arrived_part arrived{directory ? zipfile_most_parts : part - 'A', member, 0, kept, 0};
+    const bool fits = directory && zipfile_directory_fits(data, n);
+    // A directory that does not fit leaves one that did as it was.
+    if (directory && !fits && set->directory_parts > 0) return true;
+    parts_.keep(data, arrived);
+    add_arrival(set->parts, arrived);
+    if (fits) set->directory_parts = zipfile_directory_parts(data);
+    bool complete = set->directory_parts > 0;
+    for (int k = 0; complete && k < set->directory_parts; ++k) {
+        bool has = false;
+        for (const arrived_part& p : set->parts) has = has || p.index == k;
+        complete = has;
+    }
+    if (complete) list(sets_.take(key), series);
     return true;
 }
 
-void zipfile_gatherer::finish(listing_series& series) { sets_.finish(series); }
+void zipfile_gatherer::finish(listing_series& series) {
+    while (!sets_.empty()) list(sets_.take_oldest(), series);
+}

@@ -39,10 +39,25 @@ void list_zipfile_set(const zipfile_set& set, listing_series& series);
 void list_zipfile_named(const std::string& name, const zipcode_part_name& found,
                         std::vector<uint8_t>& bytes, listing_series& series, int folder = -1);
 
+// A file-pack's set as it waits among a wrapper's members: the member that
+// began it, the parts its directory counts once it has arrived, and the
+// parts (the directory as zipfile_most_parts) that have.
+struct waiting_file_set {
+    std::string first;
+    size_t at;            // where the first's name has L
+    int directory_parts;  // -1 until a directory that fits arrives
+    std::vector<arrived_part> parts;
+};
+
+// The file-pack sets that wait at once among a wrapper's members, as many
+// as of the other packings.
+const size_t zipfile_sets_waiting = 16384;
+
 // Gathers file-packs among the members of one wrapper. A set is listed when
 // its directory and every part it counts have arrived; those still
-// incomplete at the end are listed then, with their missing parts told. At
-// most a few sets are held at once.
+// incomplete at the end are listed then, with their missing parts told.
+// The parts' bytes wait in a temporary file; when one more set begins than
+// zipfile_sets_waiting, the oldest is listed as it stands.
 class zipfile_gatherer {
 public:
     zipfile_gatherer();
@@ -55,5 +70,8 @@ public:
     void finish(listing_series& series);
 
 private:
-    held_sets<zipfile_set> sets_;
+    void list(waiting_file_set set, listing_series& series);
+    held_sets<waiting_file_set> sets_;
+    part_file parts_;
+    std::string wrapper_;
 };

@@ -5,11 +5,15 @@
 // Part file                          Track
 //   0  2  load address 0x03FF          0  256  descriptor: the GCR header
 //   2  1  tracks of the disk: 0x24             blocks of the sectors, 10
-//         (35) or 0x29 (40)                    bytes each; byte 255 the
-//   3     the part's tracks in order            sectors stored, 0 for none
+//         (35) or 0x29 (40)                    bytes each, in sector order,
+//   3     the part's tracks in order            each naming the track;
+//                                               byte 255 the sectors
+//                                               stored, 0 for none
 //                                     256  326  each stored sector's data
 //                                               block, as the drive's
 //                                               buffers held it
+// A track whose headers name another is of another part (a part copied
+// under another's name), and is not decoded where this one belongs.
 // The data blocks come in the order the drive met them on the disk, the
 // zone's interleave, not in sector order. A block is the drive's 256-byte
 // buffer behind its 70-byte overflow buffer: the overflow holds the block's
@@ -33,6 +37,7 @@ const size_t tracks_at = 2;
 const size_t start_size = 3;
 const size_t descriptor_size = 256;
 const size_t stored_at = 255;
+const size_t header_gcr_size = 10;
 const size_t block_size = 326;
 const size_t overflow_size = 70;
 
@@ -64,6 +69,16 @@ const uint8_t* read_order(unsigned track) {
     if (track <= 24) return order_19;
     if (track <= 30) return order_18;
     return order_17;
+}
+
+// The track the descriptor's first sound header names, or 0 when none is
+// sound: a damaged descriptor does not tell.
+unsigned named_track(const uint8_t* descriptor, unsigned sectors) {
+    for (unsigned s = 0; s < sectors; ++s) {
+        const int track = gcr_header_track(descriptor + s * header_gcr_size, header_gcr_size);
+        if (track >= 0) return static_cast<unsigned>(track);
+    }
+    return 0;
 }
 
 size_t sector_offset(unsigned track, unsigned sector) {
@@ -105,6 +120,10 @@ bool zipsix_unpack(const uint8_t* data, size_t n, int part, uint8_t tracks, uint
     for (unsigned track = run.first; track <= last; ++track) {
         if (n - at < descriptor_size) return fail_with(fault, zipcode_cut_short(at));
         const unsigned zone = sectors_on(track);
+        const unsigned named = named_track(data + at, zone);
+        if (named != 0 && named != track) {
+            return fail_with(fault, text_other_track(named, track, at));
+        }
         const unsigned stored = data[at + stored_at];
         if (stored > zone) return fail_with(fault, text_track_descriptor_damaged(at));
         at += descriptor_size;
