@@ -29,9 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      fuzz_output_choice(data[size - 1])};
     for (const output_options& options : styles) {
         memory_sink sink;
-        std::unique_ptr<listing_output> out = make_output(options, sink);
-        seek_to(*in, 0);
-        list_known_kind(*in, probe_kind(*in, "x"), "x", *out);
+        begin_run_output(options, sink);
+        {
+            std::unique_ptr<listing_output> out = make_output(options, sink);
+            seek_to(*in, 0);
+            list_known_kind(*in, probe_kind(*in, "x"), "x", *out);
+        }
+        end_run_output(options, sink);
     }
     return 0;
 }

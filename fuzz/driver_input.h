@@ -35,12 +35,12 @@ inline const char* driver_input_name(uint8_t choice) {
 }
 
 // What byte 1 / 48 adds to the options byte 0 chooses: the checks, the
-// digests, a line per entry (in place of JSON), and a loose program file's
-// name for the file.
+// digests, an HTML page or a line per entry (in place of JSON), and a loose
+// program file's name for the file.
 enum driver_extras {
     DRIVER_PLAIN,
     DRIVER_CHECK,
-    DRIVER_HASH,
+    DRIVER_HTML_HASH,
     DRIVER_TSV_CHECK,
     DRIVER_CSV_HASH,
     DRIVER_PROGRAM_CHECK_HASH_ALL,
@@ -61,7 +61,9 @@ inline std::vector<std::string> driver_input_args(uint8_t flags, driver_extras e
                                                   const std::string& path) {
     std::vector<std::string> args = {"lumbo"};
     if (flags & 0x01) args.push_back("-d");
-    if (extras == DRIVER_TSV_CHECK) {
+    if (extras == DRIVER_HTML_HASH) {
+        args.push_back("--html");
+    } else if (extras == DRIVER_TSV_CHECK) {
         args.push_back("--tsv");
     } else if (extras == DRIVER_CSV_HASH) {
         args.push_back("--csv");
@@ -73,7 +75,7 @@ inline std::vector<std::string> driver_input_args(uint8_t flags, driver_extras e
     if (extras == DRIVER_CHECK || extras == DRIVER_TSV_CHECK || extras == DRIVER_PROGRAM_CHECK_HASH_ALL) {
         args.push_back("--check");
     }
-    if (extras == DRIVER_HASH || extras == DRIVER_CSV_HASH || extras == DRIVER_PROGRAM_CHECK_HASH_ALL) {
+    if (extras == DRIVER_HTML_HASH || extras == DRIVER_CSV_HASH || extras == DRIVER_PROGRAM_CHECK_HASH_ALL) {
         args.push_back("--hash");
     }
     if (extras == DRIVER_PROGRAM_CHECK_HASH_ALL) args.push_back("--all");

@@ -1,6 +1,7 @@
 // How one byte of a fuzz input chooses the output a listing writes, shared
 // by the fuzz targets and the test that replays their corpora:
-//   bits 0-2  the style: table, C64, JSON, TSV, CSV (modulo their number)
+//   bits 0-2  the style: table, C64, JSON, TSV, CSV, HTML (modulo their
+//             number)
 //   bit 3     the read-only checks run (--check)
 //   bit 4     every entry's data read and hashed (--hash)
 //   bit 5     everything shown (--all)
@@ -13,7 +14,8 @@
 
 #include "listing/output.h"
 
-const listing_style fuzz_styles[] = {STYLE_TABLE, STYLE_C64, STYLE_JSON, STYLE_TSV, STYLE_CSV};
+const listing_style fuzz_styles[] = {STYLE_TABLE, STYLE_C64, STYLE_JSON,
+                                     STYLE_TSV,   STYLE_CSV, STYLE_HTML};
 
 inline output_options fuzz_output_choice(uint8_t choice) {
     output_options options{fuzz_styles[(choice & 0x07) % (sizeof fuzz_styles / sizeof fuzz_styles[0])],

@@ -58,14 +58,21 @@ inline output_options fuzz_reader_choice(const uint8_t* data, size_t size) {
     return fuzz_output_choice(size > 0 ? data[size - 1] : 0);
 }
 
-// Lists the bytes under `name` into memory with these options; the status.
+// Lists the bytes under `name` into memory with these options, as the one
+// listing of a run (an HTML page's head and end around it); the status.
 inline int fuzz_list_with(const uint8_t* data, size_t size, const char* name,
                           const output_options& options) {
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, data, size);
     memory_sink sink;
-    std::unique_ptr<listing_output> out = make_output(options, sink);
-    return list_input(*in, name, *out);
+    begin_run_output(options, sink);
+    int status;
+    {
+        std::unique_ptr<listing_output> out = make_output(options, sink);
+        status = list_input(*in, name, *out);
+    }
+    end_run_output(options, sink);
+    return status;
 }
 
 // Lists the bytes under `name` into memory, terminal masks on, with every

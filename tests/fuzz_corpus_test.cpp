@@ -98,7 +98,7 @@ TEST(FuzzCorpus, DriverWays) {
         {24 + 6, &disk, 0},       // standard input
         {36 + 0, &part, 2},       // 1!x beside the FIFO 2!x: a part unread
         {48 + 6, &disk, 0},       // checked
-        {96 + 24 + 6, &disk, 0},  // hashed, from standard input
+        {96 + 24 + 6, &disk, 0},  // a page, hashed, from standard input
         {144 + 5, &convert, 0},   // TSV, checked
         {192 + 5, &convert, 0},   // CSV, hashed
         {240 + 5, &program, 0},   // named x.prg: a loose program, checked and hashed
@@ -114,9 +114,9 @@ TEST(FuzzCorpus, DriverWays) {
     close(null);
 }
 
-// Byte 1 / 48 adds the checks, the digests and a line per entry to what
-// byte 0 chooses (here JSON and one worker); a line per entry stands in
-// for JSON, which would be a second style.
+// Byte 1 / 48 adds the checks, the digests, an HTML page and a line per
+// entry to what byte 0 chooses (here JSON and one worker); a page or a line
+// per entry stands in for JSON, which would be a second style.
 TEST(FuzzCorpus, DriverExtras) {
     struct extras_case {
         uint8_t choice;
@@ -124,7 +124,7 @@ TEST(FuzzCorpus, DriverExtras) {
     } cases[] = {
         {0, {"lumbo", "--json", "--jobs=1", "f"}},
         {48, {"lumbo", "--json", "--check", "--jobs=1", "f"}},
-        {96, {"lumbo", "--json", "--hash", "--jobs=1", "f"}},
+        {96, {"lumbo", "--html", "--hash", "--jobs=1", "f"}},
         {144, {"lumbo", "--tsv", "--check", "--jobs=1", "f"}},
         {192, {"lumbo", "--csv", "--hash", "--jobs=1", "f"}},
         {240, {"lumbo", "--json", "--check", "--hash", "--all", "--jobs=1", "f"}},
@@ -145,7 +145,8 @@ TEST(FuzzCorpus, OutputChoice) {
         {0x00, STYLE_TABLE, CHARSET_UPPER, false, false, false},
         {0x03, STYLE_TSV, CHARSET_UPPER, false, false, false},
         {0x04, STYLE_CSV, CHARSET_UPPER, false, false, false},
-        {0x05, STYLE_TABLE, CHARSET_UPPER, false, false, false},
+        {0x05, STYLE_HTML, CHARSET_UPPER, false, false, false},
+        {0x06, STYLE_TABLE, CHARSET_UPPER, false, false, false},
         {0x3A, STYLE_JSON, CHARSET_UPPER, true, true, true},
         {0x49, STYLE_C64, CHARSET_LOWER, true, false, false},
     };

@@ -14,8 +14,8 @@ import zipfile
 LONGEST = 65536
 # Bytes of fuzz/output_choice.h: TSV, CSV, the table checked, the table
 # hashed, JSON checked and hashed with everything, C64 style checked in
-# lower case.
-CHOICES = [0x03, 0x04, 0x08, 0x10, 0x3A, 0x49]
+# lower case, HTML checked and hashed with everything.
+CHOICES = [0x03, 0x04, 0x08, 0x10, 0x3A, 0x49, 0x3D]
 # Images of fuzz/disk_patches.h: the example disks of every drive and the
 # D1M and D4M made of the D2M.
 DISK_IMAGES = 15

@@ -3,7 +3,7 @@
 seeds from the example sets, framed as fuzz/zipcode_input.h reads them: a
 choice byte, then each part behind its 2-byte little-endian length. Each
 set is written once for each way of naming it, in the table and in JSON,
-checked and hashed, and as TSV and CSV."""
+checked and hashed, as TSV and as an HTML page."""
 import os
 import struct
 import sys
