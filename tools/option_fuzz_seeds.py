@@ -6,8 +6,12 @@ checks, the digests; see fuzz/output_choice.h and fuzz/driver_input.h), so
 that each kind is listed in every style and checked and hashed from the
 first run on."""
 import io
+import lzma
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 # Longer inputs are cut to the reader and driver targets' -max_len.
@@ -27,10 +31,34 @@ DRIVER_NAME_X = 5
 # are listed side by side, each a small example.
 DRIVER_NAME_ZIP = 11
 DRIVER_TWO_WORKERS = 0x80
+DRIVER_TWICE = 0x20
 ZIP_MEMBERS = ["hello.prg", "notes.s00", "game.p00", "records.r00", "c64.lha", "loader.lnx",
                "geodemo.cvt", "tape.t64", "tools.ark", "plain.arc", "1!zipdemo", "2!zipdemo",
                "x!filedemo", "a!filedemo", "b!filedemo", "user.u00", "scratched.d00",
                "renamed.bin", "sda-c64-b.sda", "plain.lnx"]
+
+
+def packed_examples(examples):
+    """The examples in xz streams (the largest dictionary and the smallest)
+    and, where the 7z peer is installed, in 7z archives of a packed header
+    and a plain one: what the decoders' memory is read from."""
+    packed = {}
+    for example in ("disk.d64", "tape.t64"):
+        with open(os.path.join(examples, example), "rb") as f:
+            data = f.read()
+        for preset in (1, 9):
+            packed[f"{example}-{preset}.xz"] = lzma.compress(data, format=lzma.FORMAT_XZ, preset=preset)
+    seven = shutil.which("7z")
+    if seven:
+        with tempfile.TemporaryDirectory() as scratch:
+            for header in ("on", "off"):
+                target = os.path.join(scratch, f"examples-{header}.7z")
+                subprocess.run([seven, "a", "-bd", "-y", f"-mhc={header}", target] +
+                               [os.path.join(examples, m) for m in ZIP_MEMBERS[:8]],
+                               check=True, stdout=subprocess.DEVNULL)
+                with open(target, "rb") as f:
+                    packed[os.path.basename(target)] = f.read()
+    return packed
 
 
 def main():
@@ -64,6 +92,13 @@ def main():
         for extras in [0] + DRIVER_EXTRAS[:4]:
             write("driver_fuzz", f"zip-{method}-{extras}",
                   bytes([DRIVER_TWO_WORKERS, extras * 48 + DRIVER_NAME_ZIP]) + packed.getvalue())
+    # Packed examples as they are, and named twice to two workers.
+    for name, data in packed_examples(examples).items():
+        if len(data) >= LONGEST:
+            continue
+        write("lumbo_fuzz", name, data)
+        write("lumbo_fuzz", f"{name}-3d", data + bytes([0x3D]))
+        write("driver_fuzz", name, bytes([DRIVER_TWO_WORKERS | DRIVER_TWICE, DRIVER_NAME_X]) + data)
     # An image unpatched, then the choice as the input's last byte.
     for image in range(DISK_IMAGES):
         for choice in CHOICES:
