@@ -61,6 +61,36 @@ def packed_examples(examples):
     return packed
 
 
+def with_zip64_end(zip_bytes):
+    """The zip with its end record moved into a zip64 one: the classic
+    record's counts and offsets all ones, a locator pointing at the zip64
+    record, as a zip of more members than 16 bits count is written."""
+    end = zip_bytes[-22:]
+    if end[:4] != b"PK\x05\x06":
+        return None
+    entries = int.from_bytes(end[10:12], "little")
+    size = int.from_bytes(end[12:16], "little")
+    offset = int.from_bytes(end[16:20], "little")
+    body = zip_bytes[:-22]
+    record = (b"PK\x06\x06" + (44).to_bytes(8, "little") + (45).to_bytes(2, "little") * 2 +
+              bytes(8) + entries.to_bytes(8, "little") * 2 + size.to_bytes(8, "little") +
+              offset.to_bytes(8, "little"))
+    locator = b"PK\x06\x07" + bytes(4) + len(body).to_bytes(8, "little") + (1).to_bytes(4, "little")
+    classic = b"PK\x05\x06" + bytes(4) + b"\xff\xff" * 2 + b"\xff\xff\xff\xff" * 2 + bytes(2)
+    return body + record + locator + classic
+
+
+def crt_of_two_alike(examples):
+    """The example cartridge with its first CHIP packet again at its end: two
+    packets for one bank and load address."""
+    with open(os.path.join(examples, "cart.crt"), "rb") as f:
+        crt = f.read()
+    at = int.from_bytes(crt[0x10:0x14], "big")
+    if crt[at: at + 4] != b"CHIP":
+        return None
+    return crt + crt[at: at + int.from_bytes(crt[at + 4: at + 8], "big")]
+
+
 def main():
     examples, build = sys.argv[1], sys.argv[2]
     outs = {t: os.path.join(build, f"{t}.seeds") for t in ("lumbo_fuzz", "driver_fuzz", "disk_fuzz")}
@@ -92,6 +122,15 @@ def main():
         for extras in [0] + DRIVER_EXTRAS[:4]:
             write("driver_fuzz", f"zip-{method}-{extras}",
                   bytes([DRIVER_TWO_WORKERS, extras * 48 + DRIVER_NAME_ZIP]) + packed.getvalue())
+        zip64 = with_zip64_end(packed.getvalue())
+        if zip64:
+            write("driver_fuzz", f"zip64-{method}",
+                  bytes([DRIVER_TWO_WORKERS, DRIVER_NAME_ZIP]) + zip64)
+            write("lumbo_fuzz", f"zip64-{method}", zip64)
+    twice = crt_of_two_alike(examples)
+    if twice:
+        for choice in CHOICES:
+            write("lumbo_fuzz", f"cart-chip-twice-{choice:02x}", twice + bytes([choice]))
     # Packed examples as they are, and named twice to two workers.
     for name, data in packed_examples(examples).items():
         if len(data) >= LONGEST:
