@@ -60,7 +60,10 @@ inline driver_way driver_input_way(uint8_t choice) {
 inline std::vector<std::string> driver_input_args(uint8_t flags, driver_extras extras,
                                                   const std::string& path) {
     std::vector<std::string> args = {"lumbo"};
-    if (flags & 0x01) args.push_back("-d");
+    // The C64 style is a style of its own, as a page and the rows are.
+    const bool own_style = extras == DRIVER_HTML_HASH || extras == DRIVER_TSV_CHECK ||
+                           extras == DRIVER_CSV_HASH;
+    if ((flags & 0x01) && !own_style) args.push_back("-d");
     if (extras == DRIVER_HTML_HASH) {
         args.push_back("--html");
     } else if (extras == DRIVER_TSV_CHECK) {

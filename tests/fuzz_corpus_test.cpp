@@ -132,6 +132,11 @@ TEST(FuzzCorpus, DriverExtras) {
     for (const extras_case& c : cases) {
         EXPECT_EQ(driver_input_args(0x02, driver_input_extras(c.choice), "f"), c.args) << int(c.choice);
     }
+    // "-d" stays out where a page or the rows are asked for.
+    const std::vector<std::string> c64 = {"lumbo", "-d", "--check", "--jobs=1", "f"};
+    EXPECT_EQ(driver_input_args(0x01, DRIVER_CHECK, "f"), c64);
+    const std::vector<std::string> rows = {"lumbo", "--tsv", "--check", "--jobs=1", "f"};
+    EXPECT_EQ(driver_input_args(0x01, DRIVER_TSV_CHECK, "f"), rows);
 }
 
 // Byte for byte, the options a choice byte stands for.
