@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean examples sanitize fuzz fuzz-coverage bench install screenshot
+.PHONY: all build test demo clean examples sanitize fuzz fuzz-build fuzz-run fuzz-coverage bench install screenshot
 
 all: build
 
@@ -42,9 +42,11 @@ sanitize:
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # Coverage-guided fuzzing: each target runs FUZZ_SECONDS over FUZZ_FORK
-# workers from the committed corpus in tests/data/fuzz (seeded from the
-# examples) and the examples, or for the Zipcode and wrapper targets the
-# seeds their tools frame out of the examples, and whatever new coverage it
+# workers from the committed corpus in tests/data/fuzz and the seeds the
+# tools in tools/ make of the examples (the examples themselves and with
+# the bytes that choose the style and options for the reader, driver and
+# disk targets; framed sets and wrappers for the Zipcode and wrapper
+# targets), and whatever new coverage it
 # finds (and the framed seeds that reach code) is merged back into that
 # corpus; crashes land there too, and `make test` replays every file of it.
 # The wrapper target's corpus is merged by the edges its inputs reach, not
@@ -59,22 +61,31 @@ FUZZ_WRAP_MAX_LEN ?= 1048576
 # Workers of one campaign (libFuzzer's -fork); 0 runs the target in-process.
 FUZZ_FORK ?= 8
 FUZZ_TARGETS ?= lumbo_fuzz driver_fuzz disk_fuzz zipcode_fuzz wrap_fuzz
+# `make fuzz-build` once and then `make fuzz-run FUZZ_TARGETS=...` in two
+# shells runs two campaigns side by side: each runs a copy of its target,
+# which a later build leaves alone.
 fuzz:
+	$(MAKE) fuzz-build
+	$(MAKE) fuzz-run
+fuzz-build:
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMBO_FUZZ=ON -DLUMBO_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	python3 tools/zipcode_fuzz_seeds.py examples build-fuzz/zipcode_fuzz.seeds
 	python3 tools/wrap_fuzz_seeds.py examples build-fuzz/wrap_fuzz.seeds
+	python3 tools/option_fuzz_seeds.py examples build-fuzz
+fuzz-run:
 	@set -e; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings tests/data/fuzz/$$t; \
+	  mkdir -p build-fuzz/$$t.new build-fuzz/$$t.findings build-fuzz/run tests/data/fuzz/$$t; \
+	  cp build-fuzz/$$t build-fuzz/run/$$t; \
 	  len=$(FUZZ_MAX_LEN); seeds=examples; framed=; merge=; \
 	  [ $$t != wrap_fuzz ] || { len=$(FUZZ_WRAP_MAX_LEN); merge=-use_counters=0; }; \
 	  [ ! -d build-fuzz/$$t.seeds ] || { seeds=build-fuzz/$$t.seeds; framed=$$seeds; }; \
-	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$len \
+	  status=0; ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/run/$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$len \
 	    -fork=$(FUZZ_FORK) -timeout=2 -rss_limit_mb=2560 -close_fd_mask=3 -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/$$t.findings/ build-fuzz/$$t.new tests/data/fuzz/$$t $$seeds \
 	    || status=$$?; \
-	  ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/$$t -merge=1 $$merge -max_len=$$len -rss_limit_mb=2560 \
+	  ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/run/$$t -merge=1 $$merge -max_len=$$len -rss_limit_mb=2560 \
 	    tests/data/fuzz/$$t build-fuzz/$$t.new $$framed \
 	    > /dev/null 2>&1 || true; \
 	  cp build-fuzz/$$t.findings/* tests/data/fuzz/$$t/ 2>/dev/null || true; \

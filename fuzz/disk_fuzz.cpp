@@ -2,7 +2,8 @@
 // patches laid over a valid image of one drive (see disk_patches.h), so that
 // directory chains, block links and GCR bits change where they matter while
 // the image keeps its size and format byte, which plain byte strings rarely
-// reach.
+// reach. Listed in the table, in JSON with everything, and once more with
+// the options the input's last byte chooses (output_choice.h).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "io/input.h"
 #include "listing/output.h"
 #include "listing/sink.h"
+#include "output_choice.h"
 #include "wrap/wrapped.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,15 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.empty()) return 0;
     std::unique_ptr<input> in(new input);
     input_from_memory(*in, image.data(), image.size());
-    // The classic table, and JSON with everything: the BAM, the error bytes
-    // and the unclosed files.
+    // The classic table, JSON with everything (the BAM, the error bytes and
+    // the unclosed files), and the chosen options.
     const output_options styles[] = {{STYLE_TABLE, CHARSET_ASCII, true, true, false},
-                                     {STYLE_JSON, CHARSET_ASCII, true, true, true}};
+                                     {STYLE_JSON, CHARSET_ASCII, true, true, true},
+                                     fuzz_output_choice(data[size - 1])};
     for (const output_options& options : styles) {
         memory_sink sink;
-        std::unique_ptr<listing_output> out = make_output(options, sink);
-        seek_to(*in, 0);
-        list_known_kind(*in, probe_kind(*in, "x"), "x", *out);
+        begin_run_output(options, sink);
+        {
+            std::unique_ptr<listing_output> out = make_output(options, sink);
+            seek_to(*in, 0);
+            list_known_kind(*in, probe_kind(*in, "x"), "x", *out);
+        }
+        end_run_output(options, sink);
     }
     return 0;
 }

@@ -18,7 +18,8 @@
 inline std::vector<std::vector<uint8_t>> disk_fuzz_images(const std::string& examples) {
     static const char* const names[] = {"disk.d64", "disk.x64", "disk.d71", "disk.d81",
                                         "disk.d80", "disk.d82", "disk.g64", "disk.dnp",
-                                        "cmd.d2m", "disk.nib", "disk.nbz"};
+                                        "cmd.d2m", "disk.nib", "disk.nbz", "disk.d67",
+                                        "disk.g71"};
     std::vector<std::vector<uint8_t>> images;
     for (const char* name : names) {
         std::vector<uint8_t> data;

@@ -1,5 +1,7 @@
 // How a driver fuzz input reads: byte 0 chooses the options, byte 1 the
-// file's name (modulo 12) and the way it comes in ((byte 1 / 12) modulo 4):
+// file's name (modulo 12), more options (byte 1 / 48, see
+// driver_input_extras) and the way the file comes in ((byte 1 / 12)
+// modulo 4):
 //   0  the file named on the command line
 //   1  a walk (--recursive) of a folder that holds the file and a FIFO,
 //      and a subfolder with the file's second half, and with the file as
@@ -32,6 +34,22 @@ inline const char* driver_input_name(uint8_t choice) {
     return names[choice % (sizeof names / sizeof names[0])];
 }
 
+// What byte 1 / 48 adds to the options byte 0 chooses: the checks, the
+// digests, an HTML page or a line per entry (in place of JSON), and a loose
+// program file's name for the file.
+enum driver_extras {
+    DRIVER_PLAIN,
+    DRIVER_CHECK,
+    DRIVER_HTML_HASH,
+    DRIVER_TSV_CHECK,
+    DRIVER_CSV_HASH,
+    DRIVER_PROGRAM_CHECK_HASH_ALL,
+};
+
+inline driver_extras driver_input_extras(uint8_t choice) {
+    return static_cast<driver_extras>(choice / 48);
+}
+
 enum driver_way { DRIVER_NAMED, DRIVER_WALK, DRIVER_STDIN, DRIVER_FIFO_SIBLINGS };
 
 inline driver_way driver_input_way(uint8_t choice) {
@@ -39,12 +57,31 @@ inline driver_way driver_input_way(uint8_t choice) {
 }
 
 // The arguments, program name first, for the file at `path`.
-inline std::vector<std::string> driver_input_args(uint8_t flags, const std::string& path) {
+inline std::vector<std::string> driver_input_args(uint8_t flags, driver_extras extras,
+                                                  const std::string& path) {
     std::vector<std::string> args = {"lumbo"};
-    if (flags & 0x01) args.push_back("-d");
-    if (flags & 0x02) args.push_back("--json");
+    // The C64 style is a style of its own, as a page and the rows are.
+    const bool own_style = extras == DRIVER_HTML_HASH || extras == DRIVER_TSV_CHECK ||
+                           extras == DRIVER_CSV_HASH;
+    if ((flags & 0x01) && !own_style) args.push_back("-d");
+    if (extras == DRIVER_HTML_HASH) {
+        args.push_back("--html");
+    } else if (extras == DRIVER_TSV_CHECK) {
+        args.push_back("--tsv");
+    } else if (extras == DRIVER_CSV_HASH) {
+        args.push_back("--csv");
+    } else if (flags & 0x02) {
+        args.push_back("--json");
+    }
     if (flags & 0x04) args.push_back(flags & 0x08 ? "--unicode=lower" : "--unicode");
     if (flags & 0x40) args.push_back("--recursive");
+    if (extras == DRIVER_CHECK || extras == DRIVER_TSV_CHECK || extras == DRIVER_PROGRAM_CHECK_HASH_ALL) {
+        args.push_back("--check");
+    }
+    if (extras == DRIVER_HTML_HASH || extras == DRIVER_CSV_HASH || extras == DRIVER_PROGRAM_CHECK_HASH_ALL) {
+        args.push_back("--hash");
+    }
+    if (extras == DRIVER_PROGRAM_CHECK_HASH_ALL) args.push_back("--all");
     args.push_back(flags & 0x80 ? "--jobs=2" : "--jobs=1");
     if (flags & 0x10) args.push_back("--");
     args.push_back(path);
@@ -91,7 +128,8 @@ inline int driver_input_run(const uint8_t* data, size_t size, const std::string&
     if (size < 2) return 0;
     // A walk always walks: a folder named without --recursive is told alone.
     const uint8_t flags = driver_input_way(data[1]) == DRIVER_WALK ? data[0] | 0x40 : data[0];
-    const std::string name = driver_input_name(data[1]);
+    const driver_extras extras = driver_input_extras(data[1]);
+    const std::string name = extras == DRIVER_PROGRAM_CHECK_HASH_ALL ? "x.prg" : driver_input_name(data[1]);
     const uint8_t* file = data + 2;
     const size_t n = size - 2;
     std::string named = folder + "/" + name;
@@ -134,7 +172,7 @@ inline int driver_input_run(const uint8_t* data, size_t size, const std::string&
     }
     int status = -1;
     if (ok) {
-        std::vector<std::string> args = driver_input_args(flags, named);
+        std::vector<std::string> args = driver_input_args(flags, extras, named);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);

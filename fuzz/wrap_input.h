@@ -13,7 +13,10 @@
 //        7 Zipcode sets as members: the body framed as zipcode_input.h
 //          tells, each part a member under every packing's name, in a tar
 //          (a zip when the name byte's bit 0 is set)
-//   1  the member's name (or the file's, for no wrapping)
+//   1  the member's name (or the file's, for no wrapping), bits 0-2; and
+//      how the file is listed (wrap_fuzz_options): bit 3 the checks run,
+//      bit 4 every entry's data hashed, bit 5 a line per entry (TSV, or CSV
+//      with bit 6), bit 6 JSON rather than the table
 //   4  `size`, little-endian: the member's length (at most
 //      wrap_fuzz_longest_member), the body repeated to fill it
 //   .. the body
@@ -40,6 +43,15 @@ inline const char* wrap_fuzz_member_name(uint8_t choice) {
     static const char* const names[] = {"x.d64", "x.t64", "x.lnx", "x.prg", "1!x", "x.gz",
                                         "x.zip", "x.tap"};
     return names[choice % (sizeof names / sizeof names[0])];
+}
+
+inline output_options wrap_fuzz_options(uint8_t choice) {
+    const listing_style style = choice & 0x20 ? (choice & 0x40 ? STYLE_CSV : STYLE_TSV)
+                                              : (choice & 0x40 ? STYLE_JSON : STYLE_TABLE);
+    output_options options{style, CHARSET_UPPER, true, true};
+    options.check = (choice & 0x08) != 0;
+    options.hash = (choice & 0x10) != 0;
+    return options;
 }
 
 // The body repeated to `size` bytes (zeros for an empty body).

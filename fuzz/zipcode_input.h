@@ -2,8 +2,10 @@
 // writes its seeds and the test that replays its corpus:
 //   1  the choice: bits 0-1 the file named (0 the four-pack's 1!x, 1 the
 //      six-pack's 1!!x, 2 the file-pack's directory x!x, 3 its part a!x),
-//      bit 2 JSON rather than the table, bit 3 the file-pack's letters in
-//      upper case, bit 4 everything shown
+//      bit 2 JSON rather than the table (HTML with bit 7), bit 3 the
+//      file-pack's letters in upper case, bit 4 everything shown, bit 5 the
+//      checks run, bit 6 every entry's data hashed, bit 7 a line per entry
+//      (TSV), or with bit 2 an HTML page
 //   then up to zipcode_fuzz_most_parts parts, each
 //   2  its length n, little-endian (cut to what is left)
 //   n  its bytes
@@ -86,11 +88,19 @@ inline int zipcode_fuzz_run(const uint8_t* data, size_t size, const std::string&
     }
     const std::string named = folder + "/" + zipcode_fuzz_named(choice);
     memory_sink sink;
-    const output_options options{choice & 0x04 ? STYLE_JSON : STYLE_TABLE, CHARSET_UPPER, true,
-                                 true, (choice & 0x10) != 0};
-    std::unique_ptr<listing_output> out = make_output(options, sink);
+    const listing_style style = choice & 0x80 ? (choice & 0x04 ? STYLE_HTML : STYLE_TSV)
+                                              : (choice & 0x04 ? STYLE_JSON : STYLE_TABLE);
+    output_options options{style, CHARSET_UPPER, true, true, (choice & 0x10) != 0};
+    options.check = (choice & 0x20) != 0;
+    options.hash = (choice & 0x40) != 0;
+    begin_run_output(options, sink);
     run_state state{false, false, false, false, nullptr};
-    const int status = list_file(named.c_str(), *out, state);
+    int status;
+    {
+        std::unique_ptr<listing_output> out = make_output(options, sink);
+        status = list_file(named.c_str(), *out, state);
+    }
+    end_run_output(options, sink);
     for (const std::string& path : written) unlink(path.c_str());
     return status;
 }

@@ -56,6 +56,9 @@ TEST(FuzzCorpus, ReaderInputs) {
             }
             const int hashed = fuzz_list_once(data.data(), data.size(), name, STYLE_TABLE, true);
             ASSERT_TRUE(hashed == 0 || hashed == 2 || hashed == 3) << path << " " << name;
+            const output_options chosen = fuzz_reader_choice(data.data(), data.size());
+            const int status = fuzz_list_with(data.data(), data.size(), name, chosen);
+            ASSERT_TRUE(fuzz_status_known(status, chosen)) << path << " " << name << ": " << status;
         }
     }
 }
@@ -69,7 +72,7 @@ TEST(FuzzCorpus, DriverInputs) {
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const int status = driver_input_run(data.data(), data.size(), dir, null);
-        EXPECT_TRUE(status >= 0 && status <= 3) << path << ": " << status;
+        EXPECT_TRUE(status >= 0 && status <= 4) << path << ": " << status;
     }
     close(null);
 }
@@ -83,6 +86,8 @@ TEST(FuzzCorpus, DriverWays) {
     ASSERT_GE(null, 0);
     const bytes disk = read_file(examples_dir() + "/disk.d64");
     const bytes part = read_file(examples_dir() + "/1!zipdemo");
+    const bytes program = read_file(examples_dir() + "/hello.prg");
+    const bytes convert = read_file(examples_dir() + "/geodemo.cvt");
     struct way_case {
         uint8_t name_and_way;
         const bytes* file;
@@ -92,6 +97,12 @@ TEST(FuzzCorpus, DriverWays) {
         {12 + 6, &disk, 3},       // walked: its half in sub/x.d64 is of no kind
         {24 + 6, &disk, 0},       // standard input
         {36 + 0, &part, 2},       // 1!x beside the FIFO 2!x: a part unread
+        {48 + 6, &disk, 0},       // checked
+        {96 + 24 + 6, &disk, 0},  // a page, hashed, from standard input
+        {144 + 5, &convert, 0},   // TSV, checked
+        {192 + 5, &convert, 0},   // CSV, hashed
+        {240 + 5, &program, 0},   // named x.prg: a loose program, checked and hashed
+        {240 + 5, &part, 0},      // a part named x.prg is a program too
     };
     for (const way_case& c : cases) {
         bytes input = {0x00, c.name_and_way};
@@ -101,6 +112,58 @@ TEST(FuzzCorpus, DriverWays) {
         EXPECT_TRUE(fs::is_empty(dir));
     }
     close(null);
+}
+
+// Byte 1 / 48 adds the checks, the digests, an HTML page and a line per
+// entry to what byte 0 chooses (here JSON and one worker); a page or a line
+// per entry stands in for JSON, which would be a second style.
+TEST(FuzzCorpus, DriverExtras) {
+    struct extras_case {
+        uint8_t choice;
+        std::vector<std::string> args;
+    } cases[] = {
+        {0, {"lumbo", "--json", "--jobs=1", "f"}},
+        {48, {"lumbo", "--json", "--check", "--jobs=1", "f"}},
+        {96, {"lumbo", "--html", "--hash", "--jobs=1", "f"}},
+        {144, {"lumbo", "--tsv", "--check", "--jobs=1", "f"}},
+        {192, {"lumbo", "--csv", "--hash", "--jobs=1", "f"}},
+        {240, {"lumbo", "--json", "--check", "--hash", "--all", "--jobs=1", "f"}},
+    };
+    for (const extras_case& c : cases) {
+        EXPECT_EQ(driver_input_args(0x02, driver_input_extras(c.choice), "f"), c.args) << int(c.choice);
+    }
+    // "-d" stays out where a page or the rows are asked for.
+    const std::vector<std::string> c64 = {"lumbo", "-d", "--check", "--jobs=1", "f"};
+    EXPECT_EQ(driver_input_args(0x01, DRIVER_CHECK, "f"), c64);
+    const std::vector<std::string> rows = {"lumbo", "--tsv", "--check", "--jobs=1", "f"};
+    EXPECT_EQ(driver_input_args(0x01, DRIVER_TSV_CHECK, "f"), rows);
+}
+
+// Byte for byte, the options a choice byte stands for.
+TEST(FuzzCorpus, OutputChoice) {
+    struct choice_case {
+        uint8_t choice;
+        listing_style style;
+        name_charset charset;
+        bool check, hash, show_all;
+    } cases[] = {
+        {0x00, STYLE_TABLE, CHARSET_UPPER, false, false, false},
+        {0x03, STYLE_TSV, CHARSET_UPPER, false, false, false},
+        {0x04, STYLE_CSV, CHARSET_UPPER, false, false, false},
+        {0x05, STYLE_HTML, CHARSET_UPPER, false, false, false},
+        {0x06, STYLE_TABLE, CHARSET_UPPER, false, false, false},
+        {0x3A, STYLE_JSON, CHARSET_UPPER, true, true, true},
+        {0x49, STYLE_C64, CHARSET_LOWER, true, false, false},
+    };
+    for (const choice_case& c : cases) {
+        const output_options o = fuzz_output_choice(c.choice);
+        EXPECT_EQ(o.style, c.style) << int(c.choice);
+        EXPECT_EQ(o.charset, c.charset) << int(c.choice);
+        EXPECT_EQ(o.check, c.check) << int(c.choice);
+        EXPECT_EQ(o.hash, c.hash) << int(c.choice);
+        EXPECT_EQ(o.show_all, c.show_all) << int(c.choice);
+        EXPECT_TRUE(o.mask_out && o.mask_err) << int(c.choice);
+    }
 }
 
 const std::vector<std::string> four = {"1!zipdemo", "2!zipdemo", "3!zipdemo", "4!zipdemo"};
@@ -126,7 +189,9 @@ TEST(FuzzCorpus, ZipcodeInputs) {
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const int status = zipcode_fuzz_run(data.data(), data.size(), dir);
-        EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+        const bool checked = !data.empty() && (data[0] & 0x20);
+        EXPECT_TRUE(status == 0 || status == 2 || status == 3 || (checked && status == 4))
+            << path << ": " << status;
         EXPECT_TRUE(fs::is_empty(dir)) << path;
     }
 }
@@ -186,8 +251,9 @@ TEST(FuzzCorpus, WrapInputs) {
         std::string name;
         const std::vector<uint8_t> file = wrap_fuzz_file(data.data(), data.size(), name);
         if (file.empty()) continue;
-        const int status = fuzz_list_once(file.data(), file.size(), name.c_str(), STYLE_JSON);
-        EXPECT_TRUE(status == 0 || status == 2 || status == 3) << path << ": " << status;
+        const output_options options = wrap_fuzz_options(data[1]);
+        const int status = fuzz_list_with(file.data(), file.size(), name.c_str(), options);
+        EXPECT_TRUE(fuzz_status_known(status, options)) << path << ": " << status;
     }
 }
 
@@ -228,7 +294,7 @@ TEST(FuzzCorpus, DiskImagesOfEveryKind) {
     const std::vector<std::vector<uint8_t>> images = disk_fuzz_images(examples_dir());
     const archive_kind kinds[] = {KIND_D64, KIND_X64, KIND_D71, KIND_D81, KIND_D80,
                                   KIND_D82, KIND_G64, KIND_DNP, KIND_D2M, KIND_NIB,
-                                  KIND_NBZ, KIND_D1M, KIND_D4M};
+                                  KIND_NBZ, KIND_D67, KIND_G71, KIND_D1M, KIND_D4M};
     ASSERT_EQ(images.size(), std::size(kinds));
     for (size_t k = 0; k < images.size(); ++k) {
         input in;
@@ -239,7 +305,7 @@ TEST(FuzzCorpus, DiskImagesOfEveryKind) {
     }
     // The D2M's partitions all lie within a D1M's: the three CMD images list
     // cleanly, each partition a listing.
-    for (size_t k : {8u, 11u, 12u}) {
+    for (size_t k : {8u, 13u, 14u}) {
         EXPECT_EQ(list_in_memory(images[k].data(), images[k].size(), "x", STYLE_TABLE), 0) << k;
     }
 }
@@ -249,7 +315,7 @@ TEST(FuzzCorpus, DiskInputs) {
     ASSERT_FALSE(files.empty());
     const std::vector<std::vector<uint8_t>> images =
         disk_fuzz_images(examples_dir());
-    ASSERT_EQ(images.size(), 13u);
+    ASSERT_EQ(images.size(), 15u);
     for (const fs::path& path : files) {
         const bytes data = read_file(path.string());
         const std::vector<uint8_t> image = disk_fuzz_image(images, data.data(), data.size());
@@ -261,6 +327,14 @@ TEST(FuzzCorpus, DiskInputs) {
             const int all = list_in_memory(image.data(), image.size(), "x", style, nullptr, true);
             EXPECT_TRUE(all == 0 || all == 2 || all == 3) << path << ": " << all;
         }
+        // And with the options the input's last byte chooses.
+        const output_options chosen = fuzz_output_choice(data.back());
+        memory_sink sink;
+        std::unique_ptr<listing_output> out = make_output(chosen, sink);
+        input in;
+        input_from_memory(in, image.data(), image.size());
+        const int status_chosen = list_known_kind(in, probe_kind(in, "x"), "x", *out);
+        EXPECT_TRUE(fuzz_status_known(status_chosen, chosen)) << path << ": " << status_chosen;
     }
 }
 

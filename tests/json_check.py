@@ -167,7 +167,11 @@ def check_file(lumbo, folder, name, failures, options=()):
     # JSON holds the messages as UTF-8, bytes that are none replaced.
     messages = [(m[len(b"lumbo: "):] if m.startswith(b"lumbo: ") else m).decode("utf-8", "replace")
                 for m in text_err.split(b"\n") if m]
-    if [m for _, g in groups for m in g["messages"]] != messages:
+    told = [m for _, g in groups for m in g["messages"]]
+    # A message may hold a newline of a name from the file (a member's),
+    # which splits its line on standard error.
+    split_alike = any("\n" in m for m in told) and "\n".join(told) == "\n".join(messages)
+    if told != messages and not split_alike:
         failures.append("%r: summaries say %r, stderr says %r" % (where, [g["messages"] for _, g in groups],
                                                                   messages))
     statuses = [g["status"] for _, g in groups if g["status"] != 0]

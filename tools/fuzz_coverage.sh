@@ -24,14 +24,14 @@ for t in $targets; do
   llvm-profdata merge -sparse "$build/$t.profraw" -o "$build/$t.profdata"
   echo "== $t: $(ls tests/data/fuzz/$t | wc -l) corpus inputs"
   llvm-cov report "$build/$t" -instr-profile="$build/$t.profdata" \
-    -ignore-filename-regex='(/fuzz/|^/usr/)' | sed "s|$(pwd)/||"
+    -ignore-filename-regex="^($(pwd)/fuzz/|/usr/)" | sed "s|$(pwd)/||"
   if [ -z "$objects" ]; then objects="$build/$t"; else objects="$objects -object $build/$t"; fi
   profiles="$profiles $build/$t.profdata"
 done
 llvm-profdata merge -sparse $profiles -o "$build/union.profdata"
 echo "== union of $targets"
 llvm-cov report $objects -instr-profile="$build/union.profdata" \
-  -ignore-filename-regex='(/fuzz/|^/usr/)' | sed "s|$(pwd)/||"
+  -ignore-filename-regex="^($(pwd)/fuzz/|/usr/)" | sed "s|$(pwd)/||"
 echo "== union over src/formats and src/wrap"
 llvm-cov report $objects -instr-profile="$build/union.profdata" \
   "$(pwd)/src/formats" "$(pwd)/src/wrap" | sed "s|$(pwd)/||"

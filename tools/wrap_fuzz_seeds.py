@@ -5,7 +5,10 @@ name, the member's length (4 bytes, little-endian) and the body. The
 examples that are wrappers are seeds as they are; the disk, tape and archive
 examples are members of every wrapping, once at their own length and once
 repeated past the 16 MiB a member may take; the Zipcode example sets are
-members of a tar and a zip, framed by zipcode_fuzz_seeds.py."""
+members of a tar and a zip, framed by zipcode_fuzz_seeds.py. The zips of
+the members are also listed checked and hashed, and as TSV and CSV, and
+each member is also an xz stream of its own."""
+import lzma
 import os
 import struct
 import sys
@@ -15,7 +18,9 @@ import zipcode_fuzz_seeds  # noqa: E402
 
 # The member names of wrap_input.h, by the example's extension.
 NAMES = {".d64": 0, ".t64": 1, ".lnx": 2, ".gz": 5, ".zip": 6, ".tap": 7}
-MEMBERS = ["disk.d64", "tape.t64", "loader.lnx", "tape.tap", "plain.arc"]
+MEMBERS = ["disk.d64", "tape.t64", "loader.lnx", "tape.tap", "plain.arc", "hello.prg"]
+# Bits of the name byte: the checks and digests, TSV, CSV.
+LISTED = [0x18, 0x20, 0x60]
 WRAPPERS = ["games.zip", "disk.d64.gz"]
 HUGE = 20 << 20
 
@@ -46,6 +51,10 @@ def main():
         seeds[f"wrap-4-{example}"] = seed(4, name, 1 << 20, body)
         seeds[f"wrap-4-sparse-{example}"] = seed(4, name | 0x80, 1 << 20, body)
         seeds[f"wrap-5-{example}"] = seed(5, name, 2000, body)
+        # An xz stream of the largest dictionary, as the file itself.
+        seeds[f"wrap-raw-xz-{example}"] = seed(0, NAMES[".gz"], 0, lzma.compress(body, preset=9))
+        for listed in LISTED:
+            seeds[f"wrap-3-{listed:02x}-{example}"] = seed(3, name | listed, len(body), body)
     for named, files in zipcode_fuzz_seeds.SETS[:3]:
         parts = [read(name) for name in files]
         for container in (0, 1):

@@ -2,7 +2,8 @@
 """zipcode_fuzz_seeds.py EXAMPLES OUTDIR: writes the Zipcode fuzz target's
 seeds from the example sets, framed as fuzz/zipcode_input.h reads them: a
 choice byte, then each part behind its 2-byte little-endian length. Each
-set is written once for each way of naming it, in the table and in JSON."""
+set is written once for each way of naming it, in the table and in JSON,
+checked and hashed, as TSV and as an HTML page."""
 import os
 import struct
 import sys
@@ -34,7 +35,7 @@ def main():
         # A part longer than the framing's length field holds is no seed.
         if any(len(p) > 0xFFFF for p in parts):
             sys.exit(f"{files[0]}: a part longer than 65535 bytes")
-        for extra in (0x00, 0x04, 0x18):
+        for extra in (0x00, 0x04, 0x18, 0x60, 0x80, 0x84):
             # The six-pack's last part left out: a set with a part missing.
             for cut in (0, 1):
                 choice = named | extra

@@ -432,16 +432,17 @@ bool list_archive_members(input& in, const std::string& name, listing_series& se
     // Before the wrapper is opened: libarchive keeps the character set it
     // first converts a name to.
     const utf8_names names;
+    // A listing that the run gave no budget has one of its own, made before
+    // the handle that gives its decoder's memory back to it when it closes.
+    member_budget own;
+    member_budget* const shared = input_budget(in);
+    member_budget& budget = shared ? *shared : own;
     archive_handle top;
     archive_entry* first = nullptr;
     std::string error;
     const listing_origin self = plain_origin(name);
     const unsigned before = series.listings();
     const int64_t size = input_size(in);
-    // A listing that the run gave no budget has one of its own.
-    member_budget own;
-    member_budget* const shared = input_budget(in);
-    member_budget& budget = shared ? *shared : own;
     switch (open_wrapper(top, in, first, error, bound, &budget, decoder_turn::wait)) {
         case opening::not_wrapper:
             return false;
