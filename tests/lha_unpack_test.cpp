@@ -31,7 +31,7 @@ bool record_chunk(const uint8_t* p, size_t n, void* ctx) {
 // its packed data lie.
 struct found_member {
     std::string name;
-    lha_member m;
+    lha_packed_member m;
     size_t offset;
     size_t size;
 };
@@ -178,13 +178,13 @@ TEST(LhaUnpack, DamageIsAShortMemberOrAFailedCrc) {
         EXPECT_NE(lha_unpack(flipped.data(), flipped.size(), f.m, record_chunk, &sink, r), LHA_UNPACKED);
         EXPECT_LE(r.length, f.m.length);
 
-        lha_member wrong_crc = f.m;
+        lha_packed_member wrong_crc = f.m;
         wrong_crc.crc ^= 0x8000;
         sink = sink_record{};
         EXPECT_EQ(lha_unpack(packed, f.size, wrong_crc, record_chunk, &sink, r), LHA_CRC_FAILED);
         EXPECT_EQ(r.length, f.m.length);
 
-        lha_member longer = f.m;
+        lha_packed_member longer = f.m;
         longer.length += 5000;
         sink = sink_record{};
         const int status = lha_unpack(packed, f.size, longer, record_chunk, &sink, r);
@@ -197,7 +197,7 @@ TEST(LhaUnpack, DamageIsAShortMemberOrAFailedCrc) {
             EXPECT_LE(r.length, f.m.length);
         }
     }
-    lha_member unknown{};
+    lha_packed_member unknown{};
     memcpy(unknown.method, "-xx9-", 5);
     unknown.length = 10;
     sink_record sink;

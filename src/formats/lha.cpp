@@ -248,7 +248,7 @@ const data_digests* digest_member(input& in, listing_output& out, const uint8_t*
                                   uint64_t position, uint64_t header_length,
                                   const listing_entry& e, uint16_t crc, data_digests& digests,
                                   int& status) {
-    lha_member m{};
+    lha_packed_member m{};
     memcpy(m.method, header + header_id, sizeof m.method - 1);
     m.length = e.length;
     m.crc = crc;
@@ -328,7 +328,7 @@ int read_lha_dir(input& in, archive_kind kind, listing_summary& summary, listing
         emit_entry(out, e);
         count_entry(summary, e.length, e.blocks, e.now);
         if (out.checks()) {
-            lha_member unpacking{};
+            lha_packed_member unpacking{};
             memcpy(unpacking.method, header + header_id, sizeof unpacking.method - 1);
             unpacking.length = e.length;
             unpacking.crc = m.check;

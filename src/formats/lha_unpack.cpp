@@ -35,7 +35,7 @@ size_t read_span(uint8_t* buffer, size_t n, void* ctx) {
 
 }  // namespace
 
-int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_member& m, lha_sink_fn sink,
+int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_packed_member& m, lha_sink_fn sink,
                     void* sink_ctx, lha_unpacked& result) {
     result = lha_unpacked{0, 0};
     // liblhasa wants the name terminated and writable.
@@ -65,7 +65,7 @@ int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_member& m, lha_s
     return result.crc == m.crc ? LHA_UNPACKED : LHA_CRC_FAILED;
 }
 
-int lha_unpack(const uint8_t* data, size_t n, const lha_member& m, lha_sink_fn sink,
+int lha_unpack(const uint8_t* data, size_t n, const lha_packed_member& m, lha_sink_fn sink,
                void* sink_ctx, lha_unpacked& result) {
     span_source span{data, n};
     return lha_unpack_from(read_span, &span, m, sink, sink_ctx, result);

@@ -18,7 +18,7 @@ enum lha_unpack_status {
 };
 
 // The header's facts that unpacking needs.
-struct lha_member {
+struct lha_packed_member {
     char method[6];  // five characters, "-lh5-"
     uint64_t length;
     uint16_t crc;
@@ -37,10 +37,10 @@ using lha_read_fn = size_t (*)(uint8_t* buffer, size_t n, void* ctx);
 using lha_sink_fn = bool (*)(const uint8_t* bytes, size_t n, void* ctx);
 const size_t lha_chunk_size = 8192;
 
-int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_member& m, lha_sink_fn sink,
+int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_packed_member& m, lha_sink_fn sink,
                     void* sink_ctx, lha_unpacked& result);
 
 // The member's packed data are the `n` bytes at `data`; nothing past them
 // is read.
-int lha_unpack(const uint8_t* data, size_t n, const lha_member& m, lha_sink_fn sink,
+int lha_unpack(const uint8_t* data, size_t n, const lha_packed_member& m, lha_sink_fn sink,
                void* sink_ctx, lha_unpacked& result);

@@ -44,7 +44,7 @@ void tell_crc(const kept_name& name, uint16_t found, uint16_t stated, listing_ou
 
 }  // namespace
 
-void check_lha_member(input& in, uint64_t data, uint64_t packed, const lha_member& m,
+void check_lha_member(input& in, uint64_t data, uint64_t packed, const lha_packed_member& m,
                       const kept_name& name, listing_output& out) {
     packed_span span{&in, data, packed};
     lha_unpacked result{};

@@ -12,7 +12,7 @@
 
 // An LHA member whose `packed` bytes of data begin at `data`. A method
 // liblhasa does not know is not checked.
-void check_lha_member(input& in, uint64_t data, uint64_t packed, const lha_member& m,
+void check_lha_member(input& in, uint64_t data, uint64_t packed, const lha_packed_member& m,
                       const kept_name& name, listing_output& out);
 
 // An ARC member whose header begins at `position`, filling `blocks`

@@ -114,7 +114,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         out.wants_data() ? data_bounds(in, remaining) : std::vector<uint64_t>();
 
     const bool checks = out.checks();
-    std::vector<t64_record> records;
+    std::vector<t64_data_record> records;
     uint8_t record[record_size];
     while (remaining != 0 && read_exact(in, record, record_size)) {
         --remaining;
@@ -141,7 +141,7 @@ int read_t64_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         count_entry(summary, e.length, e.blocks, e.now);
         if (checks && record[record_entry_type] == entry_normal) {
             records.emplace_back();
-            t64_record& r = records.back();
+            t64_data_record& r = records.back();
             keep_name(record + record_name, name_size, r.name);
             r.offset = facts.offset;
             r.length = static_cast<uint16_t>(facts.end - facts.start);

@@ -11,7 +11,7 @@
 
 namespace {
 
-problem_name name_of(const t64_record& r) {
+problem_name name_of(const t64_data_record& r) {
     problem_name n;
     n.name = r.name.name;
     n.raw = r.name.raw;
@@ -21,12 +21,12 @@ problem_name name_of(const t64_record& r) {
 
 }  // namespace
 
-void check_t64(std::vector<t64_record>& records, uint64_t file_size, listing_output& out) {
+void check_t64(std::vector<t64_data_record>& records, uint64_t file_size, listing_output& out) {
     std::stable_sort(records.begin(), records.end(),
-                     [](const t64_record& a, const t64_record& b) { return a.offset < b.offset; });
+                     [](const t64_data_record& a, const t64_data_record& b) { return a.offset < b.offset; });
     // The files in the order of their data, a group of one offset at a time.
     for (size_t i = 0, next = 0; i < records.size(); i = next) {
-        const t64_record& r = records[i];
+        const t64_data_record& r = records[i];
         next = i + 1;
         while (next < records.size() && records[next].offset == r.offset) ++next;
         if (r.offset >= file_size) {

@@ -10,7 +10,7 @@
 
 // A file's record: its name, where its data begins and how many bytes its
 // addresses give it.
-struct t64_record {
+struct t64_data_record {
     kept_name name;
     uint32_t offset;
     uint32_t length;
@@ -20,4 +20,4 @@ struct t64_record {
 // `file_size` bytes, those that share an offset, and those whose length
 // disagrees with the bytes before the next record's data (after the last
 // one's data, padding is no fault).
-void check_t64(std::vector<t64_record>& records, uint64_t file_size, listing_output& out);
+void check_t64(std::vector<t64_data_record>& records, uint64_t file_size, listing_output& out);
