@@ -25,6 +25,15 @@ void keep_summary_texts(listing_record& r, const listing_summary& summary) {
     }
 }
 
+// The summary without the reader's pointers, whose texts `r` keeps.
+listing_summary kept_summary(listing_record& r, const listing_summary& summary) {
+    keep_summary_texts(r, summary);
+    listing_summary kept = summary;
+    kept.tape = nullptr;
+    kept.cartridge.hardware = nullptr;
+    return kept;
+}
+
 }  // namespace
 
 listing_record& record_output::current() {
@@ -104,19 +113,13 @@ void record_output::totals(archive_kind kind, const listing_summary& summary) {
     listing_record& r = current();
     r.has_totals = true;
     r.kind = kind;
-    r.summary = summary;
-    r.summary.tape = nullptr;
-    r.summary.cartridge.hardware = nullptr;
-    keep_summary_texts(r, summary);
+    r.summary = kept_summary(r, summary);
 }
 
 void record_output::archive_header(const listing_summary& summary) {
     listing_record& r = current();
     r.has_archive_header = true;
-    r.archive_summary = summary;
-    r.archive_summary.tape = nullptr;
-    r.archive_summary.cartridge.hardware = nullptr;
-    keep_summary_texts(r, summary);
+    r.archive_summary = kept_summary(r, summary);
 }
 
 void record_output::show_problem(const check_problem& p) {
