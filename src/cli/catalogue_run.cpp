@@ -80,8 +80,12 @@ bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const
     if (item.size >= 0) {
         stamp = file_stamp{item.size, item.mtime_ns, item.inode};
     } else {
+        // A file the walk found is asked of its folder, as the listing
+        // opens it: its path may be longer than the system resolves.
         struct stat st;
-        if (stat(item.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        const int got = item.folder ? fstatat(item.folder->fd, item.path.c_str() + item.name_at, &st, 0)
+                                    : stat(item.path.c_str(), &st);
+        if (got != 0 || !S_ISREG(st.st_mode)) return false;
         stamp = stamp_of(st);
     }
     const auto found = known_.find(item.path);

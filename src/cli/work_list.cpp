@@ -69,14 +69,15 @@ bool work_list::enter(int fd, int error, work_item& item) {
     errno = 0;
     while (const dirent* e = readdir(d)) {
         if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
-            f.entries.push_back(e->d_name);
+            f.entries.push_back(folder::entry{e->d_name, e->d_type});
         }
     }
     const int read_error = errno;
     closedir(d);
     if (read_error != 0) return fail(read_error);
     // Byte order, the same on every machine and in every locale.
-    std::sort(f.entries.begin(), f.entries.end());
+    std::sort(f.entries.begin(), f.entries.end(),
+              [](const folder::entry& a, const folder::entry& b) { return a.name < b.name; });
     stack_.push_back(std::move(f));
     return true;
 }
@@ -110,12 +111,21 @@ bool work_list::next(work_item& item) {
             if (!stack_.empty()) path_.resize(stack_.back().path_size);
             continue;
         }
-        const std::string& name = top.entries[top.next++];
+        const unsigned char type = top.entries[top.next].type;
+        const std::string& name = top.entries[top.next++].name;
+        // A device, a FIFO or a socket is no file to list.
+        if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) continue;
         std::string path = path_;
         if (!path.empty() && path.back() != '/') path += '/';
         const size_t name_at = path.size();
         path += name;
         const int parent = top.handle->fd;
+        // A file its folder tells regular is handed on without a status of
+        // its own: the listing opens it and asks its descriptor.
+        if (type == DT_REG) {
+            item = work_item{std::move(path), true, 0, top.handle, name_at};
+            break;
+        }
         struct stat st;
         if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             item = work_item{path, true, errno};

@@ -34,7 +34,8 @@ struct work_item {
     std::shared_ptr<const folder_handle> folder = nullptr;
     size_t name_at = 0;
     // What the walk's fstatat told of a file it found (a link's target's):
-    // its size (-1: not told), modification time and inode.
+    // its size (-1: not told, as for a file its folder's entry tells
+    // regular), modification time and inode.
     int64_t size = -1;
     int64_t mtime_ns = 0;
     int64_t inode = 0;
@@ -52,7 +53,13 @@ private:
     struct folder {
         std::shared_ptr<const folder_handle> handle;
         size_t path_size;  // its shown path is path_'s first path_size bytes
-        std::vector<std::string> entries;  // sorted
+        struct entry {
+            std::string name;
+            // Its type as the folder tells it (DT_REG, DT_DIR, ...;
+            // DT_UNKNOWN where the file system tells none).
+            unsigned char type;
+        };
+        std::vector<entry> entries;  // sorted by name
         size_t next;
     };
     // Reads the entries of the folder open as `fd` (shown as path_) onto
