@@ -38,12 +38,12 @@ void stop_at_bound(walk_state& walk, wrapper_level& level) {
 // The bytes a member's data takes when it is passed over unread: a sparse
 // member's extents, not the logical size its holes make up.
 uint64_t stored_size(archive_entry* entry) {
-    const la_int64_t size = archive_entry_size(entry);
+    const la_int64_t size = la::entry_size(entry);
     if (size <= 0) return 0;
-    if (archive_entry_sparse_reset(entry) == 0) return static_cast<uint64_t>(size);
+    if (la::entry_sparse_reset(entry) == 0) return static_cast<uint64_t>(size);
     uint64_t held = 0;
     la_int64_t offset = 0, length = 0;
-    while (archive_entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK) {
+    while (la::entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK) {
         if (length > 0) held += static_cast<uint64_t>(length);
     }
     return held < static_cast<uint64_t>(size) ? held : static_cast<uint64_t>(size);
@@ -54,7 +54,7 @@ uint64_t stored_size(archive_entry* entry) {
 bool charge(walk_state& walk, wrapper_level& level) {
     uint64_t used = level.read + level.skipped;
     if (level.packed) {
-        const la_int64_t unpacked = archive_filter_bytes(level.a, 0);
+        const la_int64_t unpacked = la::filter_bytes(level.a, 0);
         if (unpacked > 0 && static_cast<uint64_t>(unpacked) > used) {
             used = static_cast<uint64_t>(unpacked);
         }
@@ -81,7 +81,7 @@ member_read read_of(room r) {
 // One read of member data, charged; `got` receives libarchive's result.
 member_read read_step(walk_state& walk, wrapper_level& level, uint8_t* into, size_t n,
                       la_ssize_t& got) {
-    got = archive_read_data(level.a, into, n);
+    got = la::read_data(level.a, into, n);
     if (got < 0) {
         if (walk.apart) walk.needs_order = true;
         return got == ARCHIVE_FATAL ? member_read::fatal : member_read::failed;
@@ -156,7 +156,7 @@ member_read read_held(walk_state& walk, wrapper_level& level, held_member& held,
 // in advance when its length is known; `taken` bytes of it were read.
 bool pass_over(walk_state& walk, wrapper_level& level, archive_entry* entry, uint64_t taken) {
     if (level.raw) return false;  // nothing follows the one stream
-    if (!archive_entry_size_is_set(entry)) {
+    if (!la::entry_size_is_set(entry)) {
         if (level.buffer.reserve(spill_chunk) != room::made) return false;
         for (;;) {
             la_ssize_t got = 0;
@@ -193,8 +193,8 @@ std::string without_packing_ending(const std::string& name) {
 // The name in UTF-8 (utf8_names is in force), or the stored bytes when they
 // do not convert.
 const char* member_name(archive_entry* entry) {
-    if (const char* name = archive_entry_pathname_utf8(entry)) return name;
-    if (const char* name = archive_entry_pathname(entry)) return name;
+    if (const char* name = la::entry_pathname_utf8(entry)) return name;
+    if (const char* name = la::entry_pathname(entry)) return name;
     return "?";
 }
 
@@ -353,20 +353,20 @@ struct trimmed_after {
 // or when the budget has no room) or passed over. Where it is held changes
 // nothing in its listing.
 bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
-    const mode_t type = archive_entry_filetype(entry);
+    const mode_t type = la::entry_filetype(entry);
     if (type != AE_IFREG && type != 0) return true;
     const std::string member = member_name(entry);
     const listing_origin origin =
         level.raw ? stream_origin(level.self.name) : member_origin(level.self.name, member);
-    if (archive_entry_is_encrypted(entry)) {
+    if (la::entry_is_encrypted(entry)) {
         walk.series.failure(origin, STATUS_READ_FAILED, with_text(origin, text_encrypted));
         return true;
     }
     const std::string detect_name =
         level.raw ? without_packing_ending(level.self.name) : member;
     const bool size_known =
-        archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
-    const uint64_t declared = size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+        la::entry_size_is_set(entry) && la::entry_size(entry) >= 0;
+    const uint64_t declared = size_known ? static_cast<uint64_t>(la::entry_size(entry)) : 0;
     // A member that declares more than any disk image is decided from the
     // bytes its signature or its wrapper's headers are in.
     const size_t head = size_known && declared > member_head_size ? large_member_head
@@ -401,7 +401,7 @@ bool take_member(walk_state& walk, wrapper_level& level, archive_entry* entry) {
 
 void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) {
     archive* a = level.a;
-    level.packed = archive_filter_count(a) > 1;
+    level.packed = la::filter_count(a) > 1;
     const int family = format_family(a);
     level.raw = family == ARCHIVE_FORMAT_RAW;
     level.cheap_skip = !level.packed && (family == ARCHIVE_FORMAT_ZIP ||
@@ -410,7 +410,7 @@ void walk_members(walk_state& walk, wrapper_level& level, archive_entry* entry) 
                                          family == ARCHIVE_FORMAT_AR ||
                                          family == ARCHIVE_FORMAT_ISO9660);
     while (entry && take_member(walk, level, entry)) {
-        const int r = archive_read_next_header(a, &entry);
+        const int r = la::read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
             walk.series.failure(level.self, STATUS_READ_FAILED, with_text(level.self, error_text(a)));

@@ -7,6 +7,7 @@
 
 #include "detect/detect.h"
 #include "io/input.h"
+#include "wrap/archive_library.h"
 #include "wrap/decoder_memory.h"
 #include "wrap/wrap_messages.h"
 #include "wrap/zip_directory.h"
@@ -21,7 +22,7 @@ la_ssize_t source_read(archive* a, void* data, const void** buffer) {
     const uint8_t* bytes = bytes_at_hand(in, n);
     if (n == 0) {
         if (input_error(in) == 0) return 0;
-        archive_set_error(a, input_error(in), "%s", strerror(input_error(in)));
+        la::set_error(a, input_error(in), "%s", strerror(input_error(in)));
         return -1;
     }
     *buffer = bytes;
@@ -53,20 +54,20 @@ la_int64_t source_skip(archive*, void* data, la_int64_t request) {
 // The compression filters libarchive runs itself. lrzip, grzip and lzop
 // are left out, and so is any filter this libarchive would run as an
 // outside program: a listing starts no programs.
-using filter_support = int (*)(archive*);
-const filter_support filters[] = {
-    archive_read_support_filter_bzip2, archive_read_support_filter_compress,
-    archive_read_support_filter_gzip,  archive_read_support_filter_lz4,
-    archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
-    archive_read_support_filter_xz,    archive_read_support_filter_zstd,
-    archive_read_support_filter_uu,    archive_read_support_filter_rpm,
+using support_call = decltype(archive_library::read_support_filter_gzip) archive_library::*;
+const support_call filters[] = {
+    &archive_library::read_support_filter_bzip2, &archive_library::read_support_filter_compress,
+    &archive_library::read_support_filter_gzip,  &archive_library::read_support_filter_lz4,
+    &archive_library::read_support_filter_lzip,  &archive_library::read_support_filter_lzma,
+    &archive_library::read_support_filter_xz,    &archive_library::read_support_filter_zstd,
+    &archive_library::read_support_filter_uu,    &archive_library::read_support_filter_rpm,
 };
 
-void add_filters(archive* a) {
+void add_filters(const archive_library& lib, archive* a) {
     archive_handle trial;
-    for (filter_support add : filters) {
-        trial.reset(archive_read_new());
-        if (trial.a && add(trial.a) == ARCHIVE_OK) add(a);
+    for (support_call add : filters) {
+        trial.reset(lib.read_new());
+        if (trial.a && (lib.*add)(trial.a) == ARCHIVE_OK) (lib.*add)(a);
     }
 }
 
@@ -75,14 +76,13 @@ void add_filters(archive* a) {
 // wrapper either. mtree is left out too: it describes files on a disk and
 // holds no data of its own, and any text whose first line is one word reads
 // as one.
-using format_support = int (*)(archive*);
-const format_support formats[] = {
-    archive_read_support_format_7zip,    archive_read_support_format_ar,
-    archive_read_support_format_cab,     archive_read_support_format_cpio,
-    archive_read_support_format_empty,   archive_read_support_format_iso9660,
-    archive_read_support_format_rar,     archive_read_support_format_rar5,
-    archive_read_support_format_tar,     archive_read_support_format_warc,
-    archive_read_support_format_xar,
+const support_call formats[] = {
+    &archive_library::read_support_format_7zip,    &archive_library::read_support_format_ar,
+    &archive_library::read_support_format_cab,     &archive_library::read_support_format_cpio,
+    &archive_library::read_support_format_empty,   &archive_library::read_support_format_iso9660,
+    &archive_library::read_support_format_rar,     &archive_library::read_support_format_rar5,
+    &archive_library::read_support_format_tar,     &archive_library::read_support_format_warc,
+    &archive_library::read_support_format_xar,
 };
 
 // The smallest central directory entry: its 46 bytes without a name.
@@ -111,28 +111,30 @@ const int failed_open = ARCHIVE_FATAL - 1;
 int open_as(archive_handle& h, input& source, archive_entry*& entry, bool raw_only,
             bool& packed, const zip_directory_bound& bound) {
     packed = false;
-    h.reset(archive_read_new());
+    const archive_library* lib = archive_calls();
+    if (!lib) return failed_open;
+    h.reset(lib->read_new());
     archive* a = h.a;
     if (!a) return failed_open;
-    add_filters(a);
+    add_filters(*lib, a);
     if (!raw_only) {
-        for (format_support add : formats) add(a);
+        for (support_call add : formats) (lib->*add)(a);
         if (directory_too_large(source, bound)) {
-            archive_read_support_format_zip_streamable(a);
+            lib->read_support_format_zip_streamable(a);
         } else {
-            archive_read_support_format_zip(a);
+            lib->read_support_format_zip(a);
         }
     }
-    archive_read_support_format_raw(a);
+    lib->read_support_format_raw(a);
     seek_to(source, 0);
-    archive_read_set_read_callback(a, source_read);
-    if (input_size(source) >= 0) archive_read_set_seek_callback(a, source_seek);
-    archive_read_set_skip_callback(a, source_skip);
-    archive_read_set_callback_data(a, &source);
-    const int opened = archive_read_open1(a);
-    packed = archive_filter_count(a) > 1;
+    lib->read_set_read_callback(a, source_read);
+    if (input_size(source) >= 0) lib->read_set_seek_callback(a, source_seek);
+    lib->read_set_skip_callback(a, source_skip);
+    lib->read_set_callback_data(a, &source);
+    const int opened = lib->read_open1(a);
+    packed = lib->filter_count(a) > 1;
     if (opened != ARCHIVE_OK) return failed_open;
-    return archive_read_next_header(a, &entry);
+    return lib->read_next_header(a, &entry);
 }
 
 // True when the unpacked stream of `source` begins as a Commodore file.
@@ -145,7 +147,7 @@ bool stream_is_commodore(input& source) {
     uint8_t head[32];
     size_t n = 0;
     while (n < sizeof head) {
-        const la_ssize_t got = archive_read_data(h.a, head + n, sizeof head - n);
+        const la_ssize_t got = la::read_data(h.a, head + n, sizeof head - n);
         if (got <= 0) break;
         n += static_cast<size_t>(got);
     }
@@ -173,11 +175,11 @@ void take_decoder_memory(archive_handle& h, uint64_t memory, member_budget& deco
 }  // namespace
 
 int format_family(archive* a) {
-    return archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    return la::format(a) & ARCHIVE_FORMAT_BASE_MASK;
 }
 
 std::string error_text(archive* a) {
-    const char* text = archive_error_string(a);
+    const char* text = la::error_string(a);
     std::string error = text ? text : "";
     // Some of libarchive's texts end in a line end; a message is one line.
     while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
@@ -189,6 +191,12 @@ std::string error_text(archive* a) {
 opening open_wrapper(archive_handle& h, input& source, archive_entry*& entry,
                      std::string& error, const zip_directory_bound& bound,
                      member_budget* decoders, decoder_turn turn) {
+    // Without libarchive no file can be told a wrapper or not: each is told so.
+    const char* why = nullptr;
+    if (!archive_calls(&why)) {
+        error = std::string("libarchive cannot be loaded: ") + (why ? why : "");
+        return opening::broken;
+    }
     uint64_t header = 0, memory = 0;
     if (read_7z_header_size(source, header)) {
         if (header > sevenzip_header_limit) {

@@ -14,6 +14,7 @@
 
 #include "io/input.h"
 #include "io/member_budget.h"
+#include "wrap/archive_library.h"
 
 // Frees the archive it holds, and gives its decoder's memory back to the
 // run's account once the archive is freed.
@@ -25,7 +26,7 @@ struct archive_handle {
     archive_handle(const archive_handle&) = delete;
     archive_handle& operator=(const archive_handle&) = delete;
     void reset(archive* fresh) {
-        if (a) archive_read_free(a);
+        if (a) la::read_free(a);
         a = fresh;
     }
     ~archive_handle() {

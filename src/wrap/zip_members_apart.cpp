@@ -165,7 +165,7 @@ private:
         size_t index = 0;
         while (claim(index)) {
             while (cursor == reading && at < index) {
-                const int r = archive_read_next_header(h.a, &entry);
+                const int r = la::read_next_header(h.a, &entry);
                 if (r == ARCHIVE_EOF) {
                     cursor = ended;
                 } else if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
@@ -221,7 +221,7 @@ private:
 unsigned helpers_for(input& in, archive* a, walk_state& walk, uint64_t& charged) {
     charged = 0;
     if (!input_helpers(in) || format_family(a) != ARCHIVE_FORMAT_ZIP ||
-        archive_filter_count(a) > 1 || input_size(in) < 0 || !walk.series.idle() ||
+        la::filter_count(a) > 1 || input_size(in) < 0 || !walk.series.idle() ||
         !walk.series.out().sink()) {
         return 0;
     }
@@ -269,7 +269,7 @@ void list_top_members(input& in, walk_state& walk, wrapper_level& level, archive
         // On to the member to walk in order: the headers before it were
         // all read by the helpers.
         for (size_t i = 0; i < index && first; ++i) {
-            const int r = archive_read_next_header(level.a, &first);
+            const int r = la::read_next_header(level.a, &first);
             if (r == ARCHIVE_EOF) return;
             if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
                 walk.series.failure(level.self, STATUS_READ_FAILED,
