@@ -51,10 +51,23 @@ std::string absolute_path(const std::string& name) {
 
 catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path)
     : db_(db), own_(absolute_path(path)), store_(db) {
-    store_.load_stamps([this](std::string path, const file_stamp& stamp) {
-        known_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(path)),
-                       std::forward_as_tuple(stamp));
+    // The paths lie end to end in one buffer, which the map's keys view:
+    // two allocations instead of one a path, made and freed at once.
+    struct held {
+        size_t at, size;
+        file_stamp stamp;
+    };
+    std::vector<held> rows;
+    store_.load_stamps([&](const std::string& path, const file_stamp& stamp) {
+        rows.push_back(held{known_paths_.size(), path.size(), stamp});
+        known_paths_ += path;
     });
+    known_.reserve(rows.size());
+    for (const held& r : rows) {
+        known_.emplace(std::piecewise_construct,
+                       std::forward_as_tuple(known_paths_.data() + r.at, r.size),
+                       std::forward_as_tuple(r.stamp));
+    }
     bulk_ = known_.empty() && db_.drop_bulk_indexes();
     thread_ = std::thread([this] { write(); });
 }
@@ -74,22 +87,37 @@ bool catalogue_writer::is_own(const std::string& path) const {
     return rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal";
 }
 
-bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const {
+bool catalogue_writer::stamp_now(const work_item& item, file_stamp& stamp) const {
     stamp = file_stamp{};
     if (item.path == "-" || item.folder_error != 0) return false;
     if (item.size >= 0) {
         stamp = file_stamp{item.size, item.mtime_ns, item.inode};
-    } else {
-        // A file the walk found is asked of its folder, as the listing
-        // opens it: its path may be longer than the system resolves.
-        struct stat st;
-        const int got = item.folder ? fstatat(item.folder->fd, item.path.c_str() + item.name_at, &st, 0)
-                                    : stat(item.path.c_str(), &st);
-        if (got != 0 || !S_ISREG(st.st_mode)) return false;
-        stamp = stamp_of(st);
+        return true;
     }
+    // A file the walk found is asked of its folder, as the listing opens
+    // it: its path may be longer than the system resolves.
+    struct stat st;
+    const int got = item.folder ? fstatat(item.folder->fd, item.path.c_str() + item.name_at, &st, 0)
+                                : stat(item.path.c_str(), &st);
+    if (got != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = stamp_of(st);
+    return true;
+}
+
+bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const {
+    if (!stamp_now(item, stamp)) return false;
     const auto found = known_.find(item.path);
     if (found == known_.end()) return false;
+    found->second.met.store(true, std::memory_order_relaxed);
+    return found->second.stamp == stamp;
+}
+
+bool catalogue_writer::holds_unchanged(const work_item& item) const {
+    // A path new to the catalogue needs no status to be told changed.
+    const auto found = known_.find(item.path);
+    if (found == known_.end()) return false;
+    file_stamp stamp;
+    if (!stamp_now(item, stamp)) return false;
     found->second.met.store(true, std::memory_order_relaxed);
     return found->second.stamp == stamp;
 }
@@ -98,12 +126,17 @@ void catalogue_writer::hand(const std::string& path, const file_stamp& stamp,
                             std::vector<listing_record> records) {
     size_t entries = 0;
     for (const listing_record& r : records) entries += r.entries.size() + 1;
+    std::deque<handed> spent;
     std::unique_lock<std::mutex> lock(m_);
     room_.wait(lock, [this] { return ending_ || queued_entries_ < entries_waiting; });
     if (ending_) return;
     queued_entries_ += entries;
     queue_.push_back(handed{path, stamp, std::move(records)});
     if (queue_.size() == files_per_wake) work_.notify_one();
+    // The listings written are freed here, by the workers that made them
+    // and beside each other, not by the writer, which sets the pace.
+    spent.swap(spent_);
+    lock.unlock();
 }
 
 bool catalogue_writer::write_one(handed& h) {
@@ -149,7 +182,13 @@ void catalogue_writer::write() {
             in_transaction = false;
         }
         lock.lock();
+        if (spent_.empty()) spent_.swap(batch);
         if (last) break;
+        if (!batch.empty()) {
+            lock.unlock();
+            batch.clear();
+            lock.lock();
+        }
     }
     ended_ = true;
     done_.notify_all();
@@ -185,7 +224,7 @@ long catalogue_writer::finish(bool complete, const std::vector<std::string>& wal
     bool ok = db_.exec("BEGIN IMMEDIATE");
     for (const auto& known : known_) {
         if (!ok || known.second.met.load(std::memory_order_relaxed)) continue;
-        const std::string& path = known.first;
+        const std::string path(known.first);
         for (const std::string& root : walked) {
             const bool under = path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                                (path[root.size()] == '/' || root.back() == '/');

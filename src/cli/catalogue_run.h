@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <atomic>
 #include <unordered_map>
@@ -34,6 +35,9 @@ public:
     // path the catalogue holds is marked as met, changed or not. Called by
     // any thread.
     bool unchanged(const work_item& item, file_stamp& stamp) const;
+    // The same without the stamp, which a path new to the catalogue is not
+    // asked for.
+    bool holds_unchanged(const work_item& item) const;
     // The listings of one file, or none for a file passed over; waits while
     // the writer is far behind.
     void hand(const std::string& path, const file_stamp& stamp, std::vector<listing_record> records);
@@ -60,16 +64,20 @@ private:
         const file_stamp stamp;
         mutable std::atomic<bool> met{false};
     };
+    // What tells `item` changed or not, now; false when nothing can.
+    bool stamp_now(const work_item& item, file_stamp& stamp) const;
     void write();
     bool write_one(handed& h);
     catalogue_db& db_;
     const std::string own_;  // the catalogue's absolute path
     catalogue_store store_;
-    std::unordered_map<std::string, known_file> known_;  // its keys fixed once the run starts
+    std::string known_paths_;  // the paths the catalogue held, end to end
+    std::unordered_map<std::string_view, known_file> known_;  // fixed once the run starts
     std::unordered_set<std::string> written_;            // the writer thread's: paths of this run
     std::mutex m_;
     std::condition_variable work_, room_, done_;
     std::deque<handed> queue_;
+    std::deque<handed> spent_;  // written, for the next worker that hands to free
     size_t queued_entries_ = 0;
     bool ending_ = false, ended_ = false;
     bool failed_ = false;

@@ -228,10 +228,7 @@ int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* 
     std::function<bool(const work_item&)> pass_by;
     if (catalogue) {
         catalogue_writer& c = *catalogue;
-        pass_by = [&c](const work_item& item) {
-            file_stamp stamp;
-            return c.unchanged(item, stamp);
-        };
+        pass_by = [&c](const work_item& item) { return c.holds_unchanged(item); };
     }
     work_feed feed(options.files, options.recursive, count, pass_by);
     // A zip's members are listed by as many helpers as --jobs asks for

@@ -1,6 +1,8 @@
 // Walking ahead of the listing.
 #include "cli/work_feed.h"
 
+#include <memory>
+
 namespace {
 
 // How far the walk may run ahead of the files taken for listing: enough to
@@ -13,6 +15,10 @@ const size_t folders_ahead = 64;
 // this many folders, each batch with one wake-up of the workers.
 const size_t walk_batch = 64;
 const size_t folders_per_batch = 16;
+// In a catalogue run most files are passed by unopened: a batch takes
+// more of them, so that its folders' status calls are shared among the
+// threads that ask them.
+const size_t checked_batch = 512;
 // A worker takes at most this many files at once, and no more than its
 // share of what waits, so that the last files of a run are shared out too;
 // all of them of one folder, so that the folders kept open for the files
@@ -32,6 +38,7 @@ work_feed::work_feed(const std::vector<const char*>& names, bool recursive, unsi
                      std::function<bool(const work_item&)> pass_by)
     : list_(names, recursive),
       pass_by_(std::move(pass_by)),
+      batch_limit_(pass_by_ ? checked_batch : walk_batch),
       threaded_(recursive),
       workers_(workers < 1 ? 1 : workers) {
     if (threaded_) {
@@ -58,31 +65,71 @@ work_feed::~work_feed() {
     if (walker_.joinable()) walker_.join();
 }
 
+// Helpers beside the walk that ask whether the catalogue holds its files
+// as they are: four take a collection's walk from 15 ms to 7, more gain
+// nothing (their calls begin to wait on each other in the kernel).
+const unsigned most_pass_helpers = 4;
+
+void work_feed::leave_passed(std::vector<work_item>& batch, const std::vector<char>& passed) {
+    size_t kept = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (passed[i]) continue;
+        if (kept != i) batch[kept] = std::move(batch[i]);
+        ++kept;
+    }
+    passed_by_.fetch_add(batch.size() - kept, std::memory_order_relaxed);
+    batch.resize(kept);
+}
+
 void work_feed::walk() {
-    std::vector<work_item> batch;
-    batch.reserve(walk_batch);
+    // The batch being read, and the one before it whose files are being
+    // asked whether they pass by, beside the reading.
+    std::vector<work_item> batch, asked;
+    batch.reserve(batch_limit_);
+    std::vector<char> passed;
+    const unsigned helpers = workers_ - 1 < most_pass_helpers ? workers_ - 1 : most_pass_helpers;
+    std::unique_ptr<pass_checks> checks(pass_by_ && helpers > 0 ? new pass_checks(helpers, pass_by_)
+                                                                 : nullptr);
     bool more = true;
-    while (more) {
-        {
+    for (;;) {
+        bool stop = false;
+        if (more) {
             std::unique_lock<std::mutex> lock(m_);
             walker_waits_ = true;
             room_.wait(lock, [this] { return stopped_ || has_room(); });
             walker_waits_ = false;
-            if (stopped_) break;
+            stop = stopped_;
         }
         // The folders are read outside the lock: the listing goes on meanwhile.
         size_t runs = 0;
-        while (batch.size() < walk_batch && runs < folders_per_batch) {
+        while (more && !stop && batch.size() < batch_limit_ && runs < folders_per_batch) {
             work_item item;
             more = list_.next(item);
             if (!more) break;
-            if (passes_by(item)) continue;
             if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
             batch.push_back(std::move(item));
         }
-        std::lock_guard<std::mutex> lock(m_);
-        hand_over(batch);
+        if (checks) {
+            if (!asked.empty()) {
+                checks->finish();
+                leave_passed(asked, passed);
+                std::lock_guard<std::mutex> lock(m_);
+                hand_over(asked);
+            }
+            asked.swap(batch);
+            if (!asked.empty() && !stop) checks->start(asked, passed);
+        } else {
+            if (pass_by_) {
+                passed.resize(batch.size());
+                for (size_t i = 0; i < batch.size(); ++i) passed[i] = pass_by_(batch[i]) ? 1 : 0;
+                leave_passed(batch, passed);
+            }
+            std::lock_guard<std::mutex> lock(m_);
+            hand_over(batch);
+        }
+        if (stop || (!more && asked.empty())) break;
     }
+    if (checks) checks->finish();
     std::lock_guard<std::mutex> lock(m_);
     complete_ = true;
     items_.notify_all();
@@ -126,7 +173,7 @@ bool work_feed::take(std::vector<taken_item>& batch) {
 }
 
 bool work_feed::has_room() const {
-    return queue_.size() + walk_batch <= walk_ahead && folder_runs_ + folders_per_batch <= folders_ahead;
+    return queue_.size() + batch_limit_ <= walk_ahead && folder_runs_ + folders_per_batch <= folders_ahead;
 }
 
 void work_feed::stop() {

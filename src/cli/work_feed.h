@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/pass_checks.h"
 #include "cli/work_list.h"
 
 // One item as it is taken: its place in the run, and whether standard input
@@ -56,8 +57,12 @@ private:
     void hand_over(std::vector<work_item>& batch);
     // Whether pass_by takes `item`, counted.
     bool passes_by(const work_item& item);
+    // Leaves out of the walk's `batch` the items pass_by took (`passed`),
+    // counted.
+    void leave_passed(std::vector<work_item>& batch, const std::vector<char>& passed);
     work_list list_;
     const std::function<bool(const work_item&)> pass_by_;
+    const size_t batch_limit_;  // the most files the walk hands over at once
     std::atomic<size_t> passed_by_{0};
     const bool threaded_;
     const unsigned workers_;

@@ -176,9 +176,15 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
     // Readers wait for a writer's commit rather than fail.
     sqlite3_busy_timeout(db_, 10000);
     if (!writing) return true;
-    // The writer's indexes grow in a page cache of 16 MiB.
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
-        !exec("PRAGMA cache_size=-16384")) {
+    // A new catalogue is made of pages of 16 KiB: its writer, which sets
+    // the pace of a run, writes a quarter of the pages of the usual 4 KiB
+    // for the same rows (a catalogue made before keeps its own size). The
+    // writer's indexes grow in a page cache of 16 MiB, and a checkpoint
+    // follows each 2 MiB of the log, so that little of it is left to copy
+    // when the catalogue closes.
+    if (!exec("PRAGMA page_size=16384") || !exec("PRAGMA journal_mode=WAL") ||
+        !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA cache_size=-16384") ||
+        !set_checkpoint_interval()) {
         error = last_error();
         return false;
     }
@@ -190,6 +196,13 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
         return false;
     }
     return true;
+}
+
+bool catalogue_db::set_checkpoint_interval() {
+    statement size(db_, "PRAGMA page_size");
+    if (!size.ok() || size.step() != SQLITE_ROW || size.integer(0) <= 0) return false;
+    const long long pages = (2LL << 20) / size.integer(0);
+    return sqlite3_wal_autocheckpoint(db_, static_cast<int>(pages > 0 ? pages : 1)) == SQLITE_OK;
 }
 
 bool catalogue_db::build_indexes() {

@@ -71,5 +71,7 @@ public:
 
 private:
     bool create_or_upgrade(int from_version, std::string& error);
+    // Checkpoints after each 2 MiB of the log, whatever the page size.
+    bool set_checkpoint_interval();
     sqlite3* db_ = nullptr;
 };
