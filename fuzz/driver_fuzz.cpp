@@ -2,8 +2,11 @@
 // Unicode, "--", the file twice, --recursive, workers), the second the
 // file's name and how it comes in (named, in a walked folder, on standard
 // input, or as a Zipcode part beside FIFOs), the rest is the file (see
-// driver_input.h). Output goes to /dev/null through the terminal masks, as
-// on a terminal. A FIFO that is opened blocking hangs the run: a time-out.
+// driver_input.h); or a catalogue built of the file, asked, built again,
+// and the file's own bytes named as a catalogue. Output goes to /dev/null
+// through the terminal masks, as on a terminal. A FIFO that is opened
+// blocking hangs the run: a time-out. A file that is no catalogue of
+// lumbo's, taken for one or changed, stops the run as a crash does.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     static const int null = open("/dev/null", O_WRONLY);
     if (folder.empty() || null < 0) return 0;
-    driver_input_run(data, size, folder, null);
+    if (driver_input_run(data, size, folder, null) == driver_foreign_catalogue_taken) abort();
     return 0;
 }

@@ -339,12 +339,18 @@ def check_refused(lumbo, examples, scratch, failures):
     c = sqlite3.connect(newer)
     c.execute("PRAGMA user_version = 99")
     c.close()
+    # A version no lumbo writes: PRAGMA user_version is signed.
+    negative = os.path.join(folder, "negative.db")
+    shutil.copyfile(good, negative)
+    c = sqlite3.connect(negative)
+    c.execute("PRAGMA user_version = -1")
+    c.close()
     damaged = bytearray(open(good, "rb").read())
     damaged[100:4096] = b"\xa5" * (4096 - 100)
     cases["damaged.db"] = bytes(damaged)
     for name, data in cases.items():
         open(os.path.join(folder, name), "wb").write(data)
-    for name in ("text.db", "foreign.db", "newer.db", "damaged.db"):
+    for name in ("text.db", "foreign.db", "newer.db", "negative.db", "damaged.db"):
         path = os.path.join(folder, name)
         before = open(path, "rb").read()
         present = sorted(os.listdir(folder))

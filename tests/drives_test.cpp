@@ -78,7 +78,7 @@ TEST(DriveGeometry, TableMatchesEveryDrive) {
 TEST(DriveGeometry, EachDiskKindNamedByOneRow) {
     std::set<archive_kind> named;
     for (size_t i = 0; i < disk_geometry_count; ++i) {
-        const disk_geometry& g = disk_geometries[i];
+        const disk_geometry& g = disk_geometries()[i];
         std::vector<archive_kind> kinds = {g.image_kind};
         for (archive_kind k : g.other_kinds) {
             if (k != KIND_UNKNOWN) kinds.push_back(k);

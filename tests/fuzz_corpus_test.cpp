@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "cli/driver.h"
@@ -77,41 +79,107 @@ TEST(FuzzCorpus, DriverInputs) {
     close(null);
 }
 
+// An SQLite database of one page, with the PRAGMAs `sql` sets.
+bytes sqlite_file(const std::string& dir, const char* sql) {
+    const std::string path = dir + "/made.db";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    const bytes made = read_file(path);
+    fs::remove(path);
+    return made;
+}
+
 // Each way the driver target brings a file in reaches the listing: the
 // example disk named, walked, piped in; the example four-pack's first part
 // beside FIFOs, which must be told as parts that cannot be read, not block.
+// Bit 3 of byte 0 without bit 2 builds a catalogue of the file instead,
+// asks it, builds it again and names the file's own bytes as a catalogue:
+// the first build's status. An SQLite database that is no catalogue lumbo
+// takes is refused untouched; one that is, empty, becomes the catalogue.
+// Nothing is left behind.
 TEST(FuzzCorpus, DriverWays) {
     const std::string dir = scratch_dir();
+    const std::string made_in = scratch_dir();
     const int null = open("/dev/null", O_WRONLY);
     ASSERT_GE(null, 0);
     const bytes disk = read_file(examples_dir() + "/disk.d64");
     const bytes part = read_file(examples_dir() + "/1!zipdemo");
     const bytes program = read_file(examples_dir() + "/hello.prg");
     const bytes convert = read_file(examples_dir() + "/geodemo.cvt");
+    const bytes empty_catalogue = sqlite_file(made_in, "PRAGMA application_id=1280131651; PRAGMA user_version=0");
+    const bytes negative = sqlite_file(made_in, "PRAGMA application_id=1280131651; PRAGMA user_version=-1");
+    const bytes newer = sqlite_file(made_in, "PRAGMA application_id=1280131651; PRAGMA user_version=3");
+    const bytes foreign = sqlite_file(made_in, "PRAGMA application_id=7; CREATE TABLE files (path TEXT)");
+    ASSERT_TRUE(driver_input_is_catalogue(empty_catalogue.data(), empty_catalogue.size()));
+    for (const bytes* refused : {&negative, &newer, &foreign, &disk}) {
+        EXPECT_FALSE(driver_input_is_catalogue(refused->data(), refused->size()));
+    }
     struct way_case {
+        uint8_t flags;
         uint8_t name_and_way;
         const bytes* file;
         int status;
     } cases[] = {
-        {6, &disk, 0},            // x.d64, named
-        {12 + 6, &disk, 3},       // walked: its half in sub/x.d64 is of no kind
-        {24 + 6, &disk, 0},       // standard input
-        {36 + 0, &part, 2},       // 1!x beside the FIFO 2!x: a part unread
-        {48 + 6, &disk, 0},       // checked
-        {96 + 24 + 6, &disk, 0},  // a page, hashed, from standard input
-        {144 + 5, &convert, 0},   // TSV, checked
-        {192 + 5, &convert, 0},   // CSV, hashed
-        {240 + 5, &program, 0},   // named x.prg: a loose program, checked and hashed
-        {240 + 5, &part, 0},      // a part named x.prg is a program too
+        {0x00, 6, &disk, 0},            // x.d64, named
+        {0x00, 12 + 6, &disk, 3},       // walked: its half in sub/x.d64 is of no kind
+        {0x00, 24 + 6, &disk, 0},       // standard input
+        {0x00, 36 + 0, &part, 2},       // 1!x beside the FIFO 2!x: a part unread
+        {0x00, 48 + 6, &disk, 0},       // checked
+        {0x00, 96 + 24 + 6, &disk, 0},  // a page, hashed, from standard input
+        {0x00, 144 + 5, &convert, 0},   // TSV, checked
+        {0x00, 192 + 5, &convert, 0},   // CSV, hashed
+        {0x00, 240 + 5, &program, 0},   // named x.prg: a loose program, checked and hashed
+        {0x00, 240 + 5, &part, 0},      // a part named x.prg is a program too
+        {0x08, 6, &disk, 0},            // catalogued: named
+        {0x08, 12 + 6, &disk, 3},       // walked, the catalogue in the folder walked
+        {0x08, 24 + 6, &disk, 0},       // standard input, piped for each build
+        {0x08, 36 + 0, &part, 2},       // 1!x beside the FIFO 2!x
+        {0x18, 192 + 5, &convert, 0},   // CSV, hashed; asked in lower case
+        {0xA8, 240 + 5, &program, 0},   // x.prg named twice, two workers
+        {0x08, 5, &empty_catalogue, 3},  // an SQLite file is of no kind
+        {0x08, 5, &negative, 3},
+        {0x08, 5, &newer, 3},
+        {0x08, 5, &foreign, 3},
     };
     for (const way_case& c : cases) {
-        bytes input = {0x00, c.name_and_way};
+        bytes input = {c.flags, c.name_and_way};
         input.insert(input.end(), c.file->begin(), c.file->end());
         EXPECT_EQ(driver_input_run(input.data(), input.size(), dir, null), c.status)
-            << int(c.name_and_way);
+            << int(c.flags) << " " << int(c.name_and_way);
         EXPECT_TRUE(fs::is_empty(dir));
     }
     close(null);
+}
+
+// A catalogue named by --db is refused as the run must refuse it: status 2,
+// its bytes as they were, nothing beside it.
+TEST(FuzzCorpus, DriverTellsAForeignCatalogueRefused) {
+    const std::string dir = scratch_dir();
+    const std::string path = dir + "/foreign.db";
+    const bytes was = {1, 2, 3, 4};
+    struct refused_case {
+        bytes now;
+        const char* beside;
+        int status;
+        bool refused;
+    } cases[] = {
+        {was, nullptr, 2, true},
+        {was, nullptr, 0, false},
+        {{1, 2, 3, 5}, nullptr, 2, false},
+        {{1, 2, 3, 4, 0}, nullptr, 2, false},
+        {{1, 2, 3}, nullptr, 2, false},
+        {was, "-wal", 2, false},
+        {was, "-journal", 2, false},
+    };
+    for (const refused_case& c : cases) {
+        write_file(path, c.now);
+        if (c.beside) write_file(path + c.beside, bytes{});
+        EXPECT_EQ(driver_input_refused(path, c.status, was.data(), was.size()), c.refused)
+            << c.now.size() << " " << (c.beside ? c.beside : "") << " " << c.status;
+        if (c.beside) fs::remove(path + c.beside);
+    }
 }
 
 // Byte 1 / 48 adds the checks, the digests, an HTML page and a line per

@@ -1,8 +1,9 @@
 // Unpacking LHA members through liblhasa: archives that jlha makes by each
-// of its methods and header levels, unpacked from a span and from a read
-// callback, against the files packed and against `lhasa p`; and damage
-// told as a short member or a failed CRC.
+// of its methods and header levels, their packed data read in as large
+// steps as asked for and in small ones, against the files packed and
+// against `lhasa p`; and damage told as a short member or a failed CRC.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,6 +92,14 @@ size_t read_in_steps(uint8_t* buffer, size_t n, void* ctx) {
     return n;
 }
 
+// The member's packed data are the `n` bytes at `data`, each read as
+// large as the unpacker asks for; nothing past them is read.
+int unpack_span(const uint8_t* data, size_t n, const lha_packed_member& m, lha_sink_fn sink, void* sink_ctx,
+                lha_unpacked& result) {
+    span_reader reads{data, n, SIZE_MAX};
+    return lha_unpack_from(read_in_steps, &reads, m, sink, sink_ctx, result);
+}
+
 const char* const jlha_methods[] = {"z", "o5", "o6", "o7"};
 const char* const header_levels[] = {"0", "1", "2"};
 
@@ -127,7 +136,7 @@ TEST(LhaUnpack, MembersOfEveryMethodAndLevelAsPackedAndAsLhasaPrintsThem) {
                 methods_seen.push_back(std::string(f.m.method, 5));
                 sink_record from_span;
                 lha_unpacked r;
-                EXPECT_EQ(lha_unpack(data.data() + f.offset, f.size, f.m, record_chunk, &from_span, r),
+                EXPECT_EQ(unpack_span(data.data() + f.offset, f.size, f.m, record_chunk, &from_span, r),
                           LHA_UNPACKED);
                 EXPECT_EQ(r.length, f.m.length);
                 EXPECT_EQ(r.crc, f.m.crc);
@@ -175,25 +184,25 @@ TEST(LhaUnpack, DamageIsAShortMemberOrAFailedCrc) {
         flipped[f.size / 2] ^= 0x01;
         sink_record sink;
         lha_unpacked r;
-        EXPECT_NE(lha_unpack(flipped.data(), flipped.size(), f.m, record_chunk, &sink, r), LHA_UNPACKED);
+        EXPECT_NE(unpack_span(flipped.data(), flipped.size(), f.m, record_chunk, &sink, r), LHA_UNPACKED);
         EXPECT_LE(r.length, f.m.length);
 
         lha_packed_member wrong_crc = f.m;
         wrong_crc.crc ^= 0x8000;
         sink = sink_record{};
-        EXPECT_EQ(lha_unpack(packed, f.size, wrong_crc, record_chunk, &sink, r), LHA_CRC_FAILED);
+        EXPECT_EQ(unpack_span(packed, f.size, wrong_crc, record_chunk, &sink, r), LHA_CRC_FAILED);
         EXPECT_EQ(r.length, f.m.length);
 
         lha_packed_member longer = f.m;
         longer.length += 5000;
         sink = sink_record{};
-        const int status = lha_unpack(packed, f.size, longer, record_chunk, &sink, r);
+        const int status = unpack_span(packed, f.size, longer, record_chunk, &sink, r);
         EXPECT_TRUE(status == LHA_DATA_SHORT || status == LHA_CRC_FAILED) << status;
         EXPECT_LE(r.length, longer.length);
 
         for (size_t cut : {size_t{0}, f.size / 3}) {
             sink = sink_record{};
-            EXPECT_NE(lha_unpack(packed, cut, f.m, record_chunk, &sink, r), LHA_UNPACKED) << cut;
+            EXPECT_NE(unpack_span(packed, cut, f.m, record_chunk, &sink, r), LHA_UNPACKED) << cut;
             EXPECT_LE(r.length, f.m.length);
         }
     }
@@ -203,7 +212,7 @@ TEST(LhaUnpack, DamageIsAShortMemberOrAFailedCrc) {
     sink_record sink;
     lha_unpacked r;
     const uint8_t none[1] = {0};
-    EXPECT_EQ(lha_unpack(none, 0, unknown, record_chunk, &sink, r), LHA_METHOD_UNKNOWN);
+    EXPECT_EQ(unpack_span(none, 0, unknown, record_chunk, &sink, r), LHA_METHOD_UNKNOWN);
     EXPECT_TRUE(sink.out.empty());
 }
 

@@ -4,11 +4,14 @@ and disk fuzz targets into BUILD/TARGET.seeds: the examples as they are, and
 with the bytes that choose the output's style and options (the style, the
 checks, the digests; see fuzz/output_choice.h and fuzz/driver_input.h), so
 that each kind is listed in every style and checked and hashed from the
-first run on."""
+first run on; and for the driver, each example built into a catalogue,
+a zip of members twice over catalogued hashed, and SQLite databases named
+as catalogues."""
 import io
 import lzma
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -32,6 +35,13 @@ DRIVER_NAME_X = 5
 DRIVER_NAME_ZIP = 11
 DRIVER_TWO_WORKERS = 0x80
 DRIVER_TWICE = 0x20
+# Bit 3 of byte 0 without bit 2: a catalogue built of the file, asked,
+# built again, and the file's bytes named as a catalogue. Byte 1: plain,
+# as CSV and hashed (so that --duplicates finds SHA-1s), and walked as a
+# page, hashed (way 1, 12 on).
+DRIVER_CATALOGUE = 0x08
+DRIVER_CATALOGUE_CHOICES = [DRIVER_NAME_X, 4 * 48 + DRIVER_NAME_X, 2 * 48 + 12 + DRIVER_NAME_X]
+DRIVER_CSV_HASH = 4
 ZIP_MEMBERS = ["hello.prg", "notes.s00", "game.p00", "records.r00", "c64.lha", "loader.lnx",
                "geodemo.cvt", "tape.t64", "tools.ark", "plain.arc", "1!zipdemo", "2!zipdemo",
                "x!filedemo", "a!filedemo", "b!filedemo", "user.u00", "scratched.d00",
@@ -91,6 +101,27 @@ def crt_of_two_alike(examples):
     return crt + crt[at: at + int.from_bytes(crt[at + 4: at + 8], "big")]
 
 
+def sqlite_files():
+    """SQLite databases of one page named as catalogues: lumbo's empty one
+    (taken, and made a catalogue), one of version 1 without its tables, and
+    ones refused untouched: of a newer version, of a negative one, and of
+    another application."""
+    made = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, pragmas in (("empty", "PRAGMA application_id=1280131651; PRAGMA user_version=0"),
+                              ("older", "PRAGMA application_id=1280131651; PRAGMA user_version=1"),
+                              ("newer", "PRAGMA application_id=1280131651; PRAGMA user_version=3"),
+                              ("negative", "PRAGMA application_id=1280131651; PRAGMA user_version=-1"),
+                              ("foreign", "PRAGMA application_id=7; CREATE TABLE files (path TEXT)")):
+            path = os.path.join(scratch, name + ".db")
+            db = sqlite3.connect(path)
+            db.executescript(pragmas)
+            db.close()
+            with open(path, "rb") as f:
+                made[name] = f.read()
+    return made
+
+
 def main():
     examples, build = sys.argv[1], sys.argv[2]
     outs = {t: os.path.join(build, f"{t}.seeds") for t in ("lumbo_fuzz", "driver_fuzz", "disk_fuzz")}
@@ -112,6 +143,8 @@ def main():
             write("lumbo_fuzz", f"{example}-{choice:02x}", data + bytes([choice]))
         for extras in DRIVER_EXTRAS:
             write("driver_fuzz", f"{example}-{extras}", bytes([0, extras * 48 + DRIVER_NAME_X]) + data)
+        for choice in DRIVER_CATALOGUE_CHOICES:
+            write("driver_fuzz", f"{example}-catalogue-{choice}", bytes([DRIVER_CATALOGUE, choice]) + data)
     # The zip stored and deflated, plain, checked, hashed, as TSV.
     for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
         packed = io.BytesIO()
@@ -127,6 +160,19 @@ def main():
             write("driver_fuzz", f"zip64-{method}",
                   bytes([DRIVER_TWO_WORKERS, DRIVER_NAME_ZIP]) + zip64)
             write("lumbo_fuzz", f"zip64-{method}", zip64)
+    # A catalogue of a zip that holds each member twice, hashed: every
+    # SHA-1 a duplicate.
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+        for member in ZIP_MEMBERS[:8]:
+            with open(os.path.join(examples, member), "rb") as f:
+                data = f.read()
+            z.writestr(member, data)
+            z.writestr("again/" + member, data)
+    write("driver_fuzz", "zip-twice-catalogue",
+          bytes([DRIVER_CATALOGUE, DRIVER_CSV_HASH * 48 + DRIVER_NAME_ZIP]) + packed.getvalue())
+    for name, data in sqlite_files().items():
+        write("driver_fuzz", f"sqlite-{name}", bytes([DRIVER_CATALOGUE, DRIVER_NAME_X]) + data)
     twice = crt_of_two_alike(examples)
     if twice:
         for choice in CHOICES:

@@ -8,15 +8,14 @@
 
 namespace {
 
-// A transaction ends after this many files or this long, whichever is
+// A transaction ends after this many files or its time, whichever is
 // first: few commits, and little lost to a power cut.
 const size_t files_per_transaction = 2000;
-const auto transaction_time = std::chrono::milliseconds(500);
 // The workers wait while this many entries wait to be written: a short
 // queue keeps the listings' records fresh in the caches and leaves the
 // processors to the writer, which sets the pace (half the time of a queue
-// fifty times as long). The writer wakes for this many files, or for the
-// time of a transaction.
+// fifty times as long). The writer wakes for this many files, for as many
+// entries as the workers wait on, or for the time of a transaction.
 const size_t entries_waiting = 4096;
 const size_t files_per_wake = 64;
 // How long a signal waits for the last commit.
@@ -49,8 +48,9 @@ std::string absolute_path(const std::string& name) {
 
 }  // namespace
 
-catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path)
-    : db_(db), own_(absolute_path(path)), store_(db) {
+catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path,
+                                   std::chrono::milliseconds transaction_time)
+    : db_(db), own_(absolute_path(path)), transaction_time_(transaction_time), store_(db) {
     // The paths lie end to end in one buffer, which the map's keys view:
     // two allocations instead of one a path, made and freed at once.
     struct held {
@@ -132,7 +132,7 @@ void catalogue_writer::hand(const std::string& path, const file_stamp& stamp,
     if (ending_) return;
     queued_entries_ += entries;
     queue_.push_back(handed{path, stamp, std::move(records)});
-    if (queue_.size() == files_per_wake) work_.notify_one();
+    if (queue_.size() == files_per_wake || queued_entries_ >= entries_waiting) work_.notify_one();
     // The listings written are freed here, by the workers that made them
     // and beside each other, not by the writer, which sets the pace.
     spent.swap(spent_);
@@ -152,8 +152,11 @@ void catalogue_writer::write() {
     auto began = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        work_.wait_for(lock, transaction_time,
-                       [this] { return ending_ || queue_.size() >= files_per_wake; });
+        work_.wait_for(lock, transaction_time_,
+                       [this] {
+                           return ending_ || queue_.size() >= files_per_wake ||
+                                  queued_entries_ >= entries_waiting;
+                       });
         const bool last = ending_;
         std::deque<handed> batch;
         batch.swap(queue_);
@@ -174,7 +177,7 @@ void catalogue_writer::write() {
             ++files;
         }
         if (in_transaction && (last || failed_ || files >= files_per_transaction ||
-                               std::chrono::steady_clock::now() - began >= transaction_time)) {
+                               std::chrono::steady_clock::now() - began >= transaction_time_)) {
             if (!db_.exec(failed_ ? "ROLLBACK" : "COMMIT") && !failed_) {
                 failed_ = true;
                 error_ = db_.last_error();

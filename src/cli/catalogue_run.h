@@ -24,8 +24,9 @@
 class catalogue_writer {
 public:
     // `db`, the file `path`, is open for writing; the writer thread starts
-    // at once.
-    catalogue_writer(catalogue_db& db, const std::string& path);
+    // at once. A transaction ends after `transaction_time` at the most.
+    catalogue_writer(catalogue_db& db, const std::string& path,
+                     std::chrono::milliseconds transaction_time = std::chrono::milliseconds(500));
     ~catalogue_writer();
     catalogue_writer(const catalogue_writer&) = delete;
     catalogue_writer& operator=(const catalogue_writer&) = delete;
@@ -70,6 +71,7 @@ private:
     bool write_one(handed& h);
     catalogue_db& db_;
     const std::string own_;  // the catalogue's absolute path
+    const std::chrono::milliseconds transaction_time_;
     catalogue_store store_;
     std::string known_paths_;  // the paths the catalogue held, end to end
     std::unordered_map<std::string_view, known_file> known_;  // fixed once the run starts

@@ -162,6 +162,11 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
             error = "an SQLite database, but no catalogue of lumbo's";
             return false;
         }
+        // PRAGMA user_version is signed: below 0 is no version lumbo writes.
+        if (version < 0) {
+            error = "a catalogue of version " + std::to_string(version) + ", which no lumbo writes";
+            return false;
+        }
         if (version > catalogue_version) {
             error = "a catalogue of version " + std::to_string(version) + ", newer than this lumbo's (" +
                     std::to_string(catalogue_version) + ")";

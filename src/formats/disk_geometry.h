@@ -73,10 +73,10 @@ struct disk_geometry {
     bool bam_sides_flagged;
 };
 
-// Every drive's row, in no order that matters but that the 1541 is the
-// first.
-extern const disk_geometry disk_geometries[];
-extern const size_t disk_geometry_count;
+// Every drive's row, disk_geometry_count of them, in no order that
+// matters but that the 1541 is the first.
+const size_t disk_geometry_count = 6;
+const disk_geometry* disk_geometries();
 
 // The drive whose row names the kind, as its plain image or as one of its
 // other forms (X64 and G64 are 1541 disks, G71 1571 disks); null for any

@@ -19,20 +19,6 @@ size_t read_packed(void* buffer, size_t n, void* ctx) {
     return source.read(static_cast<uint8_t*>(buffer), n, source.ctx);
 }
 
-struct span_source {
-    const uint8_t* data;
-    size_t left;
-};
-
-size_t read_span(uint8_t* buffer, size_t n, void* ctx) {
-    span_source& span = *static_cast<span_source*>(ctx);
-    if (n > span.left) n = span.left;
-    memcpy(buffer, span.data, n);
-    span.data += n;
-    span.left -= n;
-    return n;
-}
-
 }  // namespace
 
 int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_packed_member& m, lha_sink_fn sink,
@@ -63,10 +49,4 @@ int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_packed_member& m
     if (status != LHA_UNPACKED) return status;
     if (result.length < m.length) return LHA_DATA_SHORT;
     return result.crc == m.crc ? LHA_UNPACKED : LHA_CRC_FAILED;
-}
-
-int lha_unpack(const uint8_t* data, size_t n, const lha_packed_member& m, lha_sink_fn sink,
-               void* sink_ctx, lha_unpacked& result) {
-    span_source span{data, n};
-    return lha_unpack_from(read_span, &span, m, sink, sink_ctx, result);
 }

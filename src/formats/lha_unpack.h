@@ -1,8 +1,8 @@
 // Unpacking one member of an LHA archive (plain, or behind the C64
 // self-extractor) through liblhasa, by any method it knows (-lh0- to
 // -lh7-, -lz4-, -lz5-, -lzs-, -pm0- to -pm2-, ...): the packed bytes come
-// from a span or a read callback, the unpacked ones go to a sink in chunks,
-// and their CRC-16 is checked against the header's.
+// from a read callback, the unpacked ones go to a sink in chunks, and their
+// CRC-16 is checked against the header's.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +39,3 @@ const size_t lha_chunk_size = 8192;
 
 int lha_unpack_from(lha_read_fn read, void* read_ctx, const lha_packed_member& m, lha_sink_fn sink,
                     void* sink_ctx, lha_unpacked& result);
-
-// The member's packed data are the `n` bytes at `data`; nothing past them
-// is read.
-int lha_unpack(const uint8_t* data, size_t n, const lha_packed_member& m, lha_sink_fn sink,
-               void* sink_ctx, lha_unpacked& result);

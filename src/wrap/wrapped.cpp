@@ -21,12 +21,6 @@ bool list_wrapped_file(input& in, const char* name, listing_output& out, int& st
     return true;
 }
 
-bool begins_wrapper(const uint8_t* data, size_t n) {
-    input source;
-    input_from_memory(source, data, n);
-    return begins_wrapper(source);
-}
-
 bool begins_wrapper(input& source) {
     archive_handle h;
     archive_entry* first = nullptr;

@@ -31,8 +31,6 @@ int list_known_kind(input& in, archive_kind kind, const char* name, listing_outp
 int list_input(input& in, const char* name, listing_output& out,
                bool by_content = false, int folder = -1);
 
-// Whether the first n bytes of a file begin a wrapper: for a file read from
-// a pipe, which is copied only when it could be listed.
-bool begins_wrapper(const uint8_t* data, size_t n);
-// The same of the bytes `source` holds, from their start.
+// Whether the bytes `source` holds, from their start, begin a wrapper: for
+// a file read from a pipe, which is copied only when it could be listed.
 bool begins_wrapper(input& source);
