@@ -58,9 +58,9 @@ catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path,
         file_stamp stamp;
     };
     std::vector<held> rows;
-    store_.load_stamps([&](const std::string& path, const file_stamp& stamp) {
-        rows.push_back(held{known_paths_.size(), path.size(), stamp});
-        known_paths_ += path;
+    store_.load_stamps([&](const char* path, size_t size, const file_stamp& stamp) {
+        rows.push_back(held{known_paths_.size(), size, stamp});
+        if (size > 0) known_paths_.append(path, size);
     });
     known_.reserve(rows.size());
     for (const held& r : rows) {

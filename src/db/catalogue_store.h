@@ -24,14 +24,17 @@ struct file_stamp {
 class catalogue_store {
 public:
     explicit catalogue_store(catalogue_db& db);
-    // Every path the catalogue holds, with its stamp, to `take`.
+    // Every path the catalogue holds, with its stamp, to `take` (the
+    // path's bytes, valid during the call, and their count).
     template <typename Take>
     void load_stamps(Take take) {
         statement s(db_.get(),
                     "SELECT path, size, mtime, inode FROM files WHERE part = 0 UNION ALL "
                     "SELECT path, size, mtime, inode FROM passed_over");
         while (s.ok() && s.step() == SQLITE_ROW) {
-            take(s.bytes(0), file_stamp{s.integer(1), s.integer(2), s.integer(3)});
+            const void* path = sqlite3_column_blob(s.get(), 0);
+            const size_t size = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+            take(static_cast<const char*>(path), size, file_stamp{s.integer(1), s.integer(2), s.integer(3)});
         }
     }
     // What the catalogue holds of `path` becomes its listings; with no

@@ -38,19 +38,28 @@ void fill_window(input& in, input_window& w, input_offset start) {
 // while there is one, else over the least recently used.
 input_window& window_at(input& in, input_offset position) {
     const input_offset start = position - position % input_window_size;
-    input_window* spare = nullptr;
+    std::unique_ptr<input_window>* spare = nullptr;
     for (size_t i = 0; i < input_window_count; ++i) {
-        input_window& w = in.windows_[i];
+        std::unique_ptr<input_window>& slot = in.windows_[i];
+        if (!slot) {
+            // An empty slot is taken before any window is overwritten.
+            if (!spare || *spare) spare = &slot;
+            continue;
+        }
+        input_window& w = *slot;
         if (w.valid && w.start == start) {
             w.last_use = ++in.clock_;
             return w;
         }
-        const bool better = !spare || (spare->valid && (!w.valid || w.last_use < spare->last_use));
-        if (better) spare = &w;
+        const input_window* s = spare ? spare->get() : nullptr;
+        const bool better = !spare || (s && s->valid && (!w.valid || w.last_use < s->last_use));
+        if (better) spare = &slot;
     }
-    fill_window(in, *spare, start);
-    spare->last_use = ++in.clock_;
-    return *spare;
+    if (!*spare) spare->reset(new input_window);
+    input_window& w = **spare;
+    fill_window(in, w, start);
+    w.last_use = ++in.clock_;
+    return w;
 }
 
 namespace {
@@ -70,14 +79,10 @@ void input_from_file(input& in, int fd, int64_t size, input_offset start) {
     // A size of 0 is asked of the file again when needed: the files of /proc
     // tell it whatever they hold.
     in.file_size_ = size > 0 ? size : -1;
-    // Each file starts with clean windows: none of them is taken for the
-    // last file's.
+    // Each file starts with no windows: none of them is taken for the last
+    // file's.
     in.clock_ = 0;
-    if (!in.windows_) in.windows_.reset(new input_window[input_window_count]);
-    for (size_t i = 0; i < input_window_count; ++i) {
-        in.windows_[i].valid = false;
-        in.windows_[i].last_use = 0;
-    }
+    for (std::unique_ptr<input_window>& w : in.windows_) w.reset();
     in.position_ = start;
 }
 
@@ -95,7 +100,7 @@ void input_from_memory(input& in, const uint8_t* data, size_t size) {
     in.memory_ = data;
     in.memory_size_ = size;
     in.file_size_ = -1;
-    in.windows_.reset();
+    for (std::unique_ptr<input_window>& w : in.windows_) w.reset();
 }
 
 void seek_to(input& in, input_offset offset) {

@@ -18,7 +18,9 @@ class member_helpers;
 
 // Aligned windows of a file. Four of 64 KB hold a whole 1541 disk image in
 // three reads, and a sequential walk reads each window once; memory does
-// not grow with the file.
+// not grow with the file. A window is allocated when first filled and
+// given back when the input turns to another file, so that a small file
+// holds one and the memory serves what the next listing allocates.
 const size_t input_window_size = 65536;
 const size_t input_window_count = 4;
 
@@ -49,7 +51,7 @@ private:
     uint64_t clock_ = 0;
     int64_t file_size_ = -1;  // a regular file's, taken when it is opened; else -1
     uint8_t* read_map_ = nullptr;
-    std::unique_ptr<input_window[]> windows_;  // a file's only
+    std::unique_ptr<input_window> windows_[input_window_count];  // a file's only
     member_budget* budget_ = nullptr;           // kept when the input is reused
     member_helpers* helpers_ = nullptr;         // the same
 
