@@ -54,6 +54,25 @@ TEST(LineBuffer, NumbersInFieldsAsPrintfShowsThem) {
     }
 }
 
+// Fields written where the buffer's room ends, at every offset before its
+// end, come out as printf shows them.
+TEST(LineBuffer, FieldsAtTheEndOfTheRoom) {
+    for (size_t lead = 2020; lead < 2060; ++lead) {
+        const std::string text(lead, '.');
+        const std::string got = built([&](line_buffer& l) {
+            l.put(text);
+            l.put_unsigned(4294967295u, 12);
+            l.put_signed(-32768, 9);
+            l.put_unsigned(7, 3, true);
+            l.fill(' ', 5);
+            l.put_hex(0xBEEF, 4, true);
+            l.put_left("lh5", 8);
+        });
+        EXPECT_EQ(got, text + printed("%12u%9d%03u%5s%04X%-8s", 4294967295u, -32768, 7u, "", 0xBEEFu, "lh5"))
+            << lead;
+    }
+}
+
 TEST(LineBuffer, TextsAndHexAsPrintfShowsThem) {
     EXPECT_EQ(built([](line_buffer& l) { l.put_left("lh5", 8); }), printed("%-8s", "lh5"));
     EXPECT_EQ(built([](line_buffer& l) { l.put_left("Crunched!", 8); }), "Crunched!");

@@ -45,7 +45,15 @@ public:
             fill_beyond(c, n);
             return;
         }
-        for (size_t i = 0; i < n; ++i) text_[size_ + i] = c;
+        if (n <= 16 && capacity - size_ >= 16) {
+            // One store of sixteen, which what follows overwrites, rather
+            // than a call for a few blanks.
+            char blanks[16];
+            for (char& b : blanks) b = c;
+            memcpy(text_ + size_, blanks, 16);
+        } else {
+            for (size_t i = 0; i < n; ++i) text_[size_ + i] = c;
+        }
         size_ += n;
     }
     // A number as printf's %u or %d shows it, right-aligned in `width`
