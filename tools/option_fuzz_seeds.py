@@ -5,8 +5,10 @@ with the bytes that choose the output's style and options (the style, the
 checks, the digests; see fuzz/output_choice.h and fuzz/driver_input.h), so
 that each kind is listed in every style and checked and hashed from the
 first run on; and for the driver, each example built into a catalogue,
-a zip of members twice over catalogued hashed, and SQLite databases named
-as catalogues."""
+a zip of members twice over catalogued hashed, a gzip of a disk with an
+unclosed file and error bytes catalogued, and SQLite databases named as
+catalogues."""
+import gzip
 import io
 import lzma
 import os
@@ -42,6 +44,7 @@ DRIVER_TWICE = 0x20
 DRIVER_CATALOGUE = 0x08
 DRIVER_CATALOGUE_CHOICES = [DRIVER_NAME_X, 4 * 48 + DRIVER_NAME_X, 2 * 48 + 12 + DRIVER_NAME_X]
 DRIVER_CSV_HASH = 4
+DRIVER_C64_STYLE = 0x01
 ZIP_MEMBERS = ["hello.prg", "notes.s00", "game.p00", "records.r00", "c64.lha", "loader.lnx",
                "geodemo.cvt", "tape.t64", "tools.ark", "plain.arc", "1!zipdemo", "2!zipdemo",
                "x!filedemo", "a!filedemo", "b!filedemo", "user.u00", "scratched.d00",
@@ -99,6 +102,21 @@ def crt_of_two_alike(examples):
     if crt[at: at + 4] != b"CHIP":
         return None
     return crt + crt[at: at + int.from_bytes(crt[at + 4: at + 8], "big")]
+
+
+def disk_with_errors_gz(examples):
+    """The example disk with its first file left unclosed and the error
+    bytes of its 35 tracks after it (the directory's first sector, which
+    every listing reads, a read error), in a gzip stream: a disk whole
+    within the driver target's inputs, so that a catalogue keeps the error
+    and a question without --all leaves the unclosed file out."""
+    with open(os.path.join(examples, "disk.d64"), "rb") as f:
+        disk = bytearray(f.read())
+    directory = 17 * 21 + 1  # track 18, sector 1
+    disk[directory * 256 + 2] &= 0x7F  # the first entry's type
+    errors = bytearray([1] * 683)
+    errors[directory] = 5
+    return gzip.compress(bytes(disk + errors), mtime=0)
 
 
 def sqlite_files():
@@ -171,6 +189,9 @@ def main():
             z.writestr("again/" + member, data)
     write("driver_fuzz", "zip-twice-catalogue",
           bytes([DRIVER_CATALOGUE, DRIVER_CSV_HASH * 48 + DRIVER_NAME_ZIP]) + packed.getvalue())
+    for style in (0, DRIVER_C64_STYLE):
+        write("driver_fuzz", f"disk-errors-gz-catalogue-{style}",
+              bytes([DRIVER_CATALOGUE | style, DRIVER_NAME_X]) + disk_with_errors_gz(examples))
     for name, data in sqlite_files().items():
         write("driver_fuzz", f"sqlite-{name}", bytes([DRIVER_CATALOGUE, DRIVER_NAME_X]) + data)
     twice = crt_of_two_alike(examples)
