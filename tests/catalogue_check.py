@@ -367,6 +367,15 @@ def check_refused(lumbo, examples, scratch, failures):
     c.executescript("DROP VIEW listing; DROP INDEX entries_name; DROP INDEX entries_sha1; DROP INDEX files_path;"
                     "DROP INDEX entries_file; PRAGMA user_version = 1;")
     c.close()
+    # Asked before it is brought up to date, it is refused, untouched: a
+    # question changes nothing, and the older schema is not read as the new.
+    before = open(older, "rb").read()
+    for args in (["--match=*"], ["--duplicates"]):
+        out, err, status = run(lumbo, ["--db=" + older] + args)
+        if status != 2 or out or b"older than this lumbo's" not in err:
+            failures.append("older %r asked: status %d, told %r" % (args, status, err))
+    if open(older, "rb").read() != before:
+        failures.append("older.db was changed by a question")
     build(lumbo, older, [os.path.join(examples, "tape.t64")], failures, "older")
     c = connect(older)
     version = c.execute("PRAGMA user_version").fetchone()[0]

@@ -51,6 +51,15 @@ std::string absolute_path(const std::string& name) {
 catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path,
                                    std::chrono::milliseconds transaction_time)
     : db_(db), own_(absolute_path(path)), transaction_time_(transaction_time), store_(db) {
+    // The writer's thread reads what the catalogue holds while the walk
+    // begins; the walk's questions wait for it.
+    thread_ = std::thread([this] {
+        load_known();
+        write();
+    });
+}
+
+void catalogue_writer::load_known() {
     // The paths lie end to end in one buffer, which the map's keys view:
     // two allocations instead of one a path, made and freed at once.
     struct held {
@@ -69,7 +78,17 @@ catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path,
                        std::forward_as_tuple(r.stamp));
     }
     bulk_ = known_.empty() && db_.drop_bulk_indexes();
-    thread_ = std::thread([this] { write(); });
+    {
+        std::lock_guard<std::mutex> lock(known_m_);
+        known_ready_.store(true, std::memory_order_release);
+    }
+    known_loaded_.notify_all();
+}
+
+void catalogue_writer::wait_for_known() const {
+    if (known_ready_.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> lock(known_m_);
+    known_loaded_.wait(lock, [this] { return known_ready_.load(std::memory_order_acquire); });
 }
 
 catalogue_writer::~catalogue_writer() {
@@ -106,6 +125,7 @@ bool catalogue_writer::stamp_now(const work_item& item, file_stamp& stamp) const
 
 bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const {
     if (!stamp_now(item, stamp)) return false;
+    wait_for_known();
     const auto found = known_.find(item.path);
     if (found == known_.end()) return false;
     found->second.met.store(true, std::memory_order_relaxed);
@@ -114,6 +134,7 @@ bool catalogue_writer::unchanged(const work_item& item, file_stamp& stamp) const
 
 bool catalogue_writer::holds_unchanged(const work_item& item) const {
     // A path new to the catalogue needs no status to be told changed.
+    wait_for_known();
     const auto found = known_.find(item.path);
     if (found == known_.end()) return false;
     file_stamp stamp;

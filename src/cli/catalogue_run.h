@@ -65,6 +65,10 @@ private:
         const file_stamp stamp;
         mutable std::atomic<bool> met{false};
     };
+    // Reads the stamps of what the catalogue holds (the writer's thread,
+    // first), and waits for them (any other).
+    void load_known();
+    void wait_for_known() const;
     // What tells `item` changed or not, now; false when nothing can.
     bool stamp_now(const work_item& item, file_stamp& stamp) const;
     void write();
@@ -73,8 +77,13 @@ private:
     const std::string own_;  // the catalogue's absolute path
     const std::chrono::milliseconds transaction_time_;
     catalogue_store store_;
+    // Set by the writer's thread before anything else it does; read by
+    // others once known_ready_ is.
     std::string known_paths_;  // the paths the catalogue held, end to end
-    std::unordered_map<std::string_view, known_file> known_;  // fixed once the run starts
+    std::unordered_map<std::string_view, known_file> known_;  // fixed once loaded
+    mutable std::mutex known_m_;
+    mutable std::condition_variable known_loaded_;
+    std::atomic<bool> known_ready_{false};
     std::unordered_set<std::string> written_;            // the writer thread's: paths of this run
     std::mutex m_;
     std::condition_variable work_, room_, done_;

@@ -172,6 +172,13 @@ bool catalogue_db::open(const std::string& path, bool writing, std::string& erro
                     std::to_string(catalogue_version) + ")";
             return false;
         }
+        // A question changes nothing: an older catalogue is brought up to
+        // date by a run that lists into it, and is not read as if it were.
+        if (!writing && version < catalogue_version) {
+            error = "a catalogue of version " + std::to_string(version) + ", older than this lumbo's (" +
+                    std::to_string(catalogue_version) + "): a run that lists into it brings it up to date";
+            return false;
+        }
     }
     const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
