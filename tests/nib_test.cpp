@@ -36,7 +36,7 @@ std::vector<bytes> decoded(const bytes& gcr, int track, int count = 21, bool rin
     if (ring) {
         gcr_index_track(gcr.data(), gcr.size(), static_cast<uint8_t>(track), index);
     } else {
-        gcr_index_read(gcr.data(), gcr.size(), static_cast<uint8_t>(track), index);
+        gcr_index_read(gcr.data(), gcr.size(), static_cast<uint8_t>(track), 0, index);
     }
     std::vector<bytes> out;
     for (int s = 0; s < count; ++s) {
@@ -122,16 +122,34 @@ TEST(GcrRead, TheIndexEndsWhereASectorComesAgain) {
     written.insert(written.end(), sectors.begin() + 2, sectors.end());
     const bytes gcr = gcr_track(written, 4, 40, 0, 0, {0, 1, 1, 2, 3, 4, 5});
     gcr_track_index index;
-    gcr_index_read(gcr.data(), gcr.size(), 4, index);
+    gcr_index_read(gcr.data(), gcr.size(), 4, 0, index);
     EXPECT_GE(index.data_bit[0], 0);
     EXPECT_GE(index.data_bit[1], 0);
     for (int s = 2; s < 256; ++s) EXPECT_EQ(index.data_bit[s], gcr_not_reached) << s;
     EXPECT_EQ(decoded(gcr, 4, 6), sectors);
     // Without a repeat the index is whole: a sector it lacks is absent.
     const bytes plain = gcr_track(sectors, 4);
-    gcr_index_read(plain.data(), plain.size(), 4, index);
+    gcr_index_read(plain.data(), plain.size(), 4, 0, index);
     for (int s = 0; s < 6; ++s) EXPECT_GE(index.data_bit[s], 0) << s;
     for (int s = 6; s < 256; ++s) EXPECT_EQ(index.data_bit[s], -1) << s;
+}
+
+// Told how many sectors the track holds, the index ends once each has come:
+// a sector past them (one a track of that zone does not have) is left for
+// the search, which still finds it.
+TEST(GcrRead, TheIndexEndsOnceEachSectorHasCome) {
+    const std::vector<bytes> sectors = numbered_sectors(7, 4);
+    const bytes gcr = gcr_track(sectors, 4);
+    gcr_track_index index;
+    gcr_index_read(gcr.data(), gcr.size(), 4, 6, index);
+    for (int s = 0; s < 6; ++s) EXPECT_GE(index.data_bit[s], 0) << s;
+    for (int s = 6; s < 256; ++s) EXPECT_EQ(index.data_bit[s], gcr_not_reached) << s;
+    bytes data(256);
+    EXPECT_GE(gcr_find_sound_copy(gcr.data(), gcr.size(), 4, 6, -1, data.data()), 0);
+    EXPECT_EQ(data, sectors[6]);
+    // The same read without the count indexes the seventh too.
+    gcr_index_read(gcr.data(), gcr.size(), 4, 0, index);
+    for (int s = 0; s < 7; ++s) EXPECT_GE(index.data_bit[s], 0) << s;
 }
 
 // A read's end is not followed by its start: a block cut there is lost,

@@ -174,8 +174,12 @@ struct block_walk {
     int wanted;
     size_t from;
     uint8_t* data;
-    bool once;      // stop at the first sector that comes again
-    bool repeated;  // and one did
+    // Stop at the first sector that comes again, or once each of the
+    // track's `sectors` (0: not told) has come with its data block.
+    bool once;
+    bool repeated;  // and the walk stopped so
+    uint8_t sectors;
+    uint8_t come;
 
 
     void at_block(size_t p, bool headers) {
@@ -183,6 +187,7 @@ struct block_walk {
             if (wanted < 0 || decode_data(r, p, data)) {
                 index.data_bit[waiting] = static_cast<int32_t>(p);
                 taken[waiting] = true;
+                if (once && waiting < sectors && ++come == sectors) repeated = true;
             }
             waiting = -1;
         }
@@ -223,15 +228,16 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
     while (last > 0 && gcr[last - 1] == 0xFF) --last;
     if (last == 0) return;  // all sync, or no bits: no block starts
     const size_t trailing = (length - last) * 8 + trailing_ones(gcr[last - 1]);
-    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, false, false};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, false, false, 0, 0};
     const size_t run = walk.scan(trailing, true);
     walk.scan(run, false);
 }
 
-void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index) {
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sectors,
+                    gcr_track_index& index) {
     for (int32_t& bit : index.data_bit) bit = -1;
     const ring r{gcr, length * 8, false};
-    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, true, false};
+    block_walk walk{r, track, index, {}, -1, -1, 0, nullptr, true, false, sectors, 0};
     walk.scan(0, true);
     if (!walk.repeated) return;
     for (int32_t& bit : index.data_bit) {
@@ -245,7 +251,7 @@ int32_t gcr_find_sound_copy(const uint8_t* gcr, size_t length, uint8_t track, ui
     found.data_bit[sector] = -1;
     const ring r{gcr, length * 8, false};
     const size_t from = after < 0 ? 0 : static_cast<size_t>(after) + 1;
-    block_walk walk{r, track, found, {}, -1, sector, from, data, false, false};
+    block_walk walk{r, track, found, {}, -1, sector, from, data, false, false, 0, 0};
     walk.scan(0, true);
     return found.data_bit[sector];
 }
@@ -291,6 +297,7 @@ void gcr_reads_open(g64_image& image, uint16_t read_length) {
         image.track_offset[t] = 0;
         image.track_state[t] = G64_TRACK_UNSEEN;
         image.track_length[t] = 0;
+        image.track_sectors[t] = 0;
     }
 }
 
@@ -326,7 +333,7 @@ g64_track_result g64_index_track(input& in, g64_image& image, uint8_t track) {
     if (ring) {
         gcr_index_track(image.track_bytes, bytes, track, image.index[track]);
     } else {
-        gcr_index_read(image.track_bytes, bytes, track, image.index[track]);
+        gcr_index_read(image.track_bytes, bytes, track, image.track_sectors[track], image.index[track]);
     }
     state = G64_TRACK_READ;
     return G64_TRACK_READ;

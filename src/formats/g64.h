@@ -29,10 +29,12 @@ void gcr_index_track(const uint8_t* gcr, size_t length, uint8_t track, gcr_track
 // The same for a linear read of a little more than one revolution, whose
 // end does not run on into its start, so that a sector may come twice: its
 // first copy. The index ends where a sector comes again (a revolution has
-// passed); a sector not found by then is gcr_not_reached, for
+// passed), or once each of the track's `sectors` (0: not told) has come
+// with its data block; a sector not found by then is gcr_not_reached, for
 // gcr_find_sound_copy to look for.
 const int32_t gcr_not_reached = -2;
-void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, gcr_track_index& index);
+void gcr_index_read(const uint8_t* gcr, size_t length, uint8_t track, uint8_t sectors,
+                    gcr_track_index& index);
 
 // The first copy of `sector` in a linear read whose header begins after bit
 // `after` (-1: anywhere), whose header checksum holds and whose data block
@@ -65,6 +67,9 @@ struct g64_image {
     uint32_t track_offset[gcr_max_tracks + 1];  // index t; 0: no track
     uint8_t track_state[gcr_max_tracks + 1];    // a g64_track_result
     uint16_t track_length[gcr_max_tracks + 1];
+    // The sectors a linear read's track holds when sound (0: not told); its
+    // index ends once each has come.
+    uint8_t track_sectors[gcr_max_tracks + 1];
     gcr_track_index index[gcr_max_tracks + 1];
     uint8_t track_bytes[g64_track_capacity];
 };

@@ -90,6 +90,7 @@ int read_nib_dir(input& in, archive_kind, listing_summary& summary, listing_outp
         }
     }
     disk_geometry geometry = *disk_geometry_of(KIND_D64);
+    for (uint8_t t = 1; t <= g64_track_count; ++t) image->track_sectors[t] = disk_sectors_on(geometry, t);
     geometry.tracks = disk_tracks(in, *image, geometry);
     if (geometry.tracks == 0) {
         report_io_failure(in, out);
