@@ -24,6 +24,7 @@ TEST(CatalogueWriter, AQueueFullOfEntriesWakesTheWriter) {
     std::string error;
     ASSERT_TRUE(db.open(path, true, error)) << error;
     catalogue_writer writer(db, path, std::chrono::hours(1));
+    writer.start();
     listing_record record;
     record.name = "/t.t64";
     for (int k = 0; k < 1000; ++k) {

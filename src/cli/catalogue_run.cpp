@@ -50,7 +50,10 @@ std::string absolute_path(const std::string& name) {
 
 catalogue_writer::catalogue_writer(catalogue_db& db, const std::string& path,
                                    std::chrono::milliseconds transaction_time)
-    : db_(db), own_(absolute_path(path)), transaction_time_(transaction_time), store_(db) {
+    : db_(db), own_(absolute_path(path)), transaction_time_(transaction_time) {
+}
+
+void catalogue_writer::start() {
     // The writer's thread reads what the catalogue holds while the walk
     // begins; the walk's questions wait for it.
     thread_ = std::thread([this] {
@@ -67,7 +70,10 @@ void catalogue_writer::load_known() {
         file_stamp stamp;
     };
     std::vector<held> rows;
-    store_.load_stamps([&](const char* path, size_t size, const file_stamp& stamp) {
+    // Its statements are prepared here too, off the path of a run that
+    // writes nothing.
+    store_.reset(new catalogue_store(db_));
+    store_->load_stamps([&](const char* path, size_t size, const file_stamp& stamp) {
         rows.push_back(held{known_paths_.size(), size, stamp});
         if (size > 0) known_paths_.append(path, size);
     });
@@ -164,7 +170,7 @@ bool catalogue_writer::write_one(handed& h) {
     // A path new to the catalogue has nothing to replace, unless this run
     // met it before (named twice).
     const bool replaces = known_.count(h.path) > 0 || !written_.insert(h.path).second;
-    return store_.store(h.path, h.stamp, h.records, replaces);
+    return store_->store(h.path, h.stamp, h.records, replaces);
 }
 
 void catalogue_writer::write() {
@@ -244,21 +250,27 @@ long catalogue_writer::finish(bool complete, const std::vector<std::string>& wal
         return -1;
     }
     if (!complete || walked.empty()) return 0;
-    size_t removed = 0;
-    bool ok = db_.exec("BEGIN IMMEDIATE");
+    // The paths of the walked folders the walk did not meet; a walk that
+    // met them all writes nothing.
+    std::vector<std::string> gone;
     for (const auto& known : known_) {
-        if (!ok || known.second.met.load(std::memory_order_relaxed)) continue;
+        if (known.second.met.load(std::memory_order_relaxed)) continue;
         const std::string path(known.first);
         for (const std::string& root : walked) {
             const bool under = path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                                (path[root.size()] == '/' || root.back() == '/');
             if (under) {
-                ok = store_.forget(path);
-                ++removed;
+                gone.push_back(path);
                 break;
             }
         }
     }
+    if (gone.empty()) return 0;
+    bool ok = db_.exec("BEGIN IMMEDIATE");
+    for (const std::string& path : gone) {
+        if (ok) ok = store_->forget(path);
+    }
+    const size_t removed = gone.size();
     if (!ok || !db_.exec("COMMIT")) {
         error = db_.last_error();
         db_.exec("ROLLBACK");

@@ -24,11 +24,15 @@
 class catalogue_writer {
 public:
     // `db`, the file `path`, is open for writing; the writer thread starts
-    // at once. A transaction ends after `transaction_time` at the most.
+    // with start. A transaction ends after `transaction_time` at the most.
     catalogue_writer(catalogue_db& db, const std::string& path,
                      std::chrono::milliseconds transaction_time = std::chrono::milliseconds(500));
     ~catalogue_writer();
     catalogue_writer(const catalogue_writer&) = delete;
+    // Starts the writer's thread, which first reads what the catalogue
+    // holds: once the walk has begun, so that the walk need not wait for a
+    // processor while the reading takes one.
+    void start();
     catalogue_writer& operator=(const catalogue_writer&) = delete;
 
     // Whether the catalogue holds `item` as it is now; `stamp` receives
@@ -76,7 +80,7 @@ private:
     catalogue_db& db_;
     const std::string own_;  // the catalogue's absolute path
     const std::chrono::milliseconds transaction_time_;
-    catalogue_store store_;
+    std::unique_ptr<catalogue_store> store_;  // made by the writer's thread
     // Set by the writer's thread before anything else it does; read by
     // others once known_ready_ is.
     std::string known_paths_;  // the paths the catalogue held, end to end

@@ -70,3 +70,9 @@ void pass_checks::finish() {
     batch_ = nullptr;
     passed_ = nullptr;
 }
+
+bool pass_checks::done() {
+    if (!batch_) return false;
+    std::lock_guard<std::mutex> lock(m_);
+    return next_.load() + 1 >= runs_.size() && busy_ == 0;
+}

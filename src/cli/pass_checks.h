@@ -28,6 +28,9 @@ public:
     void start(const std::vector<work_item>& batch, std::vector<char>& passed);
     // Takes a share of the calls, and returns once all have been made.
     void finish();
+    // Whether every call of the batch begun has been made (false when none
+    // was begun).
+    bool done();
 
 private:
     void help();

@@ -230,7 +230,12 @@ int run_listings(const run_options& given, descriptor_sink& sink, catalogue_db* 
         catalogue_writer& c = *catalogue;
         pass_by = [&c](const work_item& item) { return c.holds_unchanged(item); };
     }
+    // Names alone are asked as the feed is made, so the catalogue's stamps
+    // are read first; a walk asks from a thread of its own, which starts
+    // first, so that it need not wait for a processor while they are read.
+    if (catalogue && !options.recursive) catalogue->start();
     work_feed feed(options.files, options.recursive, count, pass_by);
+    if (catalogue && options.recursive) catalogue->start();
     // A zip's members are listed by as many helpers as --jobs asks for
     // workers, from all the zips of the run together; none with one worker,
     // nor in a run whose address space is limited: the C library reserves

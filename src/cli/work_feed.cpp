@@ -1,6 +1,7 @@
 // Walking ahead of the listing.
 #include "cli/work_feed.h"
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -82,43 +83,44 @@ void work_feed::leave_passed(std::vector<work_item>& batch, const std::vector<ch
 }
 
 void work_feed::walk() {
-    // The batch being read, and the one before it whose files are being
-    // asked whether they pass by, beside the reading.
-    std::vector<work_item> batch, asked;
-    batch.reserve(batch_limit_);
+    // Batches read and not yet asked whether their files pass by, oldest
+    // first, and the one being asked beside the reading: the walk reads on
+    // while a question waits (for the catalogue's stamps at the start), as
+    // far as the folders they keep open allow.
+    std::deque<std::vector<work_item>> read;
+    std::deque<size_t> read_runs;
+    size_t runs_held = 0;
+    std::vector<work_item> asked;
+    size_t asked_runs = 0;
     std::vector<char> passed;
     const unsigned helpers = workers_ - 1 < most_pass_helpers ? workers_ - 1 : most_pass_helpers;
     std::unique_ptr<pass_checks> checks(pass_by_ && helpers > 0 ? new pass_checks(helpers, pass_by_)
                                                                  : nullptr);
-    bool more = true;
+    bool more = true, stop = false;
     for (;;) {
-        bool stop = false;
-        if (more) {
-            std::unique_lock<std::mutex> lock(m_);
-            walker_waits_ = true;
-            room_.wait(lock, [this] { return stopped_ || has_room(); });
-            walker_waits_ = false;
-            stop = stopped_;
-        }
-        // The folders are read outside the lock: the listing goes on meanwhile.
+        const bool may_read = more && (!checks || runs_held + folders_per_batch <= folders_ahead);
+        std::vector<work_item> batch;
         size_t runs = 0;
-        while (more && !stop && batch.size() < batch_limit_ && runs < folders_per_batch) {
-            work_item item;
-            more = list_.next(item);
-            if (!more) break;
-            if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
-            batch.push_back(std::move(item));
-        }
-        if (checks) {
-            if (!asked.empty()) {
-                checks->finish();
-                leave_passed(asked, passed);
-                std::lock_guard<std::mutex> lock(m_);
-                hand_over(asked);
+        if (may_read) {
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                walker_waits_ = true;
+                room_.wait(lock, [this] { return stopped_ || has_room(); });
+                walker_waits_ = false;
+                stop = stopped_;
             }
-            asked.swap(batch);
-            if (!asked.empty() && !stop) checks->start(asked, passed);
-        } else {
+            if (stop) break;
+            batch.reserve(batch_limit_);
+            // The folders are read outside the lock: the listing goes on meanwhile.
+            while (batch.size() < batch_limit_ && runs < folders_per_batch) {
+                work_item item;
+                more = list_.next(item);
+                if (!more) break;
+                if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
+                batch.push_back(std::move(item));
+            }
+        }
+        if (!checks) {
             if (pass_by_) {
                 passed.resize(batch.size());
                 for (size_t i = 0; i < batch.size(); ++i) passed[i] = pass_by_(batch[i]) ? 1 : 0;
@@ -126,8 +128,33 @@ void work_feed::walk() {
             }
             std::lock_guard<std::mutex> lock(m_);
             hand_over(batch);
+            if (!more) break;
+            continue;
         }
-        if (stop || (!more && asked.empty())) break;
+        if (!batch.empty()) {
+            read.push_back(std::move(batch));
+            read_runs.push_back(runs);
+            runs_held += runs;
+        }
+        // The question in hand is waited for only when the walk can read
+        // no further.
+        const bool can_read_on = more && runs_held + folders_per_batch <= folders_ahead;
+        if (!asked.empty() && (!can_read_on || checks->done())) {
+            checks->finish();
+            leave_passed(asked, passed);
+            runs_held -= asked_runs;
+            std::lock_guard<std::mutex> lock(m_);
+            hand_over(asked);
+            asked.clear();
+        }
+        if (asked.empty() && !read.empty()) {
+            asked.swap(read.front());
+            asked_runs = read_runs.front();
+            read.pop_front();
+            read_runs.pop_front();
+            checks->start(asked, passed);
+        }
+        if (!more && asked.empty() && read.empty()) break;
     }
     if (checks) checks->finish();
     std::lock_guard<std::mutex> lock(m_);
