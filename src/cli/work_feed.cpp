@@ -86,75 +86,67 @@ void work_feed::walk() {
     // Batches read and not yet asked whether their files pass by, oldest
     // first, and the one being asked beside the reading: the walk reads on
     // while a question waits (for the catalogue's stamps at the start), as
-    // far as the folders they keep open allow.
-    std::deque<std::vector<work_item>> read;
-    std::deque<size_t> read_runs;
+    // far as the folders they keep open allow. Without helpers the walk
+    // asks as it reads.
+    struct read_batch {
+        std::vector<work_item> items;
+        size_t runs;  // of one folder's files each
+    };
+    std::deque<read_batch> read;
+    read_batch asked{{}, 0};
     size_t runs_held = 0;
-    std::vector<work_item> asked;
-    size_t asked_runs = 0;
     std::vector<char> passed;
     const unsigned helpers = workers_ - 1 < most_pass_helpers ? workers_ - 1 : most_pass_helpers;
     std::unique_ptr<pass_checks> checks(pass_by_ && helpers > 0 ? new pass_checks(helpers, pass_by_)
                                                                  : nullptr);
-    bool more = true, stop = false;
+    bool more = true;
+    const auto may_read = [&] { return more && (!checks || runs_held + folders_per_batch <= folders_ahead); };
     for (;;) {
-        const bool may_read = more && (!checks || runs_held + folders_per_batch <= folders_ahead);
-        std::vector<work_item> batch;
-        size_t runs = 0;
-        if (may_read) {
+        read_batch batch{{}, 0};
+        if (may_read()) {
             {
                 std::unique_lock<std::mutex> lock(m_);
                 walker_waits_ = true;
                 room_.wait(lock, [this] { return stopped_ || has_room(); });
                 walker_waits_ = false;
-                stop = stopped_;
+                if (stopped_) break;
             }
-            if (stop) break;
-            batch.reserve(batch_limit_);
+            batch.items.reserve(batch_limit_);
             // The folders are read outside the lock: the listing goes on meanwhile.
-            while (batch.size() < batch_limit_ && runs < folders_per_batch) {
+            while (batch.items.size() < batch_limit_ && batch.runs < folders_per_batch) {
                 work_item item;
                 more = list_.next(item);
                 if (!more) break;
-                if (starts_folder_run(item, batch.empty() ? nullptr : &batch.back())) ++runs;
-                batch.push_back(std::move(item));
+                if (!checks && passes_by(item)) continue;
+                if (starts_folder_run(item, batch.items.empty() ? nullptr : &batch.items.back())) ++batch.runs;
+                batch.items.push_back(std::move(item));
             }
         }
         if (!checks) {
-            if (pass_by_) {
-                passed.resize(batch.size());
-                for (size_t i = 0; i < batch.size(); ++i) passed[i] = pass_by_(batch[i]) ? 1 : 0;
-                leave_passed(batch, passed);
-            }
             std::lock_guard<std::mutex> lock(m_);
-            hand_over(batch);
+            hand_over(batch.items);
             if (!more) break;
             continue;
         }
-        if (!batch.empty()) {
+        if (!batch.items.empty()) {
+            runs_held += batch.runs;
             read.push_back(std::move(batch));
-            read_runs.push_back(runs);
-            runs_held += runs;
         }
         // The question in hand is waited for only when the walk can read
         // no further.
-        const bool can_read_on = more && runs_held + folders_per_batch <= folders_ahead;
-        if (!asked.empty() && (!can_read_on || checks->done())) {
+        if (!asked.items.empty() && (!may_read() || checks->done())) {
             checks->finish();
-            leave_passed(asked, passed);
-            runs_held -= asked_runs;
+            leave_passed(asked.items, passed);
+            runs_held -= asked.runs;
             std::lock_guard<std::mutex> lock(m_);
-            hand_over(asked);
-            asked.clear();
+            hand_over(asked.items);
         }
-        if (asked.empty() && !read.empty()) {
-            asked.swap(read.front());
-            asked_runs = read_runs.front();
+        if (asked.items.empty() && !read.empty()) {
+            asked = std::move(read.front());
             read.pop_front();
-            read_runs.pop_front();
-            checks->start(asked, passed);
+            checks->start(asked.items, passed);
         }
-        if (!more && asked.empty() && read.empty()) break;
+        if (!more && asked.items.empty() && read.empty()) break;
     }
     if (checks) checks->finish();
     std::lock_guard<std::mutex> lock(m_);
